@@ -1,0 +1,29 @@
+/* Property lists: strings, numbers, booleans, data, dates (as numbers), arrays and dictionaries,
+ * read from XML or binary and written as XML. */
+#pragma once
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFData.h>
+
+PDE_EXTERN_C_BEGIN
+
+typedef CFOptionFlags CFPropertyListMutabilityOptions;
+enum {
+  kCFPropertyListImmutable = 0,
+  kCFPropertyListMutableContainers = 1,
+  kCFPropertyListMutableContainersAndLeaves = 2
+};
+typedef CFIndex CFPropertyListFormat;
+enum { kCFPropertyListOpenStepFormat = 1, kCFPropertyListXMLFormat_v1_0 = 100, kCFPropertyListBinaryFormat_v1_0 = 200 };
+
+/* Reads XML or binary property list data. On failure returns NULL and, when errorString is not
+ * NULL, stores a new string saying what was wrong (the caller releases it). */
+PDE_EXPORT CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
+                                                             CFOptionFlags mutabilityOption, CFStringRef* errorString);
+/* XML property list data for the object; NULL when it holds something a property list cannot. */
+PDE_EXPORT CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList);
+PDE_EXPORT CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef allocator, CFPropertyListRef propertyList,
+                                                          CFOptionFlags mutabilityOption);
+PDE_EXPORT Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat format);
+
+PDE_EXTERN_C_END
