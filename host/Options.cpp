@@ -1,0 +1,175 @@
+#include "Options.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+// Reads one decimal part of a version; false when it is empty, too long or not all digits.
+bool parseVersionPart(std::string_view part, int& value) {
+  if (part.empty() || part.size() > 2) return false;
+  value = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseSystemVersion(const std::string& text, SystemVersion& version) {
+  SystemVersion parsed{0, 0, 0};
+  int* parts[3] = {&parsed.major, &parsed.minor, &parsed.bugFix};
+  std::string_view rest(text);
+  for (int i = 0; i < 3; ++i) {
+    size_t dot = rest.find('.');
+    std::string_view part = rest.substr(0, dot);
+    if (!parseVersionPart(part, *parts[i])) return false;
+    if (dot == std::string_view::npos) {
+      rest = {};
+      break;
+    }
+    rest = rest.substr(dot + 1);
+    if (i == 2) return false;  // a fourth part
+  }
+  if (!rest.empty() || parsed.major == 0) return false;
+  version = parsed;
+  return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  // Options that take a value, and where the value goes.
+  struct ValueOption {
+    const char* name;
+    std::string* target;
+  };
+  std::string systemText;
+  const ValueOption valueOptions[] = {
+      {"--bundle", &options.bundleDir},     {"--ppd", &options.ppdFile},
+      {"--printer", &options.printer},      {"--system", &systemText},
+      {"--ticket", &options.ticketFile},    {"--save-ticket", &options.saveTicketFile},
+      {"--script", &options.scriptFile},    {"--render", &options.renderDir},
+      {"--submit", &options.submitFile},
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word(argv[i]);
+    std::string_view name = word;
+    std::string_view inlineValue;
+    bool hasInlineValue = false;
+    if (size_t eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string_view::npos) {
+      name = word.substr(0, eq);
+      inlineValue = word.substr(eq + 1);
+      hasInlineValue = true;
+    }
+
+    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info") {
+      if (hasInlineValue) {
+        error = std::string(name) + " takes no value";
+        return false;
+      }
+      if (name == "--interactive")
+        options.interactive = true;
+      else if (name == "--version-info")
+        options.versionInfo = true;
+      else
+        options.help = true;
+      continue;
+    }
+
+    std::string value;
+    bool known = false;
+    std::string* target = nullptr;
+    bool isPlugins = name == "--plugins";
+    if (isPlugins) known = true;
+    for (const ValueOption& option : valueOptions) {
+      if (name == option.name) {
+        known = true;
+        target = option.target;
+      }
+    }
+    if (!known) {
+      error = "unknown option: " + std::string(word) + " (see --help)";
+      return false;
+    }
+    if (hasInlineValue) {
+      value = std::string(inlineValue);
+    } else {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (value.empty()) {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    if (isPlugins) {
+      options.pluginDirs.push_back(value);
+    } else {
+      if (!target->empty()) {
+        error = std::string(name) + " given twice";
+        return false;
+      }
+      *target = value;
+    }
+  }
+
+  if (!systemText.empty()) {
+    if (!ParseSystemVersion(systemText, options.system)) {
+      error = "--system needs a version such as 10.4.11 or 10.5.8, not: " + systemText;
+      return false;
+    }
+    options.systemGiven = true;
+  }
+  if (!options.ppdFile.empty() && !options.printer.empty()) {
+    error = "--ppd and --printer exclude each other";
+    return false;
+  }
+  if (!options.scriptFile.empty() && options.interactive) {
+    error = "--script and --interactive exclude each other";
+    return false;
+  }
+  return true;
+}
+
+const char* UsageText() {
+  return "usage: pde-host [--bundle DIR] [--plugins DIR]... [--ppd FILE | --printer NAME|URI]\n"
+         "                [--system VERSION] [--ticket FILE] [--save-ticket FILE]\n"
+         "                [--script FILE | --interactive] [--render DIR] [--submit FILE]\n"
+         "       pde-host --version-info [--bundle DIR]\n"
+         "       pde-host --help\n"
+         "\n"
+         "The print dialog: loads the print-dialog extension bundle as a plug-in, shows its pane\n"
+         "and drives it from a script, printing one transcript line per event on standard output.\n"
+         "\n"
+         "  --bundle DIR        the extension bundle (default: Accounting.plugin beside pde-host)\n"
+         "  --plugins DIR       a folder of further bundles (*.plugin) to open; those that offer\n"
+         "                      a print-dialog extension add their panes; may be repeated\n"
+         "  --ppd FILE          the printer's PPD file (default: the sample KP240MNC.ppd)\n"
+         "  --printer NAME|URI  a CUPS queue or ipp:// URI; its PPD comes from CUPS\n"
+         "  --system VERSION    the system version the extension sees (default 10.5.8)\n"
+         "  --ticket FILE       start from this print-settings ticket (XML property list)\n"
+         "  --save-ticket FILE  write the ticket there after a Print that went on\n"
+         "  --script FILE       run the actions of FILE (one a line, # starts a comment)\n"
+         "  --interactive       read the same actions from standard input\n"
+         "  --render DIR        folder for the pictures written by the render action\n"
+         "  --submit FILE       after a Print that went on, send FILE to the printer through\n"
+         "                      CUPS with the accounting codes as job options\n"
+         "  --version-info      print the extension's API version and exit\n"
+         "\n"
+         "Actions: pane NAME | pane none, click SIGN:N, choose SIGN:N TEXT|#K, focus SIGN:N,\n"
+         "  type TEXT (may be quoted), key backspace|delete|left|right|up|down|tab|return|escape,\n"
+         "  print, cancel, help, dismiss, render NAME.\n"
+         "Actions go to the frontmost window. The run stops at the first action that cannot be\n"
+         "carried out, printing \"error: WHAT (line N)\"; the exit status is then 1.\n"
+         "Exit status: 0 done, 1 a script error, 2 a bad command line or input file, 3 the\n"
+         "extension could not be loaded.\n";
+}
+
+}  // namespace host

@@ -1,0 +1,286 @@
+#include "Script.h"
+
+#include <cctype>
+#include <climits>
+
+namespace host {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Steps past blanks.
+void skipBlanks(std::string_view line, size_t& pos) {
+  while (pos < line.size() && isBlank(line[pos])) ++pos;
+}
+
+// True when nothing but blanks or a comment is left from pos on.
+bool atLineEnd(std::string_view line, size_t pos) {
+  skipBlanks(line, pos);
+  return pos >= line.size() || line[pos] == '#';
+}
+
+// The next blank-delimited word (may be empty at the end of the line).
+std::string_view nextWord(std::string_view line, size_t& pos) {
+  skipBlanks(line, pos);
+  size_t start = pos;
+  while (pos < line.size() && !isBlank(line[pos])) ++pos;
+  return line.substr(start, pos - start);
+}
+
+// The TEXT argument: a quoted string, or the rest of the line up to a comment, trimmed.
+bool restText(std::string_view line, size_t& pos, std::string& text, std::string& error) {
+  skipBlanks(line, pos);
+  text.clear();
+  if (pos < line.size() && line[pos] == '"') {
+    ++pos;
+    bool closed = false;
+    while (pos < line.size()) {
+      char c = line[pos++];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\') {
+        if (pos >= line.size()) break;
+        char e = line[pos++];
+        switch (e) {
+          case '"': text += '"'; break;
+          case '\\': text += '\\'; break;
+          case 't': text += '\t'; break;
+          case 'n': text += '\n'; break;
+          default:
+            // The character is not repeated: the text may be an accounting code.
+            error = "unknown escape in quoted text (use \\\" \\\\ \\t or \\n)";
+            return false;
+        }
+        continue;
+      }
+      text += c;
+    }
+    if (!closed) {
+      error = "quoted text is not closed";
+      return false;
+    }
+    if (!atLineEnd(line, pos)) {
+      error = "unexpected text after the closing quote";
+      return false;
+    }
+    return true;
+  }
+  // Unquoted: up to a '#' that follows a blank, then trailing blanks dropped.
+  size_t end = pos;
+  while (end < line.size() && !(line[end] == '#' && end > 0 && isBlank(line[end - 1]))) ++end;
+  while (end > pos && isBlank(line[end - 1])) --end;
+  text = std::string(line.substr(pos, end - pos));
+  pos = line.size();
+  return true;
+}
+
+// Reads a control ID word and checks that nothing but TEXT may follow.
+bool controlArgument(std::string_view line, size_t& pos, ScriptControlID& control, std::string& error,
+                     const char* keyword) {
+  std::string_view word = nextWord(line, pos);
+  if (word.empty() || word[0] == '#') {
+    error = std::string(keyword) + " needs a control SIGN:NUMBER";
+    return false;
+  }
+  if (!ParseControlID(word, control)) {
+    error = "bad control \"" + std::string(word) + "\" (want SIGN:NUMBER, e.g. SRVa:101)";
+    return false;
+  }
+  return true;
+}
+
+struct KeyEntry {
+  const char* name;
+  KeyName key;
+};
+const KeyEntry kKeys[] = {
+    {"backspace", KeyName::Backspace}, {"delete", KeyName::Delete}, {"left", KeyName::Left},
+    {"right", KeyName::Right},         {"up", KeyName::Up},         {"down", KeyName::Down},
+    {"tab", KeyName::Tab},             {"return", KeyName::Return}, {"escape", KeyName::Escape},
+};
+
+struct KeywordEntry {
+  const char* word;
+  ActionKind kind;
+};
+const KeywordEntry kKeywords[] = {
+    {"pane", ActionKind::Pane},     {"click", ActionKind::Click},     {"choose", ActionKind::Choose},
+    {"focus", ActionKind::Focus},   {"type", ActionKind::Type},       {"key", ActionKind::Key},
+    {"print", ActionKind::Print},   {"cancel", ActionKind::Cancel},   {"help", ActionKind::Help},
+    {"dismiss", ActionKind::Dismiss}, {"render", ActionKind::Render},
+};
+
+}  // namespace
+
+const char* ActionKeyword(ActionKind kind) {
+  for (const KeywordEntry& entry : kKeywords)
+    if (entry.kind == kind) return entry.word;
+  return "?";
+}
+
+bool ParseControlID(std::string_view text, ScriptControlID& control) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 4) return false;
+  std::string_view sign = text.substr(0, colon);
+  std::string_view number = text.substr(colon + 1);
+  char chars[4] = {' ', ' ', ' ', ' '};
+  for (size_t i = 0; i < sign.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(sign[i]);
+    if (c < 0x21 || c > 0x7e) return false;
+    chars[i] = static_cast<char>(c);
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (i < number.size() && (number[i] == '-' || number[i] == '+')) {
+    negative = number[i] == '-';
+    ++i;
+  }
+  if (i >= number.size()) return false;
+  long long value = 0;
+  for (; i < number.size(); ++i) {
+    if (number[i] < '0' || number[i] > '9') return false;
+    value = value * 10 + (number[i] - '0');
+    if (value > static_cast<long long>(INT32_MAX) + 1) return false;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return false;
+  control.signature = PDE_FOUR_CHAR(chars[0], chars[1], chars[2], chars[3]);
+  control.id = static_cast<SInt32>(value);
+  return true;
+}
+
+std::string FormatControlID(const ScriptControlID& control) {
+  std::string sign;
+  for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((control.signature >> shift) & 0xff);
+  while (!sign.empty() && sign.back() == ' ') sign.pop_back();
+  return sign + ":" + std::to_string(control.id);
+}
+
+bool IsSafeRenderName(std::string_view name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+              c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::string& error) {
+  size_t pos = 0;
+  if (atLineEnd(line, pos)) return LineResult::Empty;
+  std::string_view keyword = nextWord(line, pos);
+  action = ScriptAction{};
+  bool found = false;
+  for (const KeywordEntry& entry : kKeywords) {
+    if (keyword == entry.word) {
+      action.kind = entry.kind;
+      found = true;
+    }
+  }
+  if (!found) {
+    error = "unknown action \"" + std::string(keyword) + "\"";
+    return LineResult::Error;
+  }
+  const char* word = ActionKeyword(action.kind);
+
+  switch (action.kind) {
+    case ActionKind::Pane:
+      if (!restText(line, pos, action.text, error)) return LineResult::Error;
+      if (action.text.empty()) {
+        error = "pane needs a pane name or none";
+        return LineResult::Error;
+      }
+      action.paneNone = action.text == "none";
+      if (action.paneNone) action.text.clear();
+      return LineResult::Action;
+
+    case ActionKind::Click:
+    case ActionKind::Focus:
+      if (!controlArgument(line, pos, action.control, error, word)) return LineResult::Error;
+      if (!atLineEnd(line, pos)) {
+        error = std::string(word) + " takes only a control";
+        return LineResult::Error;
+      }
+      return LineResult::Action;
+
+    case ActionKind::Choose: {
+      if (!controlArgument(line, pos, action.control, error, word)) return LineResult::Error;
+      // "#K" right after the control picks an item by number; it is not a comment here.
+      size_t at = pos;
+      skipBlanks(line, at);
+      if (at < line.size() && line[at] == '#' && at + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 1]))) {
+        size_t p = at;
+        std::string_view k = nextWord(line, p);
+        long long index = 0;
+        bool digits = k.size() <= 10;
+        for (size_t i = 1; i < k.size() && digits; ++i) {
+          if (!std::isdigit(static_cast<unsigned char>(k[i]))) digits = false;
+          else index = index * 10 + (k[i] - '0');
+        }
+        if (!digits || index < 1 || index > 32767 || !atLineEnd(line, p)) {
+          error = "choose needs #K with K from 1, or the item's text";
+          return LineResult::Error;
+        }
+        action.itemIndex = static_cast<int>(index);
+        return LineResult::Action;
+      }
+      if (!restText(line, pos, action.text, error)) return LineResult::Error;
+      if (action.text.empty()) {
+        error = "choose needs the item's text or #K";
+        return LineResult::Error;
+      }
+      return LineResult::Action;
+    }
+
+    case ActionKind::Type:
+      if (!restText(line, pos, action.text, error)) return LineResult::Error;
+      if (action.text.empty()) {
+        error = "type needs text";
+        return LineResult::Error;
+      }
+      return LineResult::Action;
+
+    case ActionKind::Key: {
+      std::string_view name = nextWord(line, pos);
+      if (name.empty() || name[0] == '#' || !atLineEnd(line, pos)) {
+        error = "key needs one key name (backspace, delete, left, right, up, down, tab, return, escape)";
+        return LineResult::Error;
+      }
+      for (const KeyEntry& entry : kKeys) {
+        if (name == entry.name) {
+          action.key = entry.key;
+          return LineResult::Action;
+        }
+      }
+      error = "unknown key \"" + std::string(name) + "\"";
+      return LineResult::Error;
+    }
+
+    case ActionKind::Render:
+      if (!restText(line, pos, action.text, error)) return LineResult::Error;
+      if (!IsSafeRenderName(action.text)) {
+        error = action.text.empty() ? "render needs a name"
+                                    : "render name \"" + action.text + "\" must be letters, digits, '-', '_' or '.'";
+        return LineResult::Error;
+      }
+      return LineResult::Action;
+
+    case ActionKind::Print:
+    case ActionKind::Cancel:
+    case ActionKind::Help:
+    case ActionKind::Dismiss:
+      if (!atLineEnd(line, pos)) {
+        error = std::string(word) + " takes nothing";
+        return LineResult::Error;
+      }
+      return LineResult::Action;
+  }
+  error = "unknown action";
+  return LineResult::Error;
+}
+
+}  // namespace host

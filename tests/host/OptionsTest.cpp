@@ -1,0 +1,109 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Parses the words as if they followed "pde-host" on the command line.
+bool parse(std::vector<const char*> words, host::HostOptions& options, std::string& error) {
+  words.insert(words.begin(), "pde-host");
+  return host::ParseOptions(static_cast<int>(words.size()), words.data(), options, error);
+}
+
+TEST(Options, DefaultsWhenNothingIsGiven) {
+  host::HostOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({}, options, error));
+  EXPECT_TRUE(options.bundleDir.empty());
+  EXPECT_TRUE(options.ppdFile.empty());
+  EXPECT_FALSE(options.interactive);
+  EXPECT_FALSE(options.systemGiven);
+  EXPECT_EQ(10, options.system.major);
+  EXPECT_EQ(5, options.system.minor);
+  EXPECT_EQ(8, options.system.bugFix);
+}
+
+TEST(Options, EveryOptionLandsInItsField) {
+  host::HostOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--bundle", "B", "--plugins", "P1", "--plugins=P2", "--ppd", "x.ppd", "--system", "10.4.11",
+                     "--ticket", "t.xml", "--save-ticket", "s.xml", "--script", "a.script", "--render", "R",
+                     "--submit", "doc.pdf"},
+                    options, error))
+      << error;
+  EXPECT_EQ("B", options.bundleDir);
+  EXPECT_EQ((std::vector<std::string>{"P1", "P2"}), options.pluginDirs);
+  EXPECT_EQ("x.ppd", options.ppdFile);
+  EXPECT_TRUE(options.systemGiven);
+  EXPECT_EQ(4, options.system.minor);
+  EXPECT_EQ(11, options.system.bugFix);
+  EXPECT_EQ("t.xml", options.ticketFile);
+  EXPECT_EQ("s.xml", options.saveTicketFile);
+  EXPECT_EQ("a.script", options.scriptFile);
+  EXPECT_EQ("R", options.renderDir);
+  EXPECT_EQ("doc.pdf", options.submitFile);
+}
+
+TEST(Options, FlagsWithoutValues) {
+  host::HostOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--version-info", "--interactive", "--help"}, options, error));
+  EXPECT_TRUE(options.versionInfo);
+  EXPECT_TRUE(options.interactive);
+  EXPECT_TRUE(options.help);
+}
+
+TEST(Options, MistakesGiveAOneLineMessage) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option: --frobnicate"},
+      {{"stray"}, "unknown option: stray"},
+      {{"--ppd"}, "--ppd needs a value"},
+      {{"--ppd="}, "--ppd needs a value"},
+      {{"--ppd", "a", "--ppd", "b"}, "given twice"},
+      {{"--ppd", "a", "--printer", "lp"}, "exclude each other"},
+      {{"--script", "a", "--interactive"}, "exclude each other"},
+      {{"--system", "ten"}, "--system needs a version"},
+      {{"--system", "10.5.8.1"}, "--system needs a version"},
+      {{"--help=yes"}, "takes no value"},
+  };
+  for (const Case& c : cases) {
+    host::HostOptions options;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, options, error)) << c.messagePart;
+    EXPECT_NE(std::string::npos, error.find(c.messagePart)) << error;
+    EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+TEST(Options, SystemVersions) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int major, minor, bugFix;
+  };
+  const Case cases[] = {
+      {"10.5.8", true, 10, 5, 8}, {"10.4", true, 10, 4, 0}, {"10", true, 10, 0, 0},   {"10.6.0", true, 10, 6, 0},
+      {"", false, 0, 0, 0},       {"10.", false, 0, 0, 0},  {".5", false, 0, 0, 0},   {"10.5.", false, 0, 0, 0},
+      {"0.5", false, 0, 0, 0},    {"10.x", false, 0, 0, 0}, {"10.123", false, 0, 0, 0}, {"10.5.8.1", false, 0, 0, 0},
+      {"-10.5", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    host::SystemVersion version{1, 2, 3};
+    EXPECT_EQ(c.ok, host::ParseSystemVersion(c.text, version)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(c.major, version.major) << c.text;
+      EXPECT_EQ(c.minor, version.minor) << c.text;
+      EXPECT_EQ(c.bugFix, version.bugFix) << c.text;
+    } else {
+      EXPECT_EQ(1, version.major) << "a bad version must not change the record: " << c.text;
+    }
+  }
+}
+
+}  // namespace

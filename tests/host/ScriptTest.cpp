@@ -1,0 +1,162 @@
+#include "Script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::ActionKind;
+using host::KeyName;
+using host::LineResult;
+
+constexpr OSType kSRVa = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
+
+TEST(ScriptLine, BlankAndCommentLinesAreEmpty) {
+  for (const char* line : {"", "   ", "\t", "# a comment", "   # indented comment", "\r"}) {
+    host::ScriptAction action;
+    std::string error;
+    EXPECT_EQ(LineResult::Empty, host::ParseScriptLine(line, action, error)) << '"' << line << '"';
+  }
+}
+
+TEST(ScriptLine, ActionsAndTheirArguments) {
+  struct Case {
+    const char* line;
+    ActionKind kind;
+    OSType signature;
+    SInt32 id;
+    const char* text;
+    int itemIndex;
+  };
+  const Case cases[] = {
+      {"click SRVa:101", ActionKind::Click, kSRVa, 101, "", 0},
+      {"  click   SRVa:101   # trailing comment", ActionKind::Click, kSRVa, 101, "", 0},
+      {"focus SRVa:122", ActionKind::Focus, kSRVa, 122, "", 0},
+      {"click pde:-3", ActionKind::Click, PDE_FOUR_CHAR('p', 'd', 'e', ' '), -3, "", 0},
+      {"choose SRVa:101 Accounting Enabled", ActionKind::Choose, kSRVa, 101, "Accounting Enabled", 0},
+      {"choose SRVa:101 Accounting Enabled  # why", ActionKind::Choose, kSRVa, 101, "Accounting Enabled", 0},
+      {"choose SRVa:124 #2", ActionKind::Choose, kSRVa, 124, "", 2},
+      {"choose SRVa:124 #2 # second item", ActionKind::Choose, kSRVa, 124, "", 2},
+      {"choose SRVa:124 \"#2\"", ActionKind::Choose, kSRVa, 124, "#2", 0},
+      {"type 1234", ActionKind::Type, 0, 0, "1234", 0},
+      {"type ab#c", ActionKind::Type, 0, 0, "ab#c", 0},
+      {"type \"  padded # not a comment \"", ActionKind::Type, 0, 0, "  padded # not a comment ", 0},
+      {"type \"say \\\"hi\\\" \\\\ now\"", ActionKind::Type, 0, 0, "say \"hi\" \\ now", 0},
+      {"type \"tab\\there\"", ActionKind::Type, 0, 0, "tab\there", 0},
+      {"pane Accounting", ActionKind::Pane, 0, 0, "Accounting", 0},
+      {"pane \"Paper Handling\"", ActionKind::Pane, 0, 0, "Paper Handling", 0},
+      {"render pane-open_1.v2", ActionKind::Render, 0, 0, "pane-open_1.v2", 0},
+      {"print", ActionKind::Print, 0, 0, "", 0},
+      {"cancel # bye", ActionKind::Cancel, 0, 0, "", 0},
+      {"help", ActionKind::Help, 0, 0, "", 0},
+      {"dismiss", ActionKind::Dismiss, 0, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Action, host::ParseScriptLine(c.line, action, error)) << c.line << ": " << error;
+    EXPECT_EQ(c.kind, action.kind) << c.line;
+    EXPECT_EQ(c.signature, action.control.signature) << c.line;
+    EXPECT_EQ(c.id, action.control.id) << c.line;
+    EXPECT_EQ(c.text, action.text) << c.line;
+    EXPECT_EQ(c.itemIndex, action.itemIndex) << c.line;
+  }
+}
+
+TEST(ScriptLine, PaneNoneHidesThePane) {
+  host::ScriptAction action;
+  std::string error;
+  ASSERT_EQ(LineResult::Action, host::ParseScriptLine("pane none", action, error));
+  EXPECT_TRUE(action.paneNone);
+  EXPECT_TRUE(action.text.empty());
+}
+
+TEST(ScriptLine, KeyNames) {
+  struct Case {
+    const char* line;
+    KeyName key;
+  };
+  const Case cases[] = {{"key backspace", KeyName::Backspace}, {"key delete", KeyName::Delete},
+                        {"key left", KeyName::Left},           {"key right", KeyName::Right},
+                        {"key tab", KeyName::Tab},             {"key return", KeyName::Return},
+                        {"key escape # leave", KeyName::Escape}};
+  for (const Case& c : cases) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Action, host::ParseScriptLine(c.line, action, error)) << c.line;
+    EXPECT_EQ(ActionKind::Key, action.kind);
+    EXPECT_EQ(c.key, action.key) << c.line;
+  }
+}
+
+TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
+  struct Case {
+    const char* line;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {"frobnicate", "unknown action \"frobnicate\""},
+      {"Click SRVa:1", "unknown action"},
+      {"click", "needs a control"},
+      {"click # nothing", "needs a control"},
+      {"click SRVa101", "bad control"},
+      {"click SRVab:1", "bad control"},
+      {"click :1", "bad control"},
+      {"click SRVa:", "bad control"},
+      {"click SRVa:12x", "bad control"},
+      {"click SRVa:99999999999", "bad control"},
+      {"click SRVa:1 extra", "takes only a control"},
+      {"choose SRVa:101", "needs the item's text"},
+      {"choose SRVa:101 #0", "#K"},
+      {"choose SRVa:101 #2 junk", "#K"},
+      {"type", "needs text"},
+      {"type \"open", "not closed"},
+      {"type \"a\" b", "after the closing quote"},
+      {"type \"\\q\"", "unknown escape"},
+      {"key", "needs one key"},
+      {"key home", "unknown key"},
+      {"key tab tab", "needs one key"},
+      {"pane", "needs a pane name"},
+      {"print now", "takes nothing"},
+      {"render", "needs a name"},
+      {"render ../escape", "must be letters"},
+      {"render /tmp/x", "must be letters"},
+      {"render .hidden", "must be letters"},
+      {"render a b", "must be letters"},
+  };
+  for (const Case& c : cases) {
+    host::ScriptAction action;
+    std::string error;
+    EXPECT_EQ(LineResult::Error, host::ParseScriptLine(c.line, action, error)) << c.line;
+    EXPECT_NE(std::string::npos, error.find(c.messagePart)) << c.line << " gave: " << error;
+  }
+}
+
+TEST(ScriptLine, ErrorsNeverRepeatTypedText) {
+  // Typed text may be an accounting code: a mistake in the line must not print it back.
+  for (const char* line : {"type \"SECRET", "type \"SECRET\" tail", "type \"SEC\\qRET\""}) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Error, host::ParseScriptLine(line, action, error)) << line;
+    EXPECT_EQ(std::string::npos, error.find("SEC")) << error;
+  }
+}
+
+TEST(ControlID, FormatsBackToTheScriptSpelling) {
+  for (const char* text : {"SRVa:101", "pde:0", "SPDE:-7", "a:2147483647", "SRVa:-2147483648"}) {
+    host::ScriptControlID control;
+    ASSERT_TRUE(host::ParseControlID(text, control)) << text;
+    EXPECT_EQ(text, host::FormatControlID(control));
+  }
+}
+
+TEST(RenderName, OnlyPlainFileNames) {
+  EXPECT_TRUE(host::IsSafeRenderName("pane"));
+  EXPECT_TRUE(host::IsSafeRenderName("01-after.print"));
+  EXPECT_FALSE(host::IsSafeRenderName(""));
+  EXPECT_FALSE(host::IsSafeRenderName(".."));
+  EXPECT_FALSE(host::IsSafeRenderName("a/b"));
+  EXPECT_FALSE(host::IsSafeRenderName("a\\b"));
+  EXPECT_FALSE(host::IsSafeRenderName(std::string(101, 'a')));
+}
+
+}  // namespace
