@@ -1,0 +1,95 @@
+/* File Manager references: FSRef and FSSpec over POSIX paths.
+ *
+ * A reference names an existing file or folder by its absolute path (at most kTBMaxPathLength
+ * bytes of UTF-8, NUL-terminated). Both records are flat, so they can be copied with memcpy and
+ * passed by value the way the platform's are. */
+#pragma once
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFURL.h>
+
+PDE_EXTERN_C_BEGIN
+
+enum { kTBMaxPathLength = 1024 };
+
+typedef unsigned char Str63[64];
+typedef Str63 StrFileName;
+
+typedef struct FSRef {
+  UInt8 hidden[kTBMaxPathLength]; /* the absolute path, NUL-terminated */
+} FSRef;
+typedef FSRef* FSRefPtr;
+
+typedef struct FSSpec {
+  SInt16 vRefNum;                 /* always 0: one volume */
+  SInt32 parID;                   /* always 0: folders are known by path */
+  StrFileName name;               /* the leaf name as a Pascal string, cut at 63 bytes */
+  UInt8 path[kTBMaxPathLength];   /* the absolute path, NUL-terminated */
+} FSSpec;
+typedef FSSpec* FSSpecPtr;
+
+typedef struct HFSUniStr255 {
+  UInt16 length;        /* UTF-16 units in unicode */
+  UniChar unicode[255];
+} HFSUniStr255;
+
+typedef UInt32 FSCatalogInfoBitmap;
+enum {
+  kFSCatInfoNone = 0x00000000,
+  kFSCatInfoNodeFlags = 0x00000002,
+  kFSCatInfoDataSizes = 0x00004000
+};
+
+enum {
+  kFSNodeLockedMask = 0x0001,
+  kFSNodeIsDirectoryMask = 0x0010
+};
+
+typedef struct FSCatalogInfo {
+  UInt16 nodeFlags;          /* kFSNodeIsDirectoryMask for folders */
+  UInt64 dataLogicalSize;    /* bytes in the file; 0 for folders */
+} FSCatalogInfo;
+
+enum {
+  errFSNoMoreItems = -1417,   /* an iterator has reported every item */
+  errFSBadBuffer = -1437,     /* a path does not fit the caller's buffer */
+  bdNamErr = -37              /* a path or name too long for a reference */
+};
+
+/* A reference to the existing file or folder at path (UTF-8; relative paths are taken from the
+ * current folder). fnfErr when nothing is there, bdNamErr when the path is too long. */
+PDE_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory);
+/* Writes the reference's absolute path into path (maxPathSize bytes with the NUL);
+ * errFSBadBuffer when it does not fit. */
+PDE_EXPORT OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize);
+/* The reference of the item that spec names; fnfErr when it no longer exists. */
+PDE_EXPORT OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
+/* Facts about the item: catalog information (the fields whichInfo asks for), its name in UTF-16,
+ * an FSSpec for it and its parent folder's reference. Each output may be NULL. */
+PDE_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
+                                  HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
+/* The reference of the child named name (UTF-16) inside the folder parentRef; fnfErr when the
+ * child does not exist (newRef then still names the path, so it can be created). */
+PDE_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name,
+                                    UInt32 textEncodingHint, FSRef* newRef);
+
+/* Folder listing, one level at a time, in the file system's own order. */
+typedef struct OpaqueFSIterator* FSIterator;
+typedef UInt32 FSIteratorFlags;
+enum { kFSIterateFlat = 0 };
+
+/* Opens an iterator over the items directly inside container (only kFSIterateFlat). */
+PDE_EXPORT OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIterator* iterator);
+PDE_EXPORT OSErr FSCloseIterator(FSIterator iterator);
+/* Reports up to maximumObjects further items into the arrays that are not NULL; errFSNoMoreItems
+ * (with *actualObjects possibly above 0) once the listing is exhausted. "." and ".." are skipped. */
+PDE_EXPORT OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects,
+                                      Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
+                                      FSRef* refs, FSSpec* specs, HFSUniStr255* names);
+
+/* Conversions between file URLs and references. CFURLGetFSRef fails (false) when the item does
+ * not exist. CFURLCreateFromFSRef returns a new URL (the caller releases it) or NULL. */
+PDE_EXPORT Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef);
+PDE_EXPORT CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* fsRef);
+
+PDE_EXTERN_C_END
