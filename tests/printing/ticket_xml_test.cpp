@@ -1,0 +1,131 @@
+// Tickets written as XML property lists and read back; data that is not a ticket is refused.
+#include <CoreFoundation/CFRef.h>
+#include <Printing/Printing.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const CFStringRef kClient = CFSTR("com.pmvendor.printingmanager");
+
+CFRef<CFDataRef> dataOf(const std::string& text) {
+  return CFRef<CFDataRef>(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+}
+
+std::string plist(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">" +
+         body + "</plist>\n";
+}
+
+TEST(TicketXML, RoundTripKeepsItemsClientsLocksAndPPDDict) {
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+  ASSERT_EQ(PMTicketSetSInt32(ticket.get(), kClient, CFSTR("com.sarvi.Act.sjtf.On"), 3, kPMUnlocked), kPMNoError);
+  ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("other"), CFSTR("Copies"), -7, kPMLocked), kPMNoError);
+  ASSERT_EQ(PMTicketSetCString(ticket.get(), kClient, CFSTR("com.sarvi.Act.sjtf.UID"), "J\xc3\xb6rg <&>", kPMUnlocked), kPMNoError);
+  CFMutableDictionaryRef ppd = nullptr;
+  ASSERT_EQ(PMTicketGetPPDDict(ticket.get(), 0, 0, &ppd), kPMNoError);
+  CFDictionarySetValue(ppd, CFSTR("PageSize"), CFSTR("A4"));
+
+  CFRef<CFDataRef> xml;
+  ASSERT_EQ(PMTicketCreateXMLData(ticket.get(), xml.out()), kPMNoError);
+  ASSERT_TRUE(xml);
+  CFRef<PMTicketRef> back;
+  ASSERT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, xml.get(), back.out()), kPMNoError);
+  ASSERT_TRUE(back);
+
+  EXPECT_TRUE(CFEqual(PMTicketGetType(back.get()), kPMPrintSettingsTicketType));
+  SInt32 value = 0;
+  EXPECT_EQ(PMTicketGetSInt32(back.get(), 0, 0, CFSTR("com.sarvi.Act.sjtf.On"), &value), kPMNoError);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(PMTicketGetSInt32(back.get(), 0, 0, CFSTR("Copies"), &value), kPMNoError);
+  EXPECT_EQ(value, -7);
+  char text[80];
+  EXPECT_EQ(PMTicketGetCString(back.get(), 0, 0, CFSTR("com.sarvi.Act.sjtf.UID"), sizeof text, kCFStringEncodingUTF8, text), kPMNoError);
+  EXPECT_STREQ(text, "J\xc3\xb6rg <&>");
+  Boolean locked = false;
+  EXPECT_EQ(PMTicketGetLockedState(back.get(), 0, 0, CFSTR("Copies"), &locked), kPMNoError);
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(PMTicketSetSInt32(back.get(), kClient, CFSTR("Copies"), 1, kPMUnlocked), kPMItemIsLocked);
+  CFStringRef client = nullptr;
+  ASSERT_EQ(PMTicketGetClient(back.get(), CFSTR("Copies"), &client), kPMNoError);
+  EXPECT_TRUE(CFEqual(client, CFSTR("other")));
+  CFMutableDictionaryRef backPPD = nullptr;
+  ASSERT_EQ(PMTicketGetPPDDict(back.get(), 0, 0, &backPPD), kPMNoError);
+  EXPECT_TRUE(CFEqual(backPPD, ppd));
+  // The PPD dictionary read back is as mutable as a new ticket's.
+  CFDictionarySetValue(backPPD, CFSTR("Duplex"), CFSTR("None"));
+  EXPECT_EQ(CFDictionaryGetCount(backPPD), 2);
+}
+
+TEST(TicketXML, MinimalTicketHasNoItems) {
+  CFRef<CFDataRef> data = dataOf(plist("<dict><key>com.apple.ticket.type</key><string>t</string></dict>"));
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, data.get(), ticket.out()), kPMNoError);
+  CFRef<CFArrayRef> keys(PMTicketCopyKeys(ticket.get()));
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(CFArrayGetCount(keys.get()), 0);
+}
+
+TEST(TicketXML, NotATicketIsRefusedWhole) {
+  const std::string type = "<key>com.apple.ticket.type</key><string>t</string>";
+  const std::string goodItem = "<key>A</key><dict><key>value</key><integer>1</integer><key>client</key><string>c</string></dict>";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"not XML", "hello"},
+      {"truncated", plist("<dict>" + type).substr(0, 150)},
+      {"array at the top", plist("<array><string>t</string></array>")},
+      {"no type", plist("<dict><key>items</key><dict/></dict>")},
+      {"type not a string", plist("<dict><key>com.apple.ticket.type</key><integer>1</integer></dict>")},
+      {"items not a dictionary", plist("<dict>" + type + "<key>items</key><array/></dict>")},
+      {"item not a dictionary", plist("<dict>" + type + "<key>items</key><dict>" + goodItem + "<key>B</key><string>x</string></dict></dict>")},
+      {"item without client", plist("<dict>" + type + "<key>items</key><dict><key>A</key><dict><key>value</key><integer>1</integer></dict></dict></dict>")},
+      {"item without value", plist("<dict>" + type + "<key>items</key><dict><key>A</key><dict><key>client</key><string>c</string></dict></dict></dict>")},
+      {"locked not a boolean", plist("<dict>" + type + "<key>items</key><dict><key>A</key><dict><key>value</key><integer>1</integer><key>client</key><string>c</string><key>locked</key><string>yes</string></dict></dict></dict>")},
+      {"PPDDict not a dictionary", plist("<dict>" + type + "<key>PPDDict</key><string>x</string></dict>")},
+      {"PPD choice not a string", plist("<dict>" + type + "<key>PPDDict</key><dict><key>Duplex</key><integer>1</integer></dict></dict>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFRef<CFDataRef> data = dataOf(c.text);
+    ASSERT_TRUE(data);
+    PMTicketRef ticket = reinterpret_cast<PMTicketRef>(0x1);
+    EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, data.get(), &ticket), kPMInvalidTicket);
+    EXPECT_EQ(ticket, nullptr);
+  }
+  PMTicketRef ticket = nullptr;
+  EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, nullptr, &ticket), kPMInvalidParameter);
+}
+
+TEST(TicketXML, IntegerBeyond32BitsIsNotCut) {
+  CFRef<CFDataRef> data = dataOf(plist(
+      "<dict><key>com.apple.ticket.type</key><string>t</string><key>items</key><dict>"
+      "<key>Big</key><dict><key>value</key><integer>4294967297</integer><key>client</key><string>c</string></dict>"
+      "</dict></dict>"));
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, data.get(), ticket.out()), kPMNoError);
+  SInt32 value = 5;
+  EXPECT_EQ(PMTicketGetSInt32(ticket.get(), 0, 0, CFSTR("Big"), &value), kPMInvalidValue);
+  EXPECT_EQ(value, 5);
+}
+
+TEST(TicketXML, ValueThatNoPropertyListHoldsFailsToWrite) {
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+  CFRef<PMPrintSession> session;
+  ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
+  CFMutableDictionaryRef ppd = nullptr;
+  ASSERT_EQ(PMTicketGetPPDDict(ticket.get(), 0, 0, &ppd), kPMNoError);
+  CFDictionarySetValue(ppd, CFSTR("Odd"), session.get());
+  CFDataRef xml = reinterpret_cast<CFDataRef>(0x1);
+  EXPECT_EQ(PMTicketCreateXMLData(ticket.get(), &xml), kPMInvalidValue);
+  EXPECT_EQ(xml, nullptr);
+}
+
+}  // namespace
