@@ -1,0 +1,576 @@
+// Strings: the object, constant strings, creation, access, conversion to bytes and mutation.
+#include "CFStringInternal.h"
+
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFData.h>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+// Strings longer than this cannot be indexed with a CFIndex.
+constexpr size_t kMaxUnits = static_cast<size_t>(INT32_MAX);
+
+// True when range lies inside a string of the given length.
+bool rangeInside(CFRange range, size_t length) {
+  return range.location >= 0 && range.length >= 0 &&
+         static_cast<size_t>(range.location) + static_cast<size_t>(range.length) <= length;
+}
+
+// The mutable string behind ref, or nullptr after reporting the misuse.
+__CFString* mutableString(CFMutableStringRef ref, const char* function) {
+  const __CFString* string = CFStringFrom(ref);
+  if (!string) {
+    CFReportMisuse(function, "not a string");
+    return nullptr;
+  }
+  if (!string->isMutable) {
+    CFReportMisuse(function, "string is immutable");
+    return nullptr;
+  }
+  return const_cast<__CFString*>(string);
+}
+
+// True when the encoding writes ASCII text as the same bytes, so that a constant string's
+// ASCII literal can stand for it.
+bool asciiCompatible(CFStringEncoding encoding) {
+  switch (encoding) {
+    case kCFStringEncodingUTF8:
+    case kCFStringEncodingASCII:
+    case kCFStringEncodingMacRoman:
+    case kCFStringEncodingWindowsLatin1:
+    case kCFStringEncodingISOLatin1:
+    case kCFStringEncodingISOLatin2:
+    case kCFStringEncodingISOLatin5:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isASCII(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Replaces units [location, location + length) with replacement, refusing results that
+// outgrow a CFIndex. The replacement is copied first so that it may view the string itself.
+void replaceUnits(__CFString* string, size_t location, size_t length, std::u16string_view replacement) {
+  if (string->chars.size() - length + replacement.size() > kMaxUnits) return;
+  std::u16string copy(replacement);
+  string->chars.replace(location, length, copy);
+}
+
+bool isASCIISpace(char16_t u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
+}  // namespace
+
+// --- The object ---------------------------------------------------------------------------------
+
+// Strings are equal when their code units are, mutable or not.
+bool __CFString::equals(const CFObject* other) const {
+  return chars == static_cast<const __CFString*>(other)->chars;
+}
+
+// Hash of the code units: equal text, equal hash, whatever the text was made from.
+CFHashCode __CFString::hash() const { return CFHashBytes(chars.data(), chars.size() * sizeof(char16_t)); }
+
+// A string describes itself with its own text.
+std::string __CFString::describe() const {
+  std::string text;
+  CFUTF8Encode(chars, text, true);
+  return text;
+}
+
+// The type ID of strings.
+CFTypeID CFStringGetTypeID(void) { return kCFRuntimeIDString; }
+
+CFStringRef CFStringCreateFromUTF16(std::u16string_view units) {
+  if (units.size() > kMaxUnits) return nullptr;
+  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    auto* string = new (std::nothrow) __CFString();
+    if (!string) return nullptr;
+    string->chars.assign(units);
+    return string;
+  });
+}
+
+CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) {
+  CFStringRef made = CFStringCreateFromUTF16(units);
+  if (!made) return nullptr;
+  auto* string = const_cast<__CFString*>(CFStringFrom(made));
+  string->isMutable = true;
+  return string;
+}
+
+CFStringRef CFStringCreateFromUTF8(std::string_view utf8) {
+  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    std::u16string units;
+    if (!CFUTF8Decode(utf8, units)) return nullptr;
+    return CFStringCreateFromUTF16(units);
+  });
+}
+
+std::string CFStringToUTF8(CFStringRef str) {
+  std::string text;
+  CFUTF8Encode(CFStringUnits(str), text, true);
+  return text;
+}
+
+std::u16string_view CFStringUnits(CFStringRef str) {
+  const __CFString* string = CFStringFrom(str);
+  return string ? std::u16string_view(string->chars) : std::u16string_view();
+}
+
+// --- Constant strings ---------------------------------------------------------------------------
+
+// The interned, immortal string for a literal. The table is never destroyed, so constant
+// strings stay valid even in static destructors of other libraries.
+CFStringRef __CFStringMakeConstantString(const char* cStr) {
+  if (!cStr) return nullptr;
+  static auto* table = new std::unordered_map<std::string, __CFString*>();
+  static auto* lock = new std::mutex();
+  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    std::lock_guard<std::mutex> hold(*lock);
+    auto found = table->find(cStr);
+    if (found != table->end()) return found->second;
+    auto* string = new (std::nothrow) __CFString();
+    if (!string) return nullptr;
+    string->immortal = true;
+    string->constantUTF8 = cStr;
+    CFUTF8DecodeLossy(string->constantUTF8, string->chars);
+    try {
+      table->emplace(string->constantUTF8, string);
+    } catch (...) {
+      delete string;
+      throw;
+    }
+    return string;
+  });
+}
+
+// --- Encodings ----------------------------------------------------------------------------------
+
+// The system encoding: UTF-8.
+CFStringEncoding CFStringGetSystemEncoding(void) { return kCFStringEncodingUTF8; }
+
+// True for the encodings this library converts.
+Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) { return CFStringEncodingSupported(encoding); }
+
+// --- Creation -----------------------------------------------------------------------------------
+
+// A string from a NUL-terminated byte string in the encoding; NULL when invalid in it.
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
+  if (!cStr) return nullptr;
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(cStr), static_cast<CFIndex>(std::strlen(cStr)),
+                                 encoding, false);
+}
+
+// A string from bytes in the encoding; NULL when they are not valid in it.
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes, CFStringEncoding encoding,
+                                    Boolean isExternalRepresentation) {
+  if (numBytes < 0 || (!bytes && numBytes > 0)) return nullptr;
+  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    std::u16string units;
+    if (!CFStringDecodeBytes(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, units)) return nullptr;
+    return CFStringCreateFromUTF16(units);
+  });
+}
+
+// A string holding a copy of the UTF-16 code units.
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex numChars) {
+  if (numChars < 0 || (!chars && numChars > 0)) return nullptr;
+  if (numChars == 0) return CFStringCreateFromUTF16({});
+  return CFStringCreateFromUTF16(std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars)));
+}
+
+// A string from a length-prefixed byte string in the encoding.
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStringPtr pStr, CFStringEncoding encoding) {
+  if (!pStr) return nullptr;
+  return CFStringCreateWithBytes(nullptr, pStr + 1, pStr[0], encoding, false);
+}
+
+// An immutable copy; an immutable string is simply retained.
+CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString) {
+  const __CFString* string = CFStringFrom(theString);
+  if (!string) return nullptr;
+  if (!string->isMutable) return static_cast<CFStringRef>(CFRetain(theString));
+  return CFStringCreateFromUTF16(string->chars);
+}
+
+// A string of the units in range; NULL when the range leaves the string.
+CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
+  const __CFString* string = CFStringFrom(str);
+  if (!string || !rangeInside(range, string->chars.size())) return nullptr;
+  return CFStringCreateFromUTF16(std::u16string_view(string->chars).substr(range.location, range.length));
+}
+
+// A string from a file system path (UTF-8).
+CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef, const char* buffer) {
+  if (!buffer) return nullptr;
+  return CFStringCreateFromUTF8(buffer);
+}
+
+// The string's bytes in the encoding as a new data object (see the header for lossByte).
+CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef theString, CFStringEncoding encoding, UInt8 lossByte) {
+  const __CFString* string = CFStringFrom(theString);
+  if (!string) return nullptr;
+  return CFGuarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
+    std::string bytes;
+    bool complete = false;
+    CFStringEncodeUnits(string->chars, encoding, lossByte, true, bytes, &complete);
+    if (!complete || bytes.size() > kMaxUnits) return nullptr;
+    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));
+  });
+}
+
+// A string from a data object's bytes, a byte order mark honoured.
+CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef, CFDataRef data, CFStringEncoding encoding) {
+  if (!data) return nullptr;
+  return CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(data), CFDataGetLength(data), encoding, true);
+}
+
+// --- Access -------------------------------------------------------------------------------------
+
+// Number of UTF-16 code units; 0 for NULL.
+CFIndex CFStringGetLength(CFStringRef theString) {
+  return static_cast<CFIndex>(CFStringUnits(theString).size());
+}
+
+// The code unit at idx; 0 when idx is outside the string.
+UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
+  std::u16string_view units = CFStringUnits(theString);
+  if (idx < 0 || static_cast<size_t>(idx) >= units.size()) {
+    CFReportMisuse("CFStringGetCharacterAtIndex", "index out of range");
+    return 0;
+  }
+  return units[idx];
+}
+
+// Copies the units in range into buffer; places outside the string are filled with 0.
+void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer) {
+  if (!buffer || range.length <= 0) return;
+  std::u16string_view units = CFStringUnits(theString);
+  if (!rangeInside(range, units.size())) CFReportMisuse("CFStringGetCharacters", "range out of bounds");
+  for (CFIndex i = 0; i < range.length; ++i) {
+    int64_t at = static_cast<int64_t>(range.location) + i;
+    buffer[i] = (at >= 0 && static_cast<size_t>(at) < units.size()) ? units[at] : 0;
+  }
+}
+
+// The whole string as a NUL-terminated byte string in the encoding.
+Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+  if (!buffer || bufferSize <= 0) return false;
+  buffer[0] = '\0';
+  const __CFString* string = CFStringFrom(theString);
+  if (!string) return false;
+  return CFGuarded(false, [&] {
+    std::string bytes;
+    bool complete = false;
+    CFStringEncodeUnits(string->chars, encoding, 0, false, bytes, &complete, static_cast<size_t>(bufferSize) - 1);
+    if (!complete) return false;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = '\0';
+    return true;
+  });
+}
+
+// The whole string as a length-prefixed byte string (at most 255 bytes) in the encoding.
+Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+  if (!buffer || bufferSize <= 0) return false;
+  buffer[0] = 0;
+  const __CFString* string = CFStringFrom(theString);
+  if (!string) return false;
+  return CFGuarded(false, [&] {
+    std::string bytes;
+    bool complete = false;
+    size_t room = std::min<size_t>(255, static_cast<size_t>(bufferSize) - 1);
+    CFStringEncodeUnits(string->chars, encoding, 0, false, bytes, &complete, room);
+    if (!complete) return false;
+    buffer[0] = static_cast<unsigned char>(bytes.size());
+    std::memcpy(buffer + 1, bytes.data(), bytes.size());
+    return true;
+  });
+}
+
+// A constant string's literal when it is valid in the encoding as it is; NULL otherwise.
+const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
+  const __CFString* string = CFStringFrom(theString);
+  if (!string || !string->immortal) return nullptr;
+  if (encoding == kCFStringEncodingUTF8 || (asciiCompatible(encoding) && isASCII(string->constantUTF8)))
+    return string->constantUTF8.c_str();
+  return nullptr;
+}
+
+// The string's own code units; valid until the string changes or goes.
+const UniChar* CFStringGetCharactersPtr(CFStringRef theString) {
+  const __CFString* string = CFStringFrom(theString);
+  return string ? reinterpret_cast<const UniChar*>(string->chars.data()) : nullptr;
+}
+
+// Converts units of range into buffer (or only measures when buffer is NULL); returns the
+// number of units converted, stopping at an unconvertible character when lossByte is 0.
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen) {
+  if (usedBufLen) *usedBufLen = 0;
+  const __CFString* string = CFStringFrom(theString);
+  if (!string || !rangeInside(range, string->chars.size())) return 0;
+  if (buffer && maxBufLen < 0) return 0;
+  return CFGuarded<CFIndex>(0, [&] {
+    std::string bytes;
+    size_t limit = buffer ? static_cast<size_t>(maxBufLen) : SIZE_MAX;
+    size_t converted = CFStringEncodeUnits(std::u16string_view(string->chars).substr(range.location, range.length), encoding,
+                                           lossByte, isExternalRepresentation, bytes, nullptr, limit);
+    if (bytes.size() > kMaxUnits) return CFIndex(0);
+    if (buffer) std::memcpy(buffer, bytes.data(), bytes.size());
+    if (usedBufLen) *usedBufLen = static_cast<CFIndex>(bytes.size());
+    return static_cast<CFIndex>(converted);
+  });
+}
+
+// The most bytes that length units can take in the encoding; kCFNotFound when too large.
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
+  if (length < 0) return kCFNotFound;
+  int64_t perUnit;
+  int64_t extra = 0;
+  switch (encoding) {
+    case kCFStringEncodingUTF8: perUnit = 3; break;
+    case kCFStringEncodingUTF16: perUnit = 2; extra = 2; break;
+    case kCFStringEncodingUTF16BE:
+    case kCFStringEncodingUTF16LE: perUnit = 2; break;
+    case kCFStringEncodingUTF32: perUnit = 4; extra = 4; break;
+    case kCFStringEncodingUTF32BE:
+    case kCFStringEncodingUTF32LE: perUnit = 4; break;
+    case kCFStringEncodingShiftJIS: perUnit = 2; break;
+    case kCFStringEncodingNonLossyASCII: perUnit = 6; break;
+    default: perUnit = 1; break;
+  }
+  int64_t size = perUnit * length + extra;
+  return size > INT32_MAX ? static_cast<CFIndex>(kCFNotFound) : static_cast<CFIndex>(size);
+}
+
+// The string as a NUL-terminated UTF-8 path.
+Boolean CFStringGetFileSystemRepresentation(CFStringRef string, char* buffer, CFIndex maxBufLen) {
+  return CFStringGetCString(string, buffer, maxBufLen, kCFStringEncodingUTF8);
+}
+
+// Room that CFStringGetFileSystemRepresentation needs, terminator included.
+CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef string) {
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8);
+  return size == kCFNotFound || size == INT32_MAX ? static_cast<CFIndex>(kCFNotFound) : size + 1;
+}
+
+// The leading decimal integer after blanks; 0 when there is none, clamped on overflow.
+SInt32 CFStringGetIntValue(CFStringRef str) {
+  std::u16string_view units = CFStringUnits(str);
+  size_t i = 0;
+  while (i < units.size() && isASCIISpace(units[i])) ++i;
+  bool negative = false;
+  if (i < units.size() && (units[i] == '+' || units[i] == '-')) negative = units[i++] == '-';
+  int64_t value = 0;
+  for (; i < units.size() && units[i] >= '0' && units[i] <= '9'; ++i) {
+    value = value * 10 + (units[i] - '0');
+    if (value > int64_t(INT32_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<SInt32>(value);
+}
+
+// The leading decimal number after blanks (C locale); 0.0 when there is none.
+double CFStringGetDoubleValue(CFStringRef str) {
+  std::u16string_view units = CFStringUnits(str);
+  size_t i = 0;
+  while (i < units.size() && isASCIISpace(units[i])) ++i;
+  std::string ascii;
+  for (size_t k = i; k < units.size() && units[k] < 0x80 && !isASCIISpace(units[k]); ++k) ascii += static_cast<char>(units[k]);
+  const char* begin = ascii.data();
+  const char* end = begin + ascii.size();
+  bool negative = false;
+  if (begin != end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+  if (begin != end && (*begin == '+' || *begin == '-')) return 0.0;
+  double value = 0.0;
+  if (std::from_chars(begin, end, value).ec != std::errc()) return 0.0;
+  return negative ? -value : value;
+}
+
+// --- Mutable strings ----------------------------------------------------------------------------
+
+// A new empty mutable string; maxLength is a capacity hint.
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) { return CFStringCreateMutableFromUTF16({}); }
+
+// A new mutable string with theString's text.
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
+  const __CFString* string = CFStringFrom(theString);
+  if (!string) return nullptr;
+  return CFStringCreateMutableFromUTF16(string->chars);
+}
+
+// Appends another string's text.
+void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
+  __CFString* string = mutableString(theString, "CFStringAppend");
+  if (!string) return;
+  CFGuardedVoid([&] { replaceUnits(string, string->chars.size(), 0, CFStringUnits(appendedString)); });
+}
+
+// Appends UTF-16 code units.
+void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars, CFIndex numChars) {
+  __CFString* string = mutableString(theString, "CFStringAppendCharacters");
+  if (!string || !chars || numChars <= 0) return;
+  CFGuardedVoid([&] {
+    replaceUnits(string, string->chars.size(), 0,
+                 std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars)));
+  });
+}
+
+// Appends a NUL-terminated byte string in the encoding; nothing when it is invalid there.
+void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding) {
+  __CFString* string = mutableString(theString, "CFStringAppendCString");
+  if (!string || !cStr) return;
+  CFGuardedVoid([&] {
+    std::u16string units;
+    if (!CFStringDecodeBytes(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, false, units)) {
+      CFReportMisuse("CFStringAppendCString", "bytes are not valid in the encoding");
+      return;
+    }
+    replaceUnits(string, string->chars.size(), 0, units);
+  });
+}
+
+// Inserts a string's text before the unit at idx (idx may be the length).
+void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr) {
+  __CFString* string = mutableString(str, "CFStringInsert");
+  if (!string) return;
+  if (idx < 0 || static_cast<size_t>(idx) > string->chars.size()) {
+    CFReportMisuse("CFStringInsert", "index out of range");
+    return;
+  }
+  CFGuardedVoid([&] { replaceUnits(string, idx, 0, CFStringUnits(insertedStr)); });
+}
+
+// Removes the units in range.
+void CFStringDelete(CFMutableStringRef theString, CFRange range) {
+  __CFString* string = mutableString(theString, "CFStringDelete");
+  if (!string) return;
+  if (!rangeInside(range, string->chars.size())) {
+    CFReportMisuse("CFStringDelete", "range out of bounds");
+    return;
+  }
+  string->chars.erase(range.location, range.length);
+}
+
+// Replaces the units in range with another string's text.
+void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef replacement) {
+  __CFString* string = mutableString(theString, "CFStringReplace");
+  if (!string) return;
+  if (!rangeInside(range, string->chars.size())) {
+    CFReportMisuse("CFStringReplace", "range out of bounds");
+    return;
+  }
+  CFGuardedVoid([&] { replaceUnits(string, range.location, range.length, CFStringUnits(replacement)); });
+}
+
+// Replaces the whole text.
+void CFStringReplaceAll(CFMutableStringRef theString, CFStringRef replacement) {
+  __CFString* string = mutableString(theString, "CFStringReplaceAll");
+  if (!string) return;
+  CFGuardedVoid([&] { replaceUnits(string, 0, string->chars.size(), CFStringUnits(replacement)); });
+}
+
+// Replaces every occurrence in the range; returns how many were replaced.
+CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringToFind, CFStringRef replacementString,
+                               CFRange rangeToSearch, CFStringCompareFlags compareOptions) {
+  __CFString* string = mutableString(theString, "CFStringFindAndReplace");
+  if (!string || !CFStringFrom(stringToFind)) return 0;
+  if (!rangeInside(rangeToSearch, string->chars.size())) {
+    CFReportMisuse("CFStringFindAndReplace", "range out of bounds");
+    return 0;
+  }
+  return CFGuarded<CFIndex>(0, [&] {
+    std::u16string needle(CFStringUnits(stringToFind));
+    std::u16string replacement(CFStringUnits(replacementString));
+    // Find every match on the unchanged text first, then rebuild it in one pass.
+    std::vector<size_t> matches;
+    size_t from = rangeToSearch.location;
+    size_t to = from + rangeToSearch.length;
+    CFStringCompareFlags forward = compareOptions & ~CFStringCompareFlags(kCFCompareBackwards);
+    size_t found;
+    while (from < to && CFStringFindUnits(string->chars, needle, from, to, forward, found)) {
+      matches.push_back(found);
+      from = found + needle.size();
+      if (compareOptions & kCFCompareAnchored) break;
+    }
+    if (compareOptions & kCFCompareBackwards && compareOptions & kCFCompareAnchored) {
+      matches.clear();
+      if (CFStringFindUnits(string->chars, needle, rangeToSearch.location, to, compareOptions, found)) matches.push_back(found);
+    }
+    if (matches.empty()) return CFIndex(0);
+    std::u16string rebuilt;
+    size_t copied = 0;
+    for (size_t at : matches) {
+      rebuilt.append(string->chars, copied, at - copied);
+      rebuilt += replacement;
+      copied = at + needle.size();
+    }
+    rebuilt.append(string->chars, copied, std::u16string::npos);
+    if (rebuilt.size() > kMaxUnits) return CFIndex(0);
+    string->chars.swap(rebuilt);
+    return static_cast<CFIndex>(matches.size());
+  });
+}
+
+// Removes white space and line ends at both ends.
+void CFStringTrimWhitespace(CFMutableStringRef theString) {
+  __CFString* string = mutableString(theString, "CFStringTrimWhitespace");
+  if (!string) return;
+  std::u16string& chars = string->chars;
+  size_t end = chars.size();
+  while (end > 0 && u_isUWhiteSpace(chars[end - 1])) --end;
+  size_t begin = 0;
+  while (begin < end && u_isUWhiteSpace(chars[begin])) ++begin;
+  chars.erase(end);
+  chars.erase(0, begin);
+}
+
+namespace {
+// Applies an ICU full case mapping (which may change the length) to the whole string.
+template <typename Mapper>
+void mapCase(__CFString* string, Mapper mapper) {
+  CFGuardedVoid([&] {
+    std::u16string& chars = string->chars;
+    if (chars.empty()) return;
+    std::u16string result(chars.size() + 16, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      UErrorCode status = U_ZERO_ERROR;
+      int32_t length = mapper(result.data(), static_cast<int32_t>(result.size()), chars.data(),
+                              static_cast<int32_t>(chars.size()), "", &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR && static_cast<size_t>(length) <= kMaxUnits) {
+        result.assign(static_cast<size_t>(length), u'\0');
+        continue;
+      }
+      if (U_FAILURE(status)) return;
+      result.resize(static_cast<size_t>(length));
+      chars.swap(result);
+      return;
+    }
+  });
+}
+}  // namespace
+
+// Maps the text to upper case (root locale rules; the locale argument is not used).
+void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef) {
+  if (__CFString* string = mutableString(theString, "CFStringUppercase")) mapCase(string, u_strToUpper);
+}
+
+// Maps the text to lower case (root locale rules; the locale argument is not used).
+void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef) {
+  if (__CFString* string = mutableString(theString, "CFStringLowercase")) mapCase(string, u_strToLower);
+}
