@@ -1,0 +1,103 @@
+/* User input for the host: clicks, popup choices, focus, typing and editing keys delivered the
+ * way a user's would be, the host's input source that modal loops pull actions from, and
+ * pictures of windows.
+ *
+ * Delivery:
+ *   - a click on an enabled, visible control first updates it (a check box toggles, a radio
+ *     button becomes 1, a popup takes the chosen item), then sends kEventControlHit to it; when
+ *     no handler consumes the hit (eventNotHandledErr) and the control has a command (or the
+ *     chosen popup item has one), kEventCommandProcess goes to the control's window;
+ *   - each typed character goes to the focused field's key filter ('fltr'); when it passes, the
+ *     Unicode text event ('text', 2) goes to the field, whose standard behaviour inserts it over
+ *     the selection; then the raw key-up event ('keyb', 3) goes to the field. Tab moves the
+ *     focus, Return presses the window's default button and Escape its cancel button (when the
+ *     field passes them on, as a window's standard behaviour);
+ *   - input goes to the frontmost window; while a modal loop runs, controls of windows behind
+ *     the modal window refuse input (kTBWindowBlockedErr).
+ * Each primitive returns noErr when the input was delivered (a key that a key filter refused
+ * was delivered too: the filter had its say) and a status saying why not otherwise; nothing
+ * has happened then. No primitive ever prints what is typed. */
+#pragma once
+
+#include <Toolbox/Controls.h>
+#include <Toolbox/Menus.h>
+
+PDE_EXTERN_C_BEGIN
+
+/* Statuses of the input primitives (TBStatusDescription gives their text). */
+enum {
+  kTBInputExhaustedErr = -30700,   /* a modal loop ended because the input source ran dry */
+  kTBControlNotVisibleErr = -30701,
+  kTBControlNotEnabledErr = -30702,
+  kTBNoFocusErr = -30703,          /* typing with no focused field in the front window */
+  kTBWrongControlKindErr = -30704, /* e.g. choosing an item of a push button */
+  kTBItemOutOfRangeErr = -30705,
+  kTBItemNotFoundErr = -30706,     /* no item with that text */
+  kTBWindowBlockedErr = -30707,    /* a modal window is in front of the control's window */
+  kTBNoFrontWindowErr = -30708,
+  kTBBadTextErr = -30709,          /* text that is not valid UTF-8 */
+  kTBItemDisabledErr = -30710
+};
+
+typedef enum TBKey {
+  kTBKeyBackspace = 1,
+  kTBKeyDelete, /* forward delete */
+  kTBKeyLeft,
+  kTBKeyRight,
+  kTBKeyTab,
+  kTBKeyReturn,
+  kTBKeyEscape
+} TBKey;
+
+/* What the delivered events came to. */
+typedef struct TBInputOutcome {
+  OSStatus hitStatus;     /* the control hit's dispatch status (eventNotHandledErr if nobody took it) */
+  Boolean commandSent;    /* a command followed the hit */
+  UInt32 commandID;
+  OSStatus commandStatus; /* that command's dispatch status */
+  Boolean refused;        /* a key filter blocked the key */
+} TBInputOutcome;
+
+/* The input source: each call performs one user action (for instance one script line) and
+ * returns true, or returns false when there is no more input. Modal loops call it. NULL removes
+ * the source. */
+typedef Boolean (*TBInputStepProc)(void* context);
+PDE_EXPORT void TBSetInputSource(TBInputStepProc step, void* context);
+/* How many modal loops are running. */
+PDE_EXPORT UInt32 TBModalLoopDepth(void);
+
+/* The frontmost visible window, or NULL. */
+PDE_EXPORT WindowRef TBFrontWindow(void);
+
+/* A click on the control. outOutcome (may be NULL) receives what the events came to. */
+PDE_EXPORT OSStatus TBClickControl(ControlRef control, TBInputOutcome* outOutcome);
+/* Chooses item (1-based) of a popup button, tab control, list or combo box, then clicks it (a
+ * combo box gets its text and kEventComboBoxListItemSelected instead of a hit). */
+PDE_EXPORT OSStatus TBChoosePopupItem(ControlRef control, MenuItemIndex item, TBInputOutcome* outOutcome);
+/* The same for the first item whose text is utf8Text. */
+PDE_EXPORT OSStatus TBChoosePopupItemWithText(ControlRef control, const char* utf8Text, TBInputOutcome* outOutcome);
+/* A click into a field: it takes the keyboard focus with the caret after its text. */
+PDE_EXPORT OSStatus TBFocusControl(ControlRef control);
+/* Types one character (a Unicode scalar value) into the focused field of the front window. */
+PDE_EXPORT OSStatus TBTypeCharacter(UnicodeScalarValue character, TBInputOutcome* outOutcome);
+/* Types UTF-8 text one character at a time; stops at the first character that cannot be
+ * delivered. kTBBadTextErr, before anything is typed, for invalid UTF-8. */
+PDE_EXPORT OSStatus TBTypeText(const char* utf8Text);
+/* Presses an editing key in the front window (into its focused field when it has one). */
+PDE_EXPORT OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome);
+/* "backspace", "delete", "left", "right", "tab", "return", "escape"; false for other names. */
+PDE_EXPORT Boolean TBKeyFromName(const char* name, TBKey* outKey);
+
+/* Reads "SIGN:NUMBER" (four signature characters, a colon, a decimal number). */
+PDE_EXPORT Boolean TBParseControlID(const char* text, ControlID* outID);
+/* The kind's name as nibs spell it ("checkbox", "popup", ...); "" for NULL. */
+PDE_EXPORT const char* TBControlKindName(ControlRef control);
+/* A short text for the toolbox's statuses ("control is disabled", ...); NULL for others. */
+PDE_EXPORT const char* TBStatusDescription(OSStatus status);
+
+/* Paints the window afresh (frame, then every visible control in view-tree order through its
+ * draw event) and writes its port as a PNG file. ioErr when the file cannot be written (nothing
+ * is left behind), paramErr for NULL. */
+PDE_EXPORT OSStatus TBWriteWindowPNG(WindowRef window, const char* path);
+
+PDE_EXTERN_C_END
