@@ -1,7 +1,7 @@
 /* Memory Manager handles: relocatable blocks reached through a master pointer.
  *
  * A Handle points at a master pointer that points at the block's bytes (NULL for an empty block).
- * Blocks never move here, so locking only records the state. */
+ * Only SetHandleSize moves the bytes (the handle stays valid); locking only records the state. */
 #pragma once
 
 #include <CoreFoundation/MacTypes.h>

@@ -1,0 +1,656 @@
+// Painting of windows and controls in a restrained Aqua-like look, with cairo and pango.
+//
+// Every control paints inside its own bounds only (it is clipped to them); disabled and inactive
+// controls paint at half opacity, which turns black text into 50% grey over the window.
+#include "ControlPainter.h"
+
+#include "DrawingInternal.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// ---- Colours --------------------------------------------------------------------------------
+
+struct Rgb {
+  double r, g, b;
+};
+
+constexpr Rgb hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
+
+constexpr Rgb kText = hex(0x000000);
+constexpr Rgb kWhite = hex(0xffffff);
+constexpr Rgb kFrame = hex(0x9a9a9a);        // button and field outlines
+constexpr Rgb kFieldFrame = hex(0xa8a8a8);
+constexpr Rgb kButtonTop = hex(0xffffff);
+constexpr Rgb kButtonBottom = hex(0xeeeeee);
+constexpr Rgb kBlueTop = hex(0x6cb0fb);     // default button, chosen tab, ticked boxes
+constexpr Rgb kBlueBottom = hex(0x2a7ff2);
+constexpr Rgb kBlueFrame = hex(0x2166c8);
+constexpr Rgb kFocusRing = hex(0x5b9dee);
+constexpr Rgb kSelection = hex(0x3875d7);    // the chosen row of a list
+constexpr Rgb kStripe = hex(0xf1f5fa);       // every other row of a list
+constexpr Rgb kGroupFill = hex(0xe2e2e2);
+constexpr Rgb kGroupFrame = hex(0xb8b8b8);
+constexpr Rgb kSeparator = hex(0xb4b4b4);
+constexpr Rgb kScrollTrack = hex(0xf2f2f2);
+constexpr Rgb kScrollThumb = hex(0xb9b9b9);
+constexpr Rgb kTitleBarTop = hex(0xe9e9e9);
+constexpr Rgb kTitleBarBottom = hex(0xcfcfcf);
+constexpr Rgb kTitleBarLine = hex(0x9c9c9c);
+constexpr Rgb kTitleText = hex(0x4d4d4d);
+
+constexpr int kTitleBarHeight = 22;
+
+void setColor(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+// A vertical gradient from top to bottom colour over [y0, y1], set as the source.
+void setVerticalGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
+  cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+  cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+}
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+struct Box {
+  double x, y, w, h;
+};
+
+Box boxOf(const Rect& r) {
+  return {static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(std::max(0, r.right - r.left)),
+          static_cast<double>(std::max(0, r.bottom - r.top))};
+}
+
+// A rounded rectangle path; the radius shrinks to fit small boxes.
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
+  radius = std::max(0.0, std::min(radius, std::min(w, h) / 2));
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// The box shrunk by d on every side (never below zero size).
+Box inset(Box b, double d) { return {b.x + d, b.y + d, std::max(0.0, b.w - 2 * d), std::max(0.0, b.h - 2 * d)}; }
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// A cairo context for measuring text without a window: a 1x1 image surface, so that the font
+// options (and with them every glyph advance) are those of the window ports.
+cairo_t* measuringContext() {
+  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  static cairo_t* cr = cairo_create(surface);
+  return cr;
+}
+
+enum class Lines { One, Wrapped };
+
+// The one text layout of the painter: DejaVu Sans (or the system sans) at fontSize pixels,
+// either a single line (newlines shown as spaces) or wrapped at width pixels.
+PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family_static(font, "DejaVu Sans,Sans");
+  pango_font_description_set_absolute_size(font, std::clamp(fontSize, 1.0, 512.0) * PANGO_SCALE);
+  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  if (lines == Lines::One) {
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+  } else if (width > 0) {
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  // pango wants valid UTF-8; anything else would show as nothing, so it is cleaned first.
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  } else {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
+  }
+  return layout;
+}
+
+void layoutSize(PangoLayout* layout, int* w, int* h) { pango_layout_get_pixel_size(layout, w, h); }
+
+// One line of text vertically centred in the box, starting at its left (or aligned by
+// justification), cut with an ellipsis when it does not fit. Returns the drawn width.
+double drawLine(cairo_t* cr, const std::string& text, double fontSize, bool bold, Box box, Rgb color, int justification = 0,
+                bool ellipsize = true) {
+  if (text.empty() || box.w <= 0) return 0;
+  PangoLayout* layout = makeLayout(cr, text, fontSize, bold, Lines::One, 0);
+  int tw = 0, th = 0;
+  layoutSize(layout, &tw, &th);
+  if (ellipsize && tw > box.w) {
+    pango_layout_set_width(layout, static_cast<int>(box.w) * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    layoutSize(layout, &tw, &th);
+  }
+  double x = box.x;
+  if (justification == 1) x = box.x + std::floor((box.w - tw) / 2);
+  if (justification == -1) x = box.x + box.w - tw;
+  double y = box.y + std::floor((box.h - th) / 2);
+  setColor(cr, color);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  return tw;
+}
+
+// Text wrapped within the box's width from its top, aligned by justification. Returns the height
+// of the whole text (which may exceed the box; the caller clips).
+int drawWrapped(cairo_t* cr, const std::string& text, double fontSize, bool bold, Box box, Rgb color, int justification) {
+  if (text.empty() || box.w <= 0) return 0;
+  PangoLayout* layout = makeLayout(cr, text, fontSize, bold, Lines::Wrapped, static_cast<int>(box.w));
+  if (justification == 1) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  if (justification == -1) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  int tw = 0, th = 0;
+  layoutSize(layout, &tw, &th);
+  setColor(cr, color);
+  cairo_move_to(cr, box.x, box.y);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  return th;
+}
+
+int wrappedHeight(cairo_t* cr, const std::string& text, double fontSize, bool bold, int width) {
+  if (text.empty() || width <= 0) return 0;
+  PangoLayout* layout = makeLayout(cr, text, fontSize, bold, Lines::Wrapped, width);
+  int tw = 0, th = 0;
+  layoutSize(layout, &tw, &th);
+  g_object_unref(layout);
+  return th;
+}
+
+// One bullet per character (code point) of the text, so a masked field never shows its content.
+std::string bullets(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c & 0xc0) != 0x80) out += "\u2022";
+  }
+  return out;
+}
+
+// The chosen item of a popup, tab or list (value is 1-based), or nullptr.
+const std::string* chosenItem(const PaintedControl& c) {
+  if (c.value < 1 || static_cast<size_t>(c.value) > c.items.size()) return nullptr;
+  return &c.items[static_cast<size_t>(c.value) - 1];
+}
+
+// ---- Pieces shared by several kinds ------------------------------------------------------
+
+// A raised, rounded button body: white gradient with a grey outline, or blue when emphasised.
+void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
+  Box body = inset(b, 0.5);
+  roundedRect(cr, body.x, body.y, body.w, body.h, radius);
+  if (blue) {
+    setVerticalGradient(cr, b.y, b.y + b.h, kBlueTop, kBlueBottom);
+  } else {
+    setVerticalGradient(cr, b.y, b.y + b.h, kButtonTop, kButtonBottom);
+  }
+  cairo_fill_preserve(cr);
+  setColor(cr, blue ? kBlueFrame : kFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+// A white text field with a grey frame; a blue focus ring inside the frame when focused.
+void drawField(cairo_t* cr, Box b, bool focused) {
+  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+  setColor(cr, kWhite);
+  cairo_fill(cr);
+  Box frame = inset(b, 0.5);
+  cairo_rectangle(cr, frame.x, frame.y, frame.w, frame.h);
+  setColor(cr, focused ? kFocusRing : kFieldFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (focused) {
+    Box ring = inset(b, 2);
+    cairo_rectangle(cr, ring.x, ring.y, ring.w, ring.h);
+    cairo_set_source_rgba(cr, kFocusRing.r, kFocusRing.g, kFocusRing.b, 0.55);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+}
+
+// Two white chevrons, one up and one down, centred on (cx, cy): the mark of a popup.
+void drawDoubleArrow(cairo_t* cr, double cx, double cy, double size, Rgb color) {
+  double half = size / 2;
+  setColor(cr, color);
+  cairo_set_line_width(cr, 1.5);
+  cairo_move_to(cr, cx - half, cy - 1.5);
+  cairo_line_to(cr, cx, cy - 1.5 - half);
+  cairo_line_to(cr, cx + half, cy - 1.5);
+  cairo_move_to(cr, cx - half, cy + 1.5);
+  cairo_line_to(cr, cx, cy + 1.5 + half);
+  cairo_line_to(cr, cx + half, cy + 1.5);
+  cairo_stroke(cr);
+}
+
+void drawDownArrow(cairo_t* cr, double cx, double cy, double size, Rgb color) {
+  double half = size / 2;
+  setColor(cr, color);
+  cairo_set_line_width(cr, 1.5);
+  cairo_move_to(cr, cx - half, cy - half / 2);
+  cairo_line_to(cr, cx, cy + half / 2);
+  cairo_line_to(cr, cx + half, cy - half / 2);
+  cairo_stroke(cr);
+}
+
+// A single line of field text, starting at the left; when focused the end of the text stays in
+// view (where typing goes) and a caret follows it.
+void drawFieldText(cairo_t* cr, const std::string& text, const PaintedControl& c, Box area) {
+  double caretX = area.x;
+  PangoLayout* layout = makeLayout(cr, text, c.fontSize, c.bold, Lines::One, 0);
+  int tw = 0, th = 0;
+  layoutSize(layout, &tw, &th);
+  if (th == 0) th = static_cast<int>(std::ceil(c.fontSize * 1.2));
+  double x = area.x;
+  if (c.focused && tw > area.w) x = area.x + area.w - tw - 1;
+  if (!c.focused && tw <= area.w && c.justification == 1) x = area.x + std::floor((area.w - tw) / 2);
+  if (!c.focused && tw <= area.w && c.justification == -1) x = area.x + area.w - tw;
+  double y = area.y + std::floor((area.h - th) / 2);
+  if (!text.empty()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+    cairo_clip(cr);
+    setColor(cr, kText);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+  }
+  caretX = x + tw;
+  g_object_unref(layout);
+  if (c.focused) {
+    cairo_rectangle(cr, std::floor(std::min(caretX, area.x + area.w - 1)), y, 1, th);
+    setColor(cr, kText);
+    cairo_fill(cr);
+  }
+}
+
+// ---- The kinds -------------------------------------------------------------------------------
+
+void paintStaticText(cairo_t* cr, const PaintedControl& c, Box b) {
+  drawWrapped(cr, c.title, c.fontSize, c.bold, b, kText, c.justification);
+}
+
+void paintPushButton(cairo_t* cr, const PaintedControl& c, Box b) {
+  // The default button is blue only while it can be pressed.
+  bool blue = c.isDefaultButton && c.enabled && c.active;
+  drawBezel(cr, b, std::min(5.0, b.h / 2), blue);
+  drawLine(cr, c.title, c.fontSize, c.bold, inset(b, 4), blue ? kWhite : kText, 1);
+}
+
+// The square or circle of a check box or radio button and its title to the right.
+void paintToggle(cairo_t* cr, const PaintedControl& c, Box b, bool round) {
+  double side = std::min(14.0, b.h);
+  double mark = std::floor(b.y + (b.h - side) / 2);
+  Box knob{b.x + 0.5, mark + 0.5, side - 1, side - 1};
+  bool on = c.value != 0;
+  if (round) {
+    cairo_arc(cr, knob.x + knob.w / 2, knob.y + knob.h / 2, knob.w / 2, 0, 2 * M_PI);
+  } else {
+    roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
+  }
+  if (on) {
+    setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
+  } else {
+    setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
+  }
+  cairo_fill_preserve(cr);
+  setColor(cr, on ? kBlueFrame : kFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+
+  double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
+  if (round && on) {
+    cairo_arc(cr, cx, cy, std::max(1.5, side / 6), 0, 2 * M_PI);
+    setColor(cr, kWhite);
+    cairo_fill(cr);
+  } else if (!round && c.value == 1) {
+    setColor(cr, kWhite);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, knob.x + knob.w * 0.22, cy + knob.h * 0.02);
+    cairo_line_to(cr, knob.x + knob.w * 0.42, knob.y + knob.h * 0.75);
+    cairo_line_to(cr, knob.x + knob.w * 0.80, knob.y + knob.h * 0.25);
+    cairo_stroke(cr);
+  } else if (!round && on) {  // mixed
+    setColor(cr, kWhite);
+    cairo_rectangle(cr, knob.x + knob.w * 0.25, cy - 1, knob.w * 0.5, 2);
+    cairo_fill(cr);
+  }
+  double titleX = b.x + side + 5;
+  drawLine(cr, c.title, c.fontSize, c.bold, Box{titleX, b.y, b.x + b.w - titleX, b.h}, kText);
+}
+
+void paintPopup(cairo_t* cr, const PaintedControl& c, Box b) {
+  double radius = std::min(5.0, b.h / 2);
+  drawBezel(cr, b, radius, false);
+  // The arrow segment at the right end: blue while the popup can be used.
+  double seg = std::min(std::max(14.0, b.h - 2), b.w / 2);
+  Box arrows{b.x + b.w - seg, b.y, seg, b.h};
+  bool blue = c.enabled && c.active;
+  cairo_save(cr);
+  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+  cairo_clip(cr);
+  cairo_rectangle(cr, arrows.x, arrows.y, arrows.w, arrows.h);
+  setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
+  cairo_fill(cr);
+  cairo_restore(cr);
+  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+  setColor(cr, blue ? kBlueFrame : kFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
+  if (const std::string* item = chosenItem(c)) {
+    drawLine(cr, *item, c.fontSize, c.bold, Box{b.x + 8, b.y, arrows.x - b.x - 12, b.h}, kText);
+  }
+}
+
+void paintEditText(cairo_t* cr, const PaintedControl& c, Box b, const std::string& shown) {
+  drawField(cr, b, c.focused);
+  drawFieldText(cr, shown, c, inset(b, 4));
+}
+
+void paintComboBox(cairo_t* cr, const PaintedControl& c, Box b) {
+  double button = std::min(std::max(14.0, b.h), b.w / 2);
+  Box field{b.x, b.y, b.w - button + 1, b.h};
+  drawField(cr, field, c.focused);
+  Box arrow{b.x + b.w - button, b.y, button, b.h};
+  bool blue = c.enabled && c.active;
+  cairo_rectangle(cr, arrow.x + 0.5, arrow.y + 0.5, arrow.w - 1, arrow.h - 1);
+  setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
+  cairo_fill_preserve(cr);
+  setColor(cr, blue ? kBlueFrame : kFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  drawDownArrow(cr, arrow.x + arrow.w / 2, b.y + b.h / 2, std::min(8.0, button / 2), kWhite);
+  drawFieldText(cr, c.text, c, inset(field, 4));
+}
+
+void paintImageWell(cairo_t* cr, const PaintedControl&, Box b) {
+  Box frame = inset(b, 0.5);
+  cairo_rectangle(cr, frame.x, frame.y, frame.w, frame.h);
+  setColor(cr, hex(0xa6a6a6));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  Box inner = inset(b, 1.5);
+  cairo_rectangle(cr, inner.x, inner.y, inner.w, inner.h);
+  setColor(cr, hex(0xf8f8f8));
+  cairo_stroke(cr);
+}
+
+void paintTab(cairo_t* cr, const PaintedControl& c, Box b) {
+  double header = std::ceil(c.fontSize * 1.25) + 6;
+  // The body: a darker rounded panel that starts half-way down the tab headers.
+  double bodyTop = b.y + std::floor(header / 2);
+  roundedRect(cr, b.x + 0.5, bodyTop + 0.5, b.w - 1, b.y + b.h - bodyTop - 1, 4);
+  setColor(cr, kGroupFill);
+  cairo_fill_preserve(cr);
+  setColor(cr, kGroupFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (c.items.empty()) return;
+
+  // The headers: one segmented strip, centred, each segment as wide as its title needs.
+  std::vector<double> widths;
+  double total = 0;
+  for (const std::string& item : c.items) {
+    PangoLayout* layout = makeLayout(cr, item, c.fontSize, c.bold, Lines::One, 0);
+    int tw = 0, th = 0;
+    layoutSize(layout, &tw, &th);
+    g_object_unref(layout);
+    widths.push_back(tw + 24.0);
+    total += tw + 24.0;
+  }
+  double available = b.w - 2;
+  if (total > available && total > 0) {
+    for (double& w : widths) w = std::floor(w * available / total);
+    total = 0;
+    for (double w : widths) total += w;
+  }
+  double x = b.x + std::floor((b.w - total) / 2);
+  Box strip{x, b.y, total, header};
+  drawBezel(cr, strip, 5, false);
+  for (size_t i = 0; i < widths.size(); ++i) {
+    Box seg{x, b.y, widths[i], header};
+    bool chosen = static_cast<size_t>(c.value) == i + 1;
+    if (chosen) {
+      cairo_save(cr);
+      roundedRect(cr, strip.x + 0.5, strip.y + 0.5, strip.w - 1, strip.h - 1, 5);
+      cairo_clip(cr);
+      cairo_rectangle(cr, seg.x, seg.y, seg.w, seg.h);
+      bool blue = c.enabled && c.active;
+      setVerticalGradient(cr, seg.y, seg.y + seg.h, blue ? kBlueTop : hex(0xcfcfcf), blue ? kBlueBottom : hex(0xb0b0b0));
+      cairo_fill(cr);
+      cairo_restore(cr);
+    }
+    if (i > 0) {
+      cairo_move_to(cr, x + 0.5, b.y + 1);
+      cairo_line_to(cr, x + 0.5, b.y + header - 1);
+      setColor(cr, kFrame);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    drawLine(cr, c.items[i], c.fontSize, c.bold, inset(seg, 3), chosen && c.enabled && c.active ? kWhite : kText, 1);
+    x += widths[i];
+  }
+  roundedRect(cr, strip.x + 0.5, strip.y + 0.5, strip.w - 1, strip.h - 1, 5);
+  setColor(cr, kFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+void paintListView(cairo_t* cr, const PaintedControl& c, Box b) {
+  drawField(cr, b, c.focused);
+  Box rows = inset(b, c.focused ? 3 : 1);
+  cairo_save(cr);
+  cairo_rectangle(cr, rows.x, rows.y, rows.w, rows.h);
+  cairo_clip(cr);
+  double rowHeight = std::ceil(c.fontSize * 1.25) + 4;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    double y = rows.y + i * rowHeight;
+    if (y >= rows.y + rows.h) break;
+    bool chosen = static_cast<size_t>(c.value) == i + 1;
+    if (chosen || i % 2 == 1) {
+      cairo_rectangle(cr, rows.x, y, rows.w, rowHeight);
+      setColor(cr, chosen ? kSelection : kStripe);
+      cairo_fill(cr);
+    }
+    drawLine(cr, c.items[i], c.fontSize, c.bold, Box{rows.x + 6, y, rows.w - 12, rowHeight}, chosen ? kWhite : kText);
+  }
+  cairo_restore(cr);
+}
+
+void paintScrollingText(cairo_t* cr, const PaintedControl& c, Box b) {
+  drawField(cr, b, c.focused);
+  Box area = inset(b, 4);
+  const std::string& text = c.text.empty() ? c.title : c.text;
+  int full = wrappedHeight(cr, text, c.fontSize, c.bold, static_cast<int>(area.w));
+  // Text taller than the view gets a scroll bar and wraps beside it.
+  const double bar = 11;
+  bool scrolls = full > area.h && area.w > 2 * bar;
+  if (scrolls) area.w -= bar + 2;
+  cairo_save(cr);
+  cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+  cairo_clip(cr);
+  drawWrapped(cr, text, c.fontSize, c.bold, area, kText, c.justification);
+  cairo_restore(cr);
+  if (scrolls) {
+    Box inner = inset(b, 1);
+    Box track{inner.x + inner.w - bar, inner.y, bar, inner.h};
+    cairo_rectangle(cr, track.x, track.y, track.w, track.h);
+    setColor(cr, kScrollTrack);
+    cairo_fill(cr);
+    int fullWrapped = wrappedHeight(cr, text, c.fontSize, c.bold, static_cast<int>(area.w));
+    double thumb = std::max(12.0, track.h * area.h / std::max(1, fullWrapped));
+    roundedRect(cr, track.x + 2, track.y + 2, track.w - 4, std::min(thumb, track.h - 4), 3.5);
+    setColor(cr, kScrollThumb);
+    cairo_fill(cr);
+  }
+}
+
+void paintGroupBox(cairo_t* cr, const PaintedControl& c, Box b) {
+  double top = b.y;
+  if (!c.title.empty()) {
+    PangoLayout* layout = makeLayout(cr, c.title, c.fontSize, c.bold, Lines::One, 0);
+    int tw = 0, th = 0;
+    layoutSize(layout, &tw, &th);
+    g_object_unref(layout);
+    drawLine(cr, c.title, c.fontSize, c.bold, Box{b.x + 6, b.y, b.w - 12, static_cast<double>(th)}, kText);
+    top = b.y + th + 2;
+  }
+  if (b.y + b.h - top < 2) return;
+  roundedRect(cr, b.x + 0.5, top + 0.5, b.w - 1, b.y + b.h - top - 1, 4);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.045);
+  cairo_fill_preserve(cr);
+  setColor(cr, kGroupFrame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+void paintSeparator(cairo_t* cr, const PaintedControl&, Box b) {
+  setColor(cr, kSeparator);
+  if (b.w >= b.h) {
+    cairo_rectangle(cr, b.x, std::floor(b.y + b.h / 2), b.w, 1);
+  } else {
+    cairo_rectangle(cr, std::floor(b.x + b.w / 2), b.y, 1, b.h);
+  }
+  cairo_fill(cr);
+}
+
+void paintKind(cairo_t* cr, const PaintedControl& c, Box b) {
+  switch (c.kind) {
+    case ControlKind::UserPane:
+      break;
+    case ControlKind::StaticText:
+      paintStaticText(cr, c, b);
+      break;
+    case ControlKind::PushButton:
+      paintPushButton(cr, c, b);
+      break;
+    case ControlKind::RadioButton:
+      paintToggle(cr, c, b, true);
+      break;
+    case ControlKind::CheckBox:
+      paintToggle(cr, c, b, false);
+      break;
+    case ControlKind::PopupButton:
+      paintPopup(cr, c, b);
+      break;
+    case ControlKind::EditText:
+      paintEditText(cr, c, b, c.text);
+      break;
+    case ControlKind::PasswordText:
+      paintEditText(cr, c, b, bullets(c.text));
+      break;
+    case ControlKind::ImageWell:
+      paintImageWell(cr, c, b);
+      break;
+    case ControlKind::ComboBox:
+      paintComboBox(cr, c, b);
+      break;
+    case ControlKind::Tab:
+      paintTab(cr, c, b);
+      break;
+    case ControlKind::ListView:
+      paintListView(cr, c, b);
+      break;
+    case ControlKind::ScrollingText:
+      paintScrollingText(cr, c, b);
+      break;
+    case ControlKind::GroupBox:
+      paintGroupBox(cr, c, b);
+      break;
+    case ControlKind::Separator:
+      paintSeparator(cr, c, b);
+      break;
+  }
+}
+
+}  // namespace
+
+// Paints one control inside its bounds; disabled or inactive controls at half opacity.
+void PaintControl(cairo_t* cr, const PaintedControl& control) {
+  if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+  Box b = boxOf(control.bounds);
+  if (b.w <= 0 || b.h <= 0) return;
+  bool dimmed = !control.enabled || !control.active;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+  cairo_clip(cr);
+  if (dimmed) cairo_push_group(cr);
+  try {
+    paintKind(cr, control, b);
+  } catch (...) {
+    // Out of memory while building text: the control stays as far as it got.
+  }
+  if (dimmed) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.5);
+  }
+  cairo_restore(cr);
+}
+
+// Paints the window background and, when the window has one, the title bar with the title.
+void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitleBar, int* contentTop) {
+  int top = hasTitleBar ? std::min(kTitleBarHeight, std::max(0, height)) : 0;
+  if (contentTop) *contentTop = top;
+  if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return;
+  try {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    DrawingSetWindowBackground(cr);
+    cairo_fill(cr);
+    if (hasTitleBar && top > 0) {
+      cairo_rectangle(cr, 0, 0, width, top);
+      setVerticalGradient(cr, 0, top, kTitleBarTop, kTitleBarBottom);
+      cairo_fill(cr);
+      cairo_rectangle(cr, 0, top - 1, width, 1);
+      setColor(cr, kTitleBarLine);
+      cairo_fill(cr);
+      // The three window buttons at the left, as a user expects to see them.
+      const Rgb lights[3] = {hex(0xfc605b), hex(0xfdbc40), hex(0x34c84a)};
+      const Rgb rims[3] = {hex(0xdf4744), hex(0xde9f34), hex(0x27aa35)};
+      for (int i = 0; i < 3; ++i) {
+        double cx = 14.5 + 20 * i, cy = top / 2.0;
+        cairo_arc(cr, cx, cy, 5.5, 0, 2 * M_PI);
+        setColor(cr, lights[i]);
+        cairo_fill_preserve(cr);
+        setColor(cr, rims[i]);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+      }
+      double left = 72;
+      Box titleBox{left, 0, std::max(0.0, width - 2 * left), static_cast<double>(top - 1)};
+      drawLine(cr, title, 13, false, titleBox, kTitleText, 1);
+    }
+    cairo_restore(cr);
+  } catch (...) {
+    cairo_restore(cr);
+  }
+}
+
+// Measures text with the painter's own layout: one line, or wrapped at maxWidth.
+void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWidth, int* width, int* height) {
+  int w = 0, h = 0;
+  try {
+    PangoLayout* layout =
+        makeLayout(measuringContext(), utf8, fontSize, bold, maxWidth > 0 ? Lines::Wrapped : Lines::One, maxWidth);
+    layoutSize(layout, &w, &h);
+    g_object_unref(layout);
+  } catch (...) {
+    w = h = 0;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}

@@ -1,0 +1,27 @@
+// A raster drawing port: the pixels of one window, drawn with cairo.
+//
+// Each window owns one port, created with the window's size and destroyed with it. The
+// QuickDraw-style current port (SetPort/GetPort) and EraseRect work on these.
+#pragma once
+
+#include <CoreFoundation/MacTypes.h>
+
+#include <cairo.h>
+
+struct OpaqueGrafPtr;  // the public CGrafPtr/GrafPtr is a pointer to this
+
+struct OpaqueGrafPtr {
+  cairo_surface_t* surface = nullptr;  // ARGB32, width x height pixels
+  int width = 0;
+  int height = 0;
+  int originTop = 0;  // y offset of the content area inside the surface (title bar height)
+};
+
+// A new port of the size, filled with the window background; nullptr when out of memory.
+OpaqueGrafPtr* PortCreate(int width, int height, int originTop);
+void PortDestroy(OpaqueGrafPtr* port);
+// A cairo context on the port, translated so that (0,0) is the content area's top left. The
+// caller destroys it.
+cairo_t* PortCreateContext(OpaqueGrafPtr* port);
+// Writes the port's pixels to a PNG file; false (and a reason on stderr) when it cannot.
+bool PortWritePNG(OpaqueGrafPtr* port, const char* path);

@@ -1,0 +1,48 @@
+// The QuickDraw-style port calls: the current port, port bounds and erasing.
+#include <Toolbox/Drawing.h>
+
+#include "DrawingInternal.h"
+
+// Makes port current; a port that is not live is ignored.
+void SetPort(GrafPtr port) {
+  if (port && !PortIsLive(port)) return;
+  PortSetCurrent(port);
+}
+
+// The current port, NULL when there is none.
+void GetPort(GrafPtr* port) {
+  if (port) *port = PortCurrent();
+}
+
+// Makes inNewPort current and hands back the previous one.
+Boolean QDSwapPort(CGrafPtr inNewPort, CGrafPtr* outOldPort) {
+  CGrafPtr old = PortCurrent();
+  if (outOldPort) *outOldPort = old;
+  if (inNewPort && !PortIsLive(inNewPort)) return false;
+  PortSetCurrent(inNewPort);
+  return old != inNewPort;
+}
+
+Boolean IsValidPort(CGrafPtr port) { return PortIsLive(port); }
+
+// The content area of the port at 0,0.
+Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
+  if (!rect) return rect;
+  *rect = Rect{};
+  if (!PortIsLive(port)) return rect;
+  rect->bottom = static_cast<SInt16>(port->height - port->originTop);
+  rect->right = static_cast<SInt16>(port->width);
+  return rect;
+}
+
+// Fills the rectangle with the window background in the current port.
+void EraseRect(const Rect* r) {
+  OpaqueGrafPtr* port = PortCurrent();
+  if (!r || !port || r->right <= r->left || r->bottom <= r->top) return;
+  cairo_t* cr = PortCreateContext(port);
+  if (!cr) return;
+  cairo_rectangle(cr, r->left, r->top, r->right - r->left, r->bottom - r->top);
+  DrawingSetWindowBackground(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
