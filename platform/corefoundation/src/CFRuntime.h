@@ -33,7 +33,9 @@ enum : CFTypeID {
   kCFRuntimeIDFirstForeign = 64
 };
 
-struct CFObject {
+// Exported so that the toolbox and the print system, other shared libraries, can derive from it
+// (its type information and table of virtual functions live in this library).
+struct PDE_EXPORT CFObject {
   CFObject() = default;
   CFObject(const CFObject&) = delete;
   CFObject& operator=(const CFObject&) = delete;
