@@ -1,0 +1,15 @@
+// Sync between the ticket and the record.
+#include "accounting/AccountingSync.h"
+
+#include "plugin/AccountingContext.h"
+#include "support/PDEHooks.h"
+
+// Checks the arguments and finds the session's print-settings ticket. Moving the accounting keys
+// in either direction is not done yet.
+OSStatus Sync(PMPDEContext context, PMPrintSession printSession, PMPDESyncDirection syncDirection) noexcept {
+  SarviPDESync(context, printSession, syncDirection);
+  if (!context || !printSession) return kPMInvalidPrintSession;
+  CFTypeRef ticketData = nullptr;
+  if (OSStatus status = PMSessionGetDataFromSession(printSession, kPMPrintSettingsTicketKey, &ticketData)) return status;
+  return noErr;
+}

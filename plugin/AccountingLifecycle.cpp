@@ -1,0 +1,113 @@
+// Prolog, Initialize, GetSummaryText, Close and Terminate of the Accounting pane.
+#include "plugin/AccountingLifecycle.h"
+
+#include "PluginMemory.h"
+#include "accounting/AccountingEvents.h"
+#include "accounting/AccountingSync.h"
+#include "support/PDEHooks.h"
+
+AccountingContext* gContext = nullptr;
+
+namespace {
+
+// The two event types that Initialize installs the window handler for, in this order.
+const EventTypeSpec kWindowEvents[] = {{kEventClassControl, kEventControlHit}, {kEventClassCommand, kEventCommandProcess}};
+
+// Removes and disposes of the window handler installation of Initialize, if there is one.
+void removeWindowHandler(AccountingContext* ctx) {
+  if (ctx->windowHandlerRef) RemoveEventHandler(ctx->windowHandlerRef);
+  ctx->windowHandlerRef = nullptr;
+  if (ctx->windowHandlerUPP) DisposeEventHandlerUPP(ctx->windowHandlerUPP);
+  ctx->windowHandlerUPP = nullptr;
+}
+
+}  // namespace
+
+void RemoveAccountingCommandHandler(AccountingContext* ctx) noexcept {
+  if (ctx->commandHandlerRef) RemoveEventHandler(ctx->commandHandlerRef);
+  ctx->commandHandlerRef = nullptr;
+  if (ctx->commandHandlerUPP) DisposeEventHandlerUPP(ctx->commandHandlerUPP);
+  ctx->commandHandlerUPP = nullptr;
+}
+
+// Until the image code of the support library provides the real one: Open makes no image
+// manager yet, so there is never one to destroy. The strong definition replaces this one.
+__attribute__((weak)) void DeleteImageImportManager(ImageImportManager*) noexcept {}
+
+// Creates the record with its defaults and describes the pane to the host.
+OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
+                UInt32* maxV) noexcept {
+  SarviPDEProlog(context, creator, paneKind, title, maxH, maxV);
+  AccountingContext* ctx = static_cast<AccountingContext*>(PDEAllocate(sizeof(AccountingContext)));
+  if (!ctx) return kPMInvalidPDEContext;
+  ctx->accountingMode = 1;
+  ctx->accountType = 1;
+  ctx->promptMode = 1;
+  ctx->pluginBundle = CFBundleGetBundleWithIdentifier(CFSTR(kAccountingBundleID));
+  gContext = ctx;
+  if (context) *context = ctx;
+  if (maxH) *maxH = kAccountingPaneWidth;
+  if (maxV) *maxV = kAccountingPaneHeight;
+  // Without its bundle (the code linked into a program directly) the pane has no title to give.
+  if (ctx->pluginBundle)
+    ctx->paneTitle = CFBundleCopyLocalizedString(ctx->pluginBundle, CFSTR("Accounting"), CFSTR("STRING NOT FOUND"), nullptr);
+  if (ctx->paneTitle && title) *title = ctx->paneTitle;
+  if (paneKind) *paneKind = CFSTR(kAccountingPaneKind);
+  if (creator) *creator = kAccountingCreator;
+  return noErr;
+}
+
+// Connects the record to the host's pane and session.
+OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
+                    PMPrintSession printSession) noexcept {
+  OSStatus hookStatus = SarviPDEInitialize(context, flags, ref, parentUserPane, printSession);
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  if (!ctx || !printSession) return hookStatus;
+  ctx->printSession = printSession;
+  ctx->embedderControl = parentUserPane;
+  // Without a ticket the record keeps its defaults and the Print button stays unknown.
+  if (Sync(context, printSession, kSyncDirectionSetPane) == noErr) {
+    ctx->hostWindow = GetControlOwner(parentUserPane);
+    ControlRef defaultButton = nullptr;
+    if (ctx->hostWindow && GetWindowDefaultButton(ctx->hostWindow, &defaultButton) == noErr) ctx->printButton = defaultButton;
+  }
+  // A second Initialize replaces the first installation instead of leaving it behind.
+  removeWindowHandler(ctx);
+  ctx->windowHandlerUPP = NewEventHandlerUPP(accountingEventHandler);
+  if (!ctx->windowHandlerUPP) return memFullErr;
+  // Without the handler a Print would go on without the accounting check: report the failure.
+  return InstallEventHandler(GetWindowEventTarget(GetControlOwner(parentUserPane)), ctx->windowHandlerUPP,
+                             sizeof kWindowEvents / sizeof kWindowEvents[0], kWindowEvents, ctx, &ctx->windowHandlerRef);
+}
+
+// The pane adds no summary lines.
+OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray, CFArrayRef* summaryArray) noexcept {
+  return SarviPDEGetSummaryText(context, titleArray, summaryArray);
+}
+
+// Removes the command handler that the matching Open installed.
+OSStatus Close(PMPDEContext context) noexcept {
+  OSStatus status = SarviPDEClose(context);
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  if (!ctx) return kPMInvalidPDEContext;
+  RemoveAccountingCommandHandler(ctx);
+  return status;
+}
+
+// Releases the title, the handler installations and the image manager, then frees the record.
+OSStatus Terminate(PMPDEContext context, OSStatus status) noexcept {
+  OSStatus hookStatus = SarviPDETerminate(context, status);
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  if (!ctx) return kPMInvalidPDEContext;
+  if (ctx->paneTitle) CFRelease(ctx->paneTitle);
+  ctx->paneTitle = nullptr;
+  removeWindowHandler(ctx);
+  // A pane still open (no Close) would leave a handler whose user data is about to be freed.
+  RemoveAccountingCommandHandler(ctx);
+  if (ctx->imageManager) DeleteImageImportManager(ctx->imageManager);
+  ctx->imageManager = nullptr;
+  // The key filter must not read a freed record.
+  if (gContext == ctx) gContext = nullptr;
+  PDEFree(ctx);
+  return hookStatus;
+}

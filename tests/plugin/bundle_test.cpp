@@ -1,0 +1,104 @@
+// The assembled Accounting.plugin, loaded the way the print dialog loads it: through CFPlugIn.
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <Printing/PDEInterface.h>
+#include <Toolbox/Toolbox.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+CFRef<CFUUIDRef> uuid(const char* text) {
+  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII));
+  return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
+}
+
+TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
+  const char* dir = std::getenv("PDE_BUNDLE_DIR");
+  ASSERT_NE(dir, nullptr);
+  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
+                                                              static_cast<CFIndex>(std::strlen(dir)), true));
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  EXPECT_TRUE(CFEqual(CFBundleGetIdentifier(bundle), CFSTR("com.sarvi.print.pde.Accounting_kp240mnc")));
+
+  // The Info.plist registers the one factory for the PDE type.
+  CFRef<CFUUIDRef> pdeType = uuid(kPDETypeIDStr);
+  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(pdeType.get(), plugIn.get()));
+  ASSERT_TRUE(factories);
+  ASSERT_EQ(CFArrayGetCount(factories.get()), 1);
+  CFUUIDRef factoryID = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
+  EXPECT_TRUE(CFEqual(factoryID, uuid("A3DC874A-1B23-49DF-835F-6D7CD55AF9C7").get()));
+
+  // Only the entry point, the hooks and the current session are visible from outside.
+  EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, CFSTR("AccountingPluginFactory")), nullptr);
+  EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, CFSTR("SarviPDEOpen")), nullptr);
+  EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, CFSTR("SarviPDETerminate")), nullptr);
+  using SessionGetter = PMPrintSession (*)();
+  SessionGetter currentSession =
+      reinterpret_cast<SessionGetter>(CFBundleGetFunctionPointerForName(bundle, CFSTR("GetCurrentPrintSession")));
+  ASSERT_NE(currentSession, nullptr);
+  EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle, CFSTR("_Z17PDEFailAllocationj")), nullptr) << "the test seam is exported";
+  EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("gContext")), nullptr);
+
+  IUnknownVTbl** unknown = static_cast<IUnknownVTbl**>(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, pdeType.get()));
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factoryID), 1);
+  PDEInterface* pde = nullptr;
+  ASSERT_EQ((*unknown)->QueryInterface(unknown, CFUUIDGetUUIDBytes(uuid(kPDEInterfaceIDStr).get()),
+                                       reinterpret_cast<LPVOID*>(&pde)), S_OK);
+  ASSERT_NE(pde, nullptr);
+  EXPECT_EQ((*unknown)->Release(unknown), 0u);
+  EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factoryID), 0);
+
+  const PDEInterfaceTable* slots = pde->vtable;
+  PMPlugInAPIVersion version{};
+  EXPECT_EQ(slots->GetAPIVersion(pde, &version), noErr);
+  EXPECT_EQ(version.buildVersionMajor, 1u);
+  EXPECT_EQ(version.baseVersionMajor, 1u);
+
+  PMPDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr;
+  CFStringRef title = nullptr;
+  UInt32 maxH = 0, maxV = 0;
+  ASSERT_EQ(slots->Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(CFEqual(title, CFSTR("Accounting")));
+  EXPECT_TRUE(CFEqual(kind, CFSTR("com.sarvi.print.pde.AccountingKind")));
+  EXPECT_EQ(creator, PDE_FOUR_CHAR('p', 'd', 'e', ' '));
+
+  // The print dialog's window, pane, Print button and session.
+  WindowRef window = nullptr;
+  Rect bounds{100, 100, 600, 800};
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
+  ControlRef pane = nullptr;
+  Rect paneBounds{10, 20, 10 + static_cast<SInt16>(maxV), 20 + static_cast<SInt16>(maxH)};
+  ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
+  CFRef<PMPrintSession> session;
+  ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+  ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+
+  PMPDEFlags flags = 0;
+  EXPECT_EQ(slots->Initialize(context, &flags, 0, pane, session.get()), noErr);
+  EXPECT_EQ(currentSession(), session.get());
+  EXPECT_EQ(slots->Open(context), noErr);
+  EXPECT_EQ(slots->Sync(context, session.get(), kSyncDirectionSetTicket), noErr);
+  CFArrayRef titles = nullptr;
+  CFArrayRef summaries = nullptr;
+  EXPECT_EQ(slots->GetSummaryText(context, &titles, &summaries), noErr);
+  EXPECT_EQ(titles, nullptr);
+  EXPECT_EQ(slots->Close(context), noErr);
+  EXPECT_EQ(slots->Terminate(context, noErr), noErr);
+  EXPECT_EQ(currentSession(), nullptr);
+  EXPECT_EQ(slots->Release(&pde), noErr);
+  EXPECT_EQ(pde, nullptr);
+  DisposeWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Prolog, Initialize, GetSummaryText, Open/Close and Terminate of the Accounting pane, and the
+// support library's record of the current print session.
+#include <CoreFoundation/CFRef.h>
+#include <Printing/Printing.h>
+#include <Toolbox/Toolbox.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "accounting/AccountingPanel.h"
+#include "accounting/AccountingSync.h"
+#include "plugin/AccountingLifecycle.h"
+#include "plugin/PluginMemory.h"
+#include "support/PDEHooks.h"
+
+namespace {
+
+// A print dialog window with a parent user pane and a default (Print) button, and a session.
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Rect bounds{100, 100, 600, 800};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
+    Rect paneBounds{10, 20, 410, 620};
+    ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
+    Rect buttonBounds{450, 600, 470, 680};
+    ASSERT_EQ(CreatePushButtonControl(window, &buttonBounds, CFSTR("Print"), &printButton), noErr);
+    ASSERT_EQ(SetWindowDefaultButton(window, printButton), noErr);
+    ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
+    baseLive = PDELiveAllocations();
+  }
+  void TearDown() override {
+    PDEFailAllocation(0);
+    if (window) DisposeWindow(window);
+    EXPECT_EQ(PDELiveAllocations(), baseLive) << "a record was not freed";
+  }
+  void giveTicket() {
+    CFRef<PMTicketRef> ticket;
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+  }
+  AccountingContext* prolog() {
+    PMPDEContext context = nullptr;
+    OSType creator = 0;
+    CFStringRef kind = nullptr;
+    CFStringRef title = nullptr;
+    UInt32 maxH = 0, maxV = 0;
+    EXPECT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
+    return static_cast<AccountingContext*>(context);
+  }
+  // True when the installation is still in place: removing it then succeeds (and is undone).
+  static bool stillInstalled(EventHandlerRef installation) { return RemoveEventHandler(installation) == noErr; }
+
+  WindowRef window = nullptr;
+  ControlRef pane = nullptr;
+  ControlRef printButton = nullptr;
+  CFRef<PMPrintSession> session;
+  long baseLive = 0;
+};
+
+TEST_F(LifecycleTest, PrologDescribesThePaneAndSetsTheDefaults) {
+  PMPDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr;
+  CFStringRef title = CFSTR("host title");
+  UInt32 maxH = 0, maxV = 0;
+  ASSERT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(creator, PDE_FOUR_CHAR('p', 'd', 'e', ' '));
+  EXPECT_TRUE(CFEqual(kind, CFSTR("com.sarvi.print.pde.AccountingKind")));
+  EXPECT_EQ(maxH, 150u);
+  EXPECT_EQ(maxV, 378u);
+  EXPECT_EQ(gContext, context);
+
+  // Linked into this program the code has no bundle, hence no title: the host's stays.
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  EXPECT_EQ(ctx->pluginBundle, nullptr);
+  EXPECT_TRUE(CFEqual(title, CFSTR("host title")));
+
+  // Every field but the three defaults is zero, empty or null.
+  AccountingContext expected;
+  std::memset(&expected, 0, sizeof expected);
+  expected.accountingMode = 1;
+  expected.accountType = 1;
+  expected.promptMode = 1;
+  EXPECT_EQ(std::memcmp(ctx, &expected, sizeof expected), 0);
+  EXPECT_EQ(Terminate(context, noErr), noErr);
+  EXPECT_EQ(gContext, nullptr);
+}
+
+TEST_F(LifecycleTest, PrologWithoutMemoryLeavesTheOutParametersAlone) {
+  AccountingContext* before = gContext;
+  PMPDEContext context = reinterpret_cast<PMPDEContext>(0x1);
+  OSType creator = 7;
+  CFStringRef kind = CFSTR("k");
+  CFStringRef title = CFSTR("t");
+  UInt32 maxH = 1, maxV = 2;
+  PDEFailAllocation(1);
+  EXPECT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), -9530);
+  EXPECT_EQ(context, reinterpret_cast<PMPDEContext>(0x1));
+  EXPECT_EQ(creator, 7u);
+  EXPECT_TRUE(CFEqual(kind, CFSTR("k")));
+  EXPECT_TRUE(CFEqual(title, CFSTR("t")));
+  EXPECT_EQ(maxH, 1u);
+  EXPECT_EQ(maxV, 2u);
+  EXPECT_EQ(gContext, before);
+}
+
+TEST_F(LifecycleTest, GetSummaryTextLeavesTheHostsArrays) {
+  AccountingContext* ctx = prolog();
+  CFRef<CFArrayRef> titles(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
+  CFRef<CFArrayRef> summaries(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
+  CFArrayRef titleArray = titles.get();
+  CFArrayRef summaryArray = summaries.get();
+  EXPECT_EQ(GetSummaryText(ctx, &titleArray, &summaryArray), noErr);
+  EXPECT_EQ(titleArray, titles.get());
+  EXPECT_EQ(summaryArray, summaries.get());
+  EXPECT_EQ(CFArrayGetCount(titleArray), 0);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+}
+
+TEST_F(LifecycleTest, NullContextIsRefused) {
+  EXPECT_EQ(Close(nullptr), -9530);
+  EXPECT_EQ(Terminate(nullptr, noErr), -9530);
+  EXPECT_EQ(Open(nullptr), -9530);
+  EXPECT_EQ(Sync(nullptr, session.get(), kSyncDirectionSetPane), -30879);
+  AccountingContext* ctx = prolog();
+  EXPECT_EQ(Sync(ctx, nullptr, kSyncDirectionSetTicket), -30879);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+}
+
+TEST_F(LifecycleTest, InitializeWithoutSessionInstallsNothing) {
+  AccountingContext* ctx = prolog();
+  EXPECT_EQ(Initialize(ctx, nullptr, 0, pane, nullptr), noErr);
+  EXPECT_EQ(ctx->printSession, nullptr);
+  EXPECT_EQ(ctx->embedderControl, nullptr);
+  EXPECT_EQ(ctx->windowHandlerUPP, nullptr);
+  EXPECT_EQ(ctx->windowHandlerRef, nullptr);
+  EXPECT_EQ(GetCurrentPrintSession(), nullptr);
+  EXPECT_EQ(Initialize(nullptr, nullptr, 0, pane, session.get()), noErr);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+}
+
+TEST_F(LifecycleTest, InitializeWithATicketFindsWindowAndPrintButton) {
+  giveTicket();
+  AccountingContext* ctx = prolog();
+  PMPDEFlags flags = 0;
+  ASSERT_EQ(Initialize(ctx, &flags, 0, pane, session.get()), noErr);
+  EXPECT_EQ(ctx->printSession, session.get());
+  EXPECT_EQ(ctx->embedderControl, pane);
+  EXPECT_EQ(ctx->hostWindow, window);
+  EXPECT_EQ(ctx->printButton, printButton);
+  EXPECT_NE(ctx->windowHandlerUPP, nullptr);
+  EXPECT_NE(ctx->windowHandlerRef, nullptr);
+  EXPECT_EQ(GetCurrentPrintSession(), session.get());
+
+  EventHandlerRef installation = ctx->windowHandlerRef;
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+  EXPECT_EQ(GetCurrentPrintSession(), nullptr);
+  EXPECT_FALSE(stillInstalled(installation)) << "Terminate left the window handler in place";
+}
+
+TEST_F(LifecycleTest, InitializeWithoutATicketStillInstallsTheHandler) {
+  AccountingContext* ctx = prolog();
+  ASSERT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);
+  EXPECT_EQ(ctx->hostWindow, nullptr);
+  EXPECT_EQ(ctx->printButton, nullptr);
+  EXPECT_NE(ctx->windowHandlerRef, nullptr);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+}
+
+TEST_F(LifecycleTest, EachOpenInstallsACommandHandlerThatCloseRemoves) {
+  giveTicket();
+  AccountingContext* ctx = prolog();
+  ASSERT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Open(ctx), noErr);
+    EventHandlerRef installation = ctx->commandHandlerRef;
+    ASSERT_NE(installation, nullptr);
+    EXPECT_EQ(ctx->hostWindow, window);
+    EXPECT_EQ(Close(ctx), noErr);
+    EXPECT_EQ(ctx->commandHandlerRef, nullptr);
+    EXPECT_EQ(ctx->commandHandlerUPP, nullptr);
+    EXPECT_FALSE(stillInstalled(installation));
+  }
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+}
+
+TEST_F(LifecycleTest, NoHandlerOutlivesItsRecord) {
+  giveTicket();
+  AccountingContext* ctx = prolog();
+  ASSERT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);
+  // Two Opens without a Close, then Terminate with the pane still open.
+  ASSERT_EQ(Open(ctx), noErr);
+  EventHandlerRef first = ctx->commandHandlerRef;
+  ASSERT_EQ(Open(ctx), noErr);
+  EventHandlerRef second = ctx->commandHandlerRef;
+  EXPECT_FALSE(stillInstalled(first)) << "a second Open left the first installation behind";
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
+  EXPECT_FALSE(stillInstalled(second)) << "Terminate left the command handler of an open pane";
+
+  // The window goes on receiving commands without reaching the freed record.
+  EventRef event = nullptr;
+  ASSERT_EQ(CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, kEventAttributeNone, &event), noErr);
+  HICommand command{};
+  command.commandID = kHICommandOK;
+  SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+  SendEventToEventTarget(event, GetWindowEventTarget(window));
+  ReleaseEvent(event);
+}
+
+TEST(LifecycleBundle, PrologTakesTheLocalizedTitleFromItsBundle) {
+  const char* dir = std::getenv("PDE_BUNDLE_DIR");
+  ASSERT_NE(dir, nullptr);
+  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
+                                                              static_cast<CFIndex>(std::strlen(dir)), true));
+  // Opening the bundle makes it known to the process; its code is not loaded.
+  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(bundle);
+  PMPDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr;
+  CFStringRef title = nullptr;
+  UInt32 maxH = 0, maxV = 0;
+  ASSERT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  EXPECT_EQ(ctx->pluginBundle, bundle.get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title, ctx->paneTitle) << "the record keeps the title it hands out";
+  EXPECT_TRUE(CFEqual(title, CFSTR("Accounting")));
+  EXPECT_EQ(Terminate(context, noErr), noErr);
+}
+
+}  // namespace
