@@ -76,7 +76,7 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   Rect bounds{100, 100, 600, 800};
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
   ControlRef pane = nullptr;
-  Rect paneBounds{10, 20, 10 + static_cast<SInt16>(maxV), 20 + static_cast<SInt16>(maxH)};
+  Rect paneBounds{10, 20, static_cast<SInt16>(10 + maxV), static_cast<SInt16>(20 + maxH)};
   ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
   CFRef<PMPrintSession> session;
   ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
