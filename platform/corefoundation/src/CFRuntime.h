@@ -60,4 +60,4 @@ inline CFObject* CFMutableObjectFrom(CFTypeRef ref) { return const_cast<CFObject
 inline bool CFIsType(CFTypeRef ref, CFTypeID id) { return ref && CFObjectFrom(ref)->typeID() == id; }
 
 // Registers a type name for CFCopyTypeIDDescription (types from other libraries).
-void CFRuntimeRegisterTypeName(CFTypeID id, const char* name);
+PDE_EXPORT void CFRuntimeRegisterTypeName(CFTypeID id, const char* name);

@@ -4,6 +4,7 @@
 
 #include "CFBaseInternal.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,3 +67,7 @@ bool CFStringEncodingSupported(CFStringEncoding encoding);
 // An empty needle is never found.
 bool CFStringFindUnits(std::u16string_view units, std::u16string_view needle, size_t from, size_t to,
                        CFStringCompareFlags options, size_t& found);
+
+// Appends the text of a printf-style format with %@ (see CFStringCreateWithFormat) to out.
+// The arguments are read from a copy of the list. False only when memory runs out.
+bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments);

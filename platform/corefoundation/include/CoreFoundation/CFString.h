@@ -69,8 +69,12 @@ PDE_EXPORT CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, 
 PDE_EXPORT CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc, CFDataRef data, CFStringEncoding encoding);
 
 /* Formatting with the platform's printf syntax: %@ takes an object and inserts its description
- * (a string inserts itself), %d %i %u %x %X %o %c %s %f %e %g %p %% with flags, width, precision,
- * positional arguments (%1$@) and the length modifiers h hh l ll q z. */
+ * (a string inserts itself, NULL gives "(null)"), %d %i %u %x %X %o %c %C %s %S %f %e %g %a %p %%
+ * with flags, width, precision (also from arguments with * and *N$), positional arguments (%1$@)
+ * and the length modifiers h hh l ll q z t j L. %s takes UTF-8, %S a NUL-terminated UniChar
+ * string. As everywhere in these interfaces a long has 32 bits: %ld prints an SInt32, %lld and
+ * %qd take 64 bits. %n consumes its argument and writes nothing. A malformed specification is
+ * copied into the text as it stands. formatOptions is not used. */
 PDE_EXPORT CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions, CFStringRef format, ...);
 PDE_EXPORT CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
                                                             CFStringRef format, va_list arguments);
