@@ -1,0 +1,55 @@
+// The file URL object and the path helpers that bundles and plug-ins share (not exported).
+#pragma once
+
+#include "CFBaseInternal.h"
+
+#include <CoreFoundation/CFRef.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A file URL: a POSIX path (decoded bytes, UTF-8) and whether it names a directory. A relative
+// path is kept relative to its base, an absolute directory URL, as the platform does.
+struct __CFURL : CFObject {
+  CFTypeID typeID() const override { return kCFRuntimeIDURL; }
+  bool equals(const CFObject* other) const override;
+  CFHashCode hash() const override;
+  std::string describe() const override;
+  ~__CFURL() override;
+
+  std::string path;          // no trailing slash except for "/" itself; never empty
+  bool directory = false;
+  CFURLRef base = nullptr;   // owned; only for relative paths
+  mutable CFStringRef string = nullptr;  // "file://..." text, made on first request
+};
+
+// The object behind a URL reference; nullptr when ref is NULL or not a URL.
+inline const __CFURL* CFURLFrom(CFTypeRef ref) {
+  return CFIsType(ref, kCFRuntimeIDURL) ? static_cast<const __CFURL*>(CFObjectFrom(ref)) : nullptr;
+}
+
+// New file URL for a POSIX path (absolute, or relative to base when base is given). The path is
+// tidied (repeated and trailing slashes go; a trailing slash makes it a directory). NULL for an
+// empty path, a path with a NUL byte, or when memory runs out.
+CFURLRef CFURLCreateWithPOSIXPath(std::string_view path, bool isDirectory, CFURLRef base = nullptr);
+
+// The URL's path made absolute against its base and standardized ("." and ".." resolved).
+// A relative URL without a base stays relative. Empty for NULL.
+std::string CFURLAbsolutePath(CFURLRef url);
+
+// Path helpers on tidied POSIX paths.
+std::string CFPathJoin(std::string_view directory, std::string_view component);
+// The components of a path; a leading "/" is not one of them.
+std::vector<std::string> CFPathComponents(std::string_view path);
+// "." and ".." resolved lexically; ".." above the root stays at the root.
+std::string CFPathStandardize(std::string_view path);
+// True when the name is usable as one path component inside a folder: not empty, no "/",
+// not "." or "..", no NUL.
+bool CFPathIsPlainComponent(std::string_view name);
+
+// Whole-file helpers with errno-style statuses (0 or a negative errno).
+int CFFileRead(const std::string& path, std::string& contents);
+// Writes through a temporary file beside the target and a rename: on failure the target is
+// untouched and the temporary file is gone.
+int CFFileWriteAtomically(const std::string& path, std::string_view contents);

@@ -1,0 +1,364 @@
+// Strings: UTF-16 indexing, encodings, C string buffers, constant strings, comparison, search,
+// splitting and mutation.
+#include "corefoundation/cf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+using cftest::str;
+using cftest::units;
+using cftest::utf8;
+
+namespace {
+
+CFRef<CFStringRef> fromBytes(const std::string& bytes, CFStringEncoding encoding, bool external = false) {
+  return CFRef<CFStringRef>(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                                    static_cast<CFIndex>(bytes.size()), encoding, external));
+}
+
+std::string toBytes(CFStringRef s, CFStringEncoding encoding, UInt8 lossByte = 0, CFIndex* converted = nullptr) {
+  CFIndex length = CFStringGetLength(s), used = 0;
+  CFIndex done = CFStringGetBytes(s, CFRangeMake(0, length), encoding, lossByte, false, nullptr, 0, &used);
+  std::string out(static_cast<size_t>(used), '\0');
+  CFStringGetBytes(s, CFRangeMake(0, length), encoding, lossByte, false, reinterpret_cast<UInt8*>(out.data()), used, nullptr);
+  if (converted) *converted = done;
+  return out;
+}
+
+}  // namespace
+
+TEST(CFStringUnits, CharacterOutsideBMPCountsTwoAndIndexesItsHalves) {
+  auto s = str("a\xF0\x9F\x98\x80" "b");  // a U+1F600 b
+  ASSERT_TRUE(s);
+  EXPECT_EQ(CFStringGetLength(s.get()), 4);
+  EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), 0), u'a');
+  EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), 1), 0xD83D);
+  EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), 2), 0xDE00);
+  EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), 3), u'b');
+  EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), 4), 0);  // out of range gives 0, no crash
+
+  char buffer[16];
+  ASSERT_TRUE(CFStringGetCString(s.get(), buffer, sizeof buffer, kCFStringEncodingUTF8));
+  EXPECT_STREQ(buffer, "a\xF0\x9F\x98\x80" "b");
+
+  // A substring that splits the pair holds a lone surrogate: it has no UTF-8 form.
+  CFRef<CFStringRef> half(CFStringCreateWithSubstring(nullptr, s.get(), CFRangeMake(0, 2)));
+  ASSERT_TRUE(half);
+  EXPECT_EQ(units(half.get()), std::u16string(u"a\xD83D"));
+  EXPECT_FALSE(CFStringGetCString(half.get(), buffer, sizeof buffer, kCFStringEncodingUTF8));
+  EXPECT_STREQ(buffer, "");
+  EXPECT_FALSE(CFStringCreateWithSubstring(nullptr, s.get(), CFRangeMake(3, 2)));
+}
+
+struct EncodingCase {
+  const char* name;
+  CFStringEncoding encoding;
+  std::string bytes;
+  const char* text;  // UTF-8
+};
+
+class CFStringEncodingRoundTrip : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CFStringEncodingRoundTrip, DecodesAndEncodesBackToTheSameBytes) {
+  const EncodingCase& c = GetParam();
+  ASSERT_TRUE(CFStringIsEncodingAvailable(c.encoding));
+  auto s = fromBytes(c.bytes, c.encoding);
+  ASSERT_TRUE(s) << c.name;
+  EXPECT_EQ(utf8(s.get()), c.text);
+  CFIndex converted = 0;
+  EXPECT_EQ(toBytes(s.get(), c.encoding, 0, &converted), c.bytes);
+  EXPECT_EQ(converted, CFStringGetLength(s.get()));
+
+  // The C string path agrees when the bytes hold no NUL.
+  if (c.bytes.find('\0') == std::string::npos) {
+    CFRef<CFStringRef> fromC(CFStringCreateWithCString(nullptr, c.bytes.c_str(), c.encoding));
+    EXPECT_TRUE(CFEqual(fromC.get(), s.get()));
+    char buffer[64];
+    ASSERT_TRUE(CFStringGetCString(s.get(), buffer, sizeof buffer, c.encoding));
+    EXPECT_EQ(std::string(buffer), c.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, CFStringEncodingRoundTrip,
+    testing::Values(EncodingCase{"MacRoman", kCFStringEncodingMacRoman, "caf\x8E \xDB", "caf\xC3\xA9 \xE2\x82\xAC"},
+                    EncodingCase{"Latin1", kCFStringEncodingISOLatin1, "caf\xE9", "caf\xC3\xA9"},
+                    EncodingCase{"Latin2", kCFStringEncodingISOLatin2, "\xB1\xE6", "\xC4\x85\xC4\x87"},
+                    EncodingCase{"Latin5", kCFStringEncodingISOLatin5, "\xFD\xF0", "\xC4\xB1\xC4\x9F"},
+                    EncodingCase{"ShiftJIS", kCFStringEncodingShiftJIS, "\x93\xFA\x96\x7B" "A\xB1",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC" "A\xEF\xBD\xB1"},
+                    EncodingCase{"UTF8", kCFStringEncodingUTF8, "\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                    EncodingCase{"ASCII", kCFStringEncodingASCII, "plain", "plain"},
+                    EncodingCase{"WindowsLatin1", kCFStringEncodingWindowsLatin1, "\x80\xE9", "\xE2\x82\xAC\xC3\xA9"},
+                    EncodingCase{"UTF16BE", kCFStringEncodingUTF16BE, std::string("\x00\xE9\xD8\x3D\xDE\x00", 6),
+                                 "\xC3\xA9\xF0\x9F\x98\x80"},
+                    EncodingCase{"UTF16LE", kCFStringEncodingUTF16LE, std::string("\xE9\x00", 2), "\xC3\xA9"},
+                    EncodingCase{"UTF32BE", kCFStringEncodingUTF32BE, std::string("\x00\x01\xF6\x00", 4), "\xF0\x9F\x98\x80"},
+                    EncodingCase{"NonLossyASCII", kCFStringEncodingNonLossyASCII, "caf\\351 \\u20ac \\\\",
+                                 "caf\xC3\xA9 \xE2\x82\xAC \\"}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+TEST(CFStringEncoding, UnmarkedUTF16ReadsAByteOrderMarkAndWritesOneInExternalForm) {
+  auto big = fromBytes(std::string("\xFE\xFF\x00\xE9", 4), kCFStringEncodingUTF16, true);
+  auto little = fromBytes(std::string("\xFF\xFE\xE9\x00", 4), kCFStringEncodingUTF16, true);
+  ASSERT_TRUE(big);
+  ASSERT_TRUE(little);
+  EXPECT_EQ(utf8(big.get()), "\xC3\xA9");
+  EXPECT_TRUE(CFEqual(big.get(), little.get()));
+
+  CFRef<CFDataRef> external(CFStringCreateExternalRepresentation(nullptr, big.get(), kCFStringEncodingUTF16, 0));
+  ASSERT_TRUE(external);
+  ASSERT_EQ(CFDataGetLength(external.get()), 4);
+  CFRef<CFStringRef> back(CFStringCreateFromExternalRepresentation(nullptr, external.get(), kCFStringEncodingUTF16));
+  EXPECT_TRUE(CFEqual(back.get(), big.get()));
+}
+
+TEST(CFStringEncoding, InvalidBytesGiveNoString) {
+  const struct {
+    const char* what;
+    CFStringEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 truncated sequence", kCFStringEncodingUTF8, "ab\xC3"},
+      {"UTF-8 overlong slash", kCFStringEncodingUTF8, "\xC0\xAF"},
+      {"UTF-8 encoded surrogate", kCFStringEncodingUTF8, "\xED\xA0\x80"},
+      {"UTF-8 above U+10FFFF", kCFStringEncodingUTF8, "\xF4\x90\x80\x80"},
+      {"UTF-8 stray continuation", kCFStringEncodingUTF8, "a\x80z"},
+      {"UTF-8 byte FF", kCFStringEncodingUTF8, "\xFF"},
+      {"Shift JIS lead byte without trail", kCFStringEncodingShiftJIS, "ok\x82"},
+      {"Shift JIS lead byte with a bad trail", kCFStringEncodingShiftJIS, "\x82\x20"},
+      {"ASCII high byte", kCFStringEncodingASCII, "caf\xE9"},
+      {"UTF-16 odd length", kCFStringEncodingUTF16BE, std::string("\x00", 1)},
+      {"UTF-32 above U+10FFFF", kCFStringEncodingUTF32BE, std::string("\x00\x11\x00\x00", 4)},
+      {"non-lossy ASCII bad escape", kCFStringEncodingNonLossyASCII, "\\q"},
+      {"non-lossy ASCII short \\u", kCFStringEncodingNonLossyASCII, "\\u12"},
+      {"unsupported encoding", 0x7777, "abc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(fromBytes(c.bytes, c.encoding)) << c.what;
+    if (c.bytes.find('\0') == std::string::npos) {
+      EXPECT_FALSE(CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, c.bytes.c_str(), c.encoding))) << c.what;
+    }
+  }
+  EXPECT_FALSE(CFStringIsEncodingAvailable(0x7777));
+}
+
+TEST(CFStringGetCString, FailsWithAnEmptyBufferWhenTheTextDoesNotFitOrConvert) {
+  auto s = str("h\xC3\xA9llo");  // 6 bytes in UTF-8
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_FALSE(CFStringGetCString(s.get(), buffer, 6, kCFStringEncodingUTF8));  // no room for the NUL
+  EXPECT_STREQ(buffer, "");
+  EXPECT_TRUE(CFStringGetCString(s.get(), buffer, 7, kCFStringEncodingUTF8));
+  EXPECT_STREQ(buffer, "h\xC3\xA9llo");
+  EXPECT_TRUE(CFStringGetCString(s.get(), buffer, 6, kCFStringEncodingISOLatin1));  // 5 bytes there
+  EXPECT_STREQ(buffer, "h\xE9llo");
+
+  auto japanese = str("\xE6\x97\xA5");
+  EXPECT_FALSE(CFStringGetCString(japanese.get(), buffer, sizeof buffer, kCFStringEncodingISOLatin1));
+  EXPECT_STREQ(buffer, "");
+  EXPECT_FALSE(CFStringGetCString(nullptr, buffer, sizeof buffer, kCFStringEncodingUTF8));
+  EXPECT_FALSE(CFStringGetCString(s.get(), buffer, 0, kCFStringEncodingUTF8));
+
+  Str255 pascal;
+  ASSERT_TRUE(CFStringGetPascalString(s.get(), pascal, sizeof pascal, kCFStringEncodingMacRoman));
+  EXPECT_EQ(pascal[0], 5);
+  CFRef<CFStringRef> back(CFStringCreateWithPascalString(nullptr, pascal, kCFStringEncodingMacRoman));
+  EXPECT_TRUE(CFEqual(back.get(), s.get()));
+}
+
+TEST(CFStringGetBytes, StopsAtTheFirstUnconvertibleCharacterOrSubstitutesTheLossByte) {
+  auto s = str("a\xC3\xA9\xE6\x97\xA5z");  // a é 日 z
+  CFIndex converted = 0;
+  EXPECT_EQ(toBytes(s.get(), kCFStringEncodingISOLatin1, 0, &converted), "a\xE9");
+  EXPECT_EQ(converted, 2);
+  EXPECT_EQ(toBytes(s.get(), kCFStringEncodingISOLatin1, '?', &converted), "a\xE9?z");
+  EXPECT_EQ(converted, 4);
+
+  // A buffer too small for the next character stops before it.
+  UInt8 buffer[3];
+  CFIndex used = 0;
+  EXPECT_EQ(CFStringGetBytes(s.get(), CFRangeMake(0, 4), kCFStringEncodingUTF8, 0, false, buffer, sizeof buffer, &used), 2);
+  EXPECT_EQ(used, 3);
+  EXPECT_FALSE(CFRef<CFDataRef>(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, 0)));
+}
+
+TEST(CFStringConstant, EqualLiteralsAreOneImmortalObjectEqualToMadeStrings) {
+  CFStringRef a = CFSTR("Accounting");
+  EXPECT_EQ(a, CFSTR("Accounting"));
+  CFIndex count = CFGetRetainCount(a);
+  for (int i = 0; i < 5; ++i) CFRelease(a);
+  CFRetain(a);
+  EXPECT_EQ(CFGetRetainCount(a), count);
+  EXPECT_EQ(utf8(a), "Accounting");
+  EXPECT_STREQ(CFStringGetCStringPtr(a, kCFStringEncodingUTF8), "Accounting");
+
+  auto made = str("Accounting");
+  EXPECT_TRUE(CFEqual(a, made.get()));
+  EXPECT_EQ(CFHash(a), CFHash(made.get()));
+  EXPECT_EQ(CFStringGetCStringPtr(made.get(), kCFStringEncodingUTF8), nullptr);  // callers fall back
+  EXPECT_EQ(CFStringGetLength(CFSTR("")), 0);
+}
+
+TEST(CFStringEquality, SameTextFromDifferentEncodingsIsEqualWithEqualHashes) {
+  CFRef<CFStringRef> made[] = {
+      fromBytes("caf\x8E", kCFStringEncodingMacRoman),
+      fromBytes("caf\xE9", kCFStringEncodingISOLatin1),
+      fromBytes("caf\xE9", kCFStringEncodingWindowsLatin1),
+      fromBytes("caf\xC3\xA9", kCFStringEncodingUTF8),
+      fromBytes(std::string("\x00" "c\x00" "a\x00" "f\x00\xE9", 8), kCFStringEncodingUTF16BE),
+      fromBytes("caf\\351", kCFStringEncodingNonLossyASCII),
+  };
+  CFRef<CFMutableStringRef> mutableOne(CFStringCreateMutableCopy(nullptr, 0, made[0].get()));
+  for (const auto& s : made) {
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(CFEqual(s.get(), made[0].get())) << utf8(s.get());
+    EXPECT_EQ(CFHash(s.get()), CFHash(made[0].get()));
+    EXPECT_TRUE(CFEqual(s.get(), mutableOne.get()));
+    EXPECT_EQ(CFHash(s.get()), CFHash(mutableOne.get()));
+  }
+  EXPECT_FALSE(CFEqual(made[0].get(), str("cafe").get()));
+}
+
+TEST(CFStringCompare, OrdersByTheOptions) {
+  const struct {
+    const char* a;
+    const char* b;
+    CFStringCompareFlags flags;
+    CFComparisonResult expected;
+  } cases[] = {
+      {"a", "b", 0, kCFCompareLessThan},
+      {"abc", "ab", 0, kCFCompareGreaterThan},
+      {"abc", "ABC", 0, kCFCompareGreaterThan},
+      {"abc", "ABC", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+      {"Stra\xC3\x9F" "e", "STRASSE", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+      {"file10", "file9", 0, kCFCompareLessThan},
+      {"file10", "file9", kCFCompareNumerically, kCFCompareGreaterThan},
+      {"Tray 2", "Tray 10", kCFCompareNumerically, kCFCompareLessThan},
+      {"v007", "v7", kCFCompareNumerically, kCFCompareEqualTo},
+      {"\xC3\xA9", "e\xCC\x81", 0, kCFCompareGreaterThan},
+      {"\xC3\xA9", "e\xCC\x81", kCFCompareNonliteral, kCFCompareEqualTo},
+      {"a", "B", kCFCompareLocalized, kCFCompareLessThan},
+      {"", "", 0, kCFCompareEqualTo},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CFStringCompare(str(c.a).get(), str(c.b).get(), c.flags), c.expected) << c.a << " vs " << c.b;
+
+  EXPECT_EQ(CFStringCompareWithOptions(str("xxABCxx").get(), str("abc").get(), CFRangeMake(2, 3), kCFCompareCaseInsensitive),
+            kCFCompareEqualTo);
+}
+
+TEST(CFStringFind, FindsByTheOptions) {
+  auto haystack = str("Hello hello");
+  const struct {
+    const char* needle;
+    CFStringCompareFlags flags;
+    CFIndex location;
+  } cases[] = {
+      {"hello", 0, 6},
+      {"hello", kCFCompareCaseInsensitive, 0},
+      {"HELLO", kCFCompareCaseInsensitive | kCFCompareBackwards, 6},
+      {"ello", kCFCompareAnchored, kCFNotFound},
+      {"Hell", kCFCompareAnchored, 0},
+      {"hello", kCFCompareBackwards | kCFCompareAnchored, 6},
+      {"absent", 0, kCFNotFound},
+      {"", 0, kCFNotFound},
+      {"Hello hello and more", 0, kCFNotFound},
+  };
+  for (const auto& c : cases) {
+    CFRange found = CFStringFind(haystack.get(), str(c.needle).get(), c.flags);
+    EXPECT_EQ(found.location, c.location) << c.needle;
+    if (c.location != kCFNotFound) {
+      EXPECT_EQ(found.length, static_cast<CFIndex>(std::strlen(c.needle)));
+    }
+  }
+  CFRange result;
+  EXPECT_FALSE(CFStringFindWithOptions(haystack.get(), str("hello").get(), CFRangeMake(1, 9), 0, &result));
+  EXPECT_FALSE(CFStringFindWithOptions(haystack.get(), str("hello").get(), CFRangeMake(5, 99), 0, &result));
+  EXPECT_TRUE(CFStringHasPrefix(haystack.get(), CFSTR("Hello ")));
+  EXPECT_FALSE(CFStringHasPrefix(haystack.get(), CFSTR("hello")));
+  EXPECT_TRUE(CFStringHasSuffix(haystack.get(), CFSTR("llo")));
+  EXPECT_FALSE(CFStringHasSuffix(haystack.get(), CFSTR("")));
+}
+
+TEST(CFStringSplit, SeparatesAndJoinsBack) {
+  const struct {
+    const char* text;
+    const char* separator;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a,b,,c", ",", {"a", "b", "", "c"}},
+      {"abc", ",", {"abc"}},
+      {"", ",", {""}},
+      {",x,", ",", {"", "x", ""}},
+      {"a::b", "::", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    CFRef<CFArrayRef> pieces(CFStringCreateArrayBySeparatingStrings(nullptr, str(c.text).get(), str(c.separator).get()));
+    ASSERT_TRUE(pieces) << c.text;
+    std::vector<std::string> got;
+    for (CFIndex i = 0; i < CFArrayGetCount(pieces.get()); ++i)
+      got.push_back(utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(pieces.get(), i))));
+    EXPECT_EQ(got, c.pieces) << c.text;
+    CFRef<CFStringRef> joined(CFStringCreateByCombiningStrings(nullptr, pieces.get(), str(c.separator).get()));
+    EXPECT_EQ(utf8(joined.get()), c.text);
+  }
+}
+
+TEST(CFStringValues, ReadsLeadingNumbers) {
+  const struct {
+    const char* text;
+    SInt32 integer;
+    double real;
+  } cases[] = {
+      {"42", 42, 42.0},          {" 42abc", 42, 42.0},        {"-17", -17, -17.0},
+      {"+8", 8, 8.0},            {"x1", 0, 0.0},              {"", 0, 0.0},
+      {"3.25", 3, 3.25},         {" -1e3", -1, -1000.0},      {"99999999999", INT32_MAX, 99999999999.0},
+      {"-99999999999", INT32_MIN, -99999999999.0},            {"--5", 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CFStringGetIntValue(str(c.text).get()), c.integer) << c.text;
+    EXPECT_DOUBLE_EQ(CFStringGetDoubleValue(str(c.text).get()), c.real) << c.text;
+  }
+}
+
+TEST(CFMutableString, EditsInPlace) {
+  CFRef<CFMutableStringRef> s(CFStringCreateMutable(nullptr, 0));
+  CFStringAppend(s.get(), CFSTR("world"));
+  CFStringInsert(s.get(), 0, CFSTR("hello "));
+  CFStringAppendCString(s.get(), "!\xE9", kCFStringEncodingISOLatin1);
+  EXPECT_EQ(utf8(s.get()), "hello world!\xC3\xA9");
+  CFStringAppendCString(s.get(), "\xC3", kCFStringEncodingUTF8);  // invalid: nothing appended
+  CFStringDelete(s.get(), CFRangeMake(11, 2));
+  CFStringReplace(s.get(), CFRangeMake(0, 5), CFSTR("HELLO"));
+  EXPECT_EQ(utf8(s.get()), "HELLO world");
+  CFStringAppend(s.get(), s.get());  // appending itself
+  EXPECT_EQ(utf8(s.get()), "HELLO worldHELLO world");
+  EXPECT_EQ(CFStringFindAndReplace(s.get(), CFSTR("hello"), CFSTR("bye"), CFRangeMake(0, CFStringGetLength(s.get())),
+                                   kCFCompareCaseInsensitive),
+            2);
+  EXPECT_EQ(utf8(s.get()), "bye worldbye world");
+  CFStringInsert(s.get(), 99, CFSTR("x"));  // out of range: refused
+  CFStringDelete(s.get(), CFRangeMake(10, 99));
+  EXPECT_EQ(utf8(s.get()), "bye worldbye world");
+
+  CFStringReplaceAll(s.get(), CFSTR(" \t stra\xC3\x9F" "e\n "));
+  CFStringTrimWhitespace(s.get());
+  CFStringUppercase(s.get(), nullptr);
+  EXPECT_EQ(utf8(s.get()), "STRASSE");
+  CFStringLowercase(s.get(), nullptr);
+  EXPECT_EQ(utf8(s.get()), "strasse");
+
+  // Immutable strings, constant ones included, refuse every edit.
+  auto fixed = str("fixed");
+  CFStringAppend(const_cast<CFMutableStringRef>(fixed.get()), CFSTR("!"));
+  CFStringAppend(const_cast<CFMutableStringRef>(CFSTR("const")), CFSTR("!"));
+  EXPECT_EQ(utf8(fixed.get()), "fixed");
+  EXPECT_EQ(utf8(CFSTR("const")), "const");
+
+  CFRef<CFStringRef> copy(CFStringCreateCopy(nullptr, s.get()));
+  CFStringAppend(s.get(), CFSTR("x"));
+  EXPECT_EQ(utf8(copy.get()), "strasse");
+}

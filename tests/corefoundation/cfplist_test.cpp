@@ -1,0 +1,346 @@
+// Property lists: XML and binary reading, mutability, XML writing, refusal of bad data.
+#include "corefoundation/cfio_test_support.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+using namespace cfio_test;
+using namespace std::string_literals;
+
+namespace {
+
+const char kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>Name</key><string>Caf&#xE9; &amp; &lt;Bar&gt; — ünïcode</string>
+  <key>Count</key><integer>-42</integer>
+  <key>Big</key><integer>9000000000</integer>
+  <key>Ratio</key><real>0.1</real>
+  <key>On</key><true/>
+  <key>Off</key><false/>
+  <key>Blob</key><data>AAEC/w==</data>
+  <key>When</key><date>2020-01-01T00:00:00Z</date>
+  <key>Empty</key><dict/>
+  <key>List</key>
+  <array>
+    <string>one</string>
+    <array><integer>2</integer><dict><key>deep</key><string>three</string></dict></array>
+    <data></data>
+  </array>
+</dict>
+</plist>
+)";
+
+CFRef<CFPropertyListRef> Read(const std::string& bytes, CFOptionFlags option, std::string* error = nullptr) {
+  CFRef<CFStringRef> message;
+  CFRef<CFPropertyListRef> result(CFPropertyListCreateFromXMLData(nullptr, Data(bytes).get(), option, message.out()));
+  if (error) *error = message ? UTF8(message.get()) : std::string();
+  return result;
+}
+
+std::string WriteXML(CFPropertyListRef plist) {
+  CFRef<CFDataRef> data(CFPropertyListCreateXMLData(nullptr, plist));
+  return data ? Bytes(data.get()) : std::string("<null>");
+}
+
+CFTypeRef Get(CFTypeRef dict, const char* key) { return CFDictionaryGetValue(static_cast<CFDictionaryRef>(dict), Str(key).get()); }
+
+SInt64 IntegerOf(CFTypeRef number) {
+  SInt64 value = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt64Type, &value);
+  return value;
+}
+
+Float64 RealOf(CFTypeRef number) {
+  Float64 value = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberFloat64Type, &value);
+  return value;
+}
+
+// Nested arrays: depth levels of <array> around <true/>.
+std::string NestedXML(int depth) {
+  std::string xml = "<plist>";
+  for (int i = 0; i < depth; ++i) xml += "<array>";
+  xml += "<true/>";
+  for (int i = 0; i < depth; ++i) xml += "</array>";
+  return xml + "</plist>";
+}
+
+TEST(PropertyListRead, MapsEachXMLTypeToItsObject) {
+  CFRef<CFPropertyListRef> plist = Read(kSample, kCFPropertyListImmutable);
+  ASSERT_TRUE(plist);
+  ASSERT_EQ(CFGetTypeID(plist.get()), CFDictionaryGetTypeID());
+  EXPECT_EQ(UTF8(static_cast<CFStringRef>(Get(plist.get(), "Name"))), "Caf\xC3\xA9 & <Bar> \xE2\x80\x94 \xC3\xBCn\xC3\xAF" "code");
+  EXPECT_EQ(CFNumberGetType(static_cast<CFNumberRef>(Get(plist.get(), "Count"))), kCFNumberSInt64Type);
+  EXPECT_EQ(IntegerOf(Get(plist.get(), "Count")), -42);
+  EXPECT_EQ(IntegerOf(Get(plist.get(), "Big")), 9000000000LL);
+  EXPECT_TRUE(CFNumberIsFloatType(static_cast<CFNumberRef>(Get(plist.get(), "Ratio"))));
+  EXPECT_DOUBLE_EQ(RealOf(Get(plist.get(), "Ratio")), 0.1);
+  EXPECT_EQ(Get(plist.get(), "On"), kCFBooleanTrue);
+  EXPECT_EQ(Get(plist.get(), "Off"), kCFBooleanFalse);
+  EXPECT_EQ(Bytes(static_cast<CFDataRef>(Get(plist.get(), "Blob"))), std::string("\x00\x01\x02\xff", 4));
+  // Dates are seconds since 2001-01-01 UTC.
+  EXPECT_DOUBLE_EQ(RealOf(Get(plist.get(), "When")), 599529600.0);
+  EXPECT_EQ(CFDictionaryGetCount(static_cast<CFDictionaryRef>(Get(plist.get(), "Empty"))), 0);
+  auto list = static_cast<CFArrayRef>(Get(plist.get(), "List"));
+  ASSERT_EQ(CFArrayGetCount(list), 3);
+  auto inner = static_cast<CFArrayRef>(CFArrayGetValueAtIndex(list, 1));
+  EXPECT_EQ(UTF8(static_cast<CFStringRef>(Get(CFArrayGetValueAtIndex(inner, 1), "deep"))), "three");
+  EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(CFArrayGetValueAtIndex(list, 2))), 0);
+}
+
+class PropertyListRoundTrip : public testing::TestWithParam<CFOptionFlags> {};
+
+TEST_P(PropertyListRoundTrip, XMLToObjectsToXMLToObjectsIsEqualAndStable) {
+  CFRef<CFPropertyListRef> first = Read(kSample, GetParam());
+  ASSERT_TRUE(first);
+  std::string xml = WriteXML(first.get());
+  ASSERT_NE(xml, "<null>");
+  std::string error;
+  CFRef<CFPropertyListRef> second = Read(xml, GetParam(), &error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_TRUE(CFEqual(first.get(), second.get()));
+  EXPECT_EQ(WriteXML(second.get()), xml);  // keys are written in a stable order
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMutability, PropertyListRoundTrip,
+                         testing::Values(kCFPropertyListImmutable, kCFPropertyListMutableContainers,
+                                         kCFPropertyListMutableContainersAndLeaves));
+
+TEST(PropertyListMutability, ContainersAndLeavesFollowTheOption) {
+  // Immutable: changes to containers and leaves are refused.
+  CFRef<CFPropertyListRef> fixed = Read(kSample, kCFPropertyListImmutable);
+  auto fixedList = static_cast<CFMutableArrayRef>(const_cast<void*>(Get(fixed.get(), "List")));
+  CFArrayAppendValue(fixedList, CFSTR("x"));
+  EXPECT_EQ(CFArrayGetCount(fixedList), 3);
+
+  // Mutable containers, nested ones too; leaves stay fixed.
+  CFRef<CFPropertyListRef> containers = Read(kSample, kCFPropertyListMutableContainers);
+  auto list = static_cast<CFMutableArrayRef>(const_cast<void*>(Get(containers.get(), "List")));
+  CFArrayAppendValue(list, CFSTR("four"));
+  EXPECT_EQ(CFArrayGetCount(list), 4);
+  auto nested = static_cast<CFMutableDictionaryRef>(
+      const_cast<void*>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(CFArrayGetValueAtIndex(list, 1)), 1)));
+  CFDictionarySetValue(nested, CFSTR("added"), kCFBooleanTrue);
+  EXPECT_EQ(CFDictionaryGetCount(nested), 2);
+  auto name = static_cast<CFMutableStringRef>(const_cast<void*>(Get(containers.get(), "Name")));
+  CFIndex length = CFStringGetLength(name);
+  CFStringAppend(name, CFSTR("!"));
+  EXPECT_EQ(CFStringGetLength(name), length);
+
+  // Mutable leaves: strings and data change in place, and the change is written out.
+  CFRef<CFPropertyListRef> leaves = Read(kSample, kCFPropertyListMutableContainersAndLeaves);
+  auto leafName = static_cast<CFMutableStringRef>(const_cast<void*>(Get(leaves.get(), "Name")));
+  CFStringAppend(leafName, CFSTR("!"));
+  auto blob = static_cast<CFMutableDataRef>(const_cast<void*>(Get(leaves.get(), "Blob")));
+  const UInt8 extra[] = {9};
+  CFDataAppendBytes(blob, extra, 1);
+  auto deep = static_cast<CFMutableStringRef>(const_cast<void*>(Get(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(Get(leaves.get(), "List")), 1)), 1),
+      "deep")));
+  CFStringAppend(deep, CFSTR(" and more"));
+  CFRef<CFPropertyListRef> back = Read(WriteXML(leaves.get()), kCFPropertyListImmutable);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(CFEqual(back.get(), leaves.get()));
+  EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(Get(back.get(), "Blob"))), 5);
+  EXPECT_FALSE(CFEqual(back.get(), fixed.get()));
+}
+
+TEST(PropertyListRead, BinaryDataReadsLikeTheSameXML) {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "text", plist_new_string("h\xC3\xA9llo"));
+  plist_dict_set_item(root, "count", plist_new_uint(static_cast<uint64_t>(-7)));
+  plist_dict_set_item(root, "real", plist_new_real(2.5));
+  plist_dict_set_item(root, "flag", plist_new_bool(1));
+  plist_dict_set_item(root, "bytes", plist_new_data("\x01\x02", 2));
+  plist_t list = plist_new_array();
+  for (int i = 0; i < 20; ++i) plist_array_append_item(list, plist_new_uint(static_cast<uint64_t>(i)));
+  plist_dict_set_item(root, "list", list);
+  char* bin = nullptr;
+  char* xml = nullptr;
+  uint32_t binLength = 0, xmlLength = 0;
+  plist_to_bin(root, &bin, &binLength);
+  plist_to_xml(root, &xml, &xmlLength);
+  std::string binary(bin, binLength), text(xml, xmlLength);
+  std::free(bin);
+  std::free(xml);
+  plist_free(root);
+
+  for (CFOptionFlags option : {kCFPropertyListImmutable, kCFPropertyListMutableContainersAndLeaves}) {
+    std::string error;
+    CFRef<CFPropertyListRef> fromBinary = Read(binary, option, &error);
+    ASSERT_TRUE(fromBinary) << error;
+    CFRef<CFPropertyListRef> fromXML = Read(text, option);
+    EXPECT_TRUE(CFEqual(fromBinary.get(), fromXML.get()));
+    EXPECT_EQ(IntegerOf(Get(fromBinary.get(), "count")), -7);
+    EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(Get(fromBinary.get(), "list"))), 20);
+  }
+}
+
+// A hand-made binary property list: objects given as raw bytes (their references refSize
+// bytes wide), two-byte offsets, object 0 at the top.
+std::string Binary(const std::vector<std::string>& objects, int refSize = 1) {
+  std::string data = "bplist00";
+  std::vector<size_t> offsets;
+  for (const std::string& object : objects) {
+    offsets.push_back(data.size());
+    data += object;
+  }
+  auto bigEndian = [](uint64_t value, int width) {
+    std::string out;
+    for (int i = width - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  uint64_t tableOffset = data.size();
+  for (size_t offset : offsets) data += bigEndian(offset, 2);
+  std::string trailer(6, '\0');
+  trailer += static_cast<char>(2);  // offset size
+  trailer += static_cast<char>(refSize);
+  trailer += bigEndian(objects.size(), 8) + bigEndian(0, 8) + bigEndian(tableOffset, 8);
+  return data + trailer;
+}
+
+// Arrays nested depth levels deep around true, as binary data.
+std::string NestedBinary(int depth) {
+  std::vector<std::string> chain;
+  for (int i = 0; i < depth; ++i) chain.push_back(std::string("\xA1") + static_cast<char>((i + 1) >> 8) + static_cast<char>((i + 1) & 0xFF));
+  chain.push_back("\x09");
+  return Binary(chain, 2);
+}
+
+TEST(PropertyListRead, BadDataGivesNullAndAReason) {
+  std::string valid = WriteXML(Read(kSample, kCFPropertyListImmutable).get());
+  std::string validBinary = Binary({"\xA1\x01", "\x09"});  // [true]
+  ASSERT_TRUE(Read(validBinary, kCFPropertyListImmutable));
+
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "empty"},
+      {"not XML", "hello, world", "no XML element"},
+      {"truncated XML", valid.substr(0, valid.size() / 2), "unexpected end of data"},
+      {"truncated tag", "<plist><dict", "unexpected end of data"},
+      {"crossed tags", "<plist><dict></array></plist>", "</array> closes <dict>"},
+      {"stray end tag", "</plist>", "without a start tag"},
+      {"unknown element", "<plist><color>red</color></plist>", "malformed XML"},
+      {"empty plist", "<plist></plist>", "malformed XML"},
+      {"deep XML", NestedXML(100000), "deeper than 512"},
+      {"bad UTF-8", "<plist><string>\xC3\x28</string></plist>", "UTF-8"},
+      {"binary trailer", "bplist00" + std::string(40, '\x7f'), "damaged binary trailer"},
+      {"binary truncated", validBinary.substr(0, validBinary.size() - 5), "binary"},
+      {"binary cycle", Binary({"\xA1\x00"s}), "references itself"},
+      {"deep binary", NestedBinary(5000), "deeper than 512"},
+      {"binary bad reference", Binary({"\xA1\x05", "\x09"}), "out of range"},
+      {"binary object past data", Binary({"\xAF\x10\x7f\x00"s}), "runs past"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Read(c.bytes, kCFPropertyListMutableContainersAndLeaves, &error));
+    EXPECT_EQ(error.rfind("Not a property list", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // No error string wanted: still no crash and no leak.
+    EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, Data(c.bytes).get(), kCFPropertyListImmutable, nullptr));
+  }
+  CFStringRef error = reinterpret_cast<CFStringRef>(1);
+  EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, nullptr, kCFPropertyListImmutable, &error));
+  ASSERT_TRUE(error);
+  CFRelease(error);
+}
+
+TEST(PropertyListDepth, ReaderAndWriterShareTheLimit) {
+  for (const std::string& bytes : {NestedXML(512), NestedBinary(512)}) EXPECT_TRUE(Read(bytes, kCFPropertyListImmutable));
+  for (const std::string& bytes : {NestedXML(513), NestedBinary(513)}) {
+    std::string error;
+    EXPECT_FALSE(Read(bytes, kCFPropertyListImmutable, &error));
+    EXPECT_NE(error.find("deeper than 512"), std::string::npos) << error;
+  }
+
+  auto nest = [](int depth) {
+    CFRef<CFTypeRef> value = CFRef<CFTypeRef>::retain(kCFBooleanTrue);
+    for (int i = 0; i < depth; ++i) {
+      const void* items[] = {value.get()};
+      value.reset(CFArrayCreate(nullptr, items, 1, &kCFTypeArrayCallBacks));
+    }
+    return value;
+  };
+  EXPECT_NE(WriteXML(nest(512).get()), "<null>");
+  EXPECT_EQ(WriteXML(nest(513).get()), "<null>");
+  EXPECT_TRUE(CFPropertyListIsValid(nest(512).get(), kCFPropertyListXMLFormat_v1_0));
+  EXPECT_FALSE(CFPropertyListIsValid(nest(513).get(), kCFPropertyListXMLFormat_v1_0));
+}
+
+TEST(PropertyListWrite, RefusesWhatAPropertyListCannotHold) {
+  CFRef<CFURLRef> url = PathURL("/tmp", true);
+  SInt32 number = 1;
+  CFRef<CFNumberRef> key(CFNumberCreate(nullptr, kCFNumberSInt32Type, &number));
+  const void* numberKey[] = {key.get()};
+  const void* value[] = {CFSTR("v")};
+  CFRef<CFDictionaryRef> badKeys(CFDictionaryCreate(nullptr, numberKey, value, 1, &kCFTypeDictionaryKeyCallBacks,
+                                                    &kCFTypeDictionaryValueCallBacks));
+  const void* withURL[] = {CFSTR("ok"), url.get()};
+  CFRef<CFArrayRef> badItem(CFArrayCreate(nullptr, withURL, 2, &kCFTypeArrayCallBacks));
+  // A control character would be dropped by the XML writer: refusing keeps the data whole.
+  CFRef<CFStringRef> control = Str("bell\x07");
+  CFRef<CFMutableArrayRef> cycle(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(cycle.get(), cycle.get());
+
+  // Objects that are no property list: refused by the writer, the copier and the check.
+  CFPropertyListRef cases[] = {nullptr, url.get(), badKeys.get(), badItem.get(), cycle.get(), kCFNull};
+  for (CFPropertyListRef plist : cases) {
+    EXPECT_EQ(WriteXML(plist), "<null>");
+    EXPECT_FALSE(CFPropertyListIsValid(plist, kCFPropertyListXMLFormat_v1_0));
+    EXPECT_FALSE(CFRef<CFPropertyListRef>(CFPropertyListCreateDeepCopy(nullptr, plist, kCFPropertyListImmutable)));
+  }
+  EXPECT_EQ(WriteXML(control.get()), "<null>");
+  CFArrayRemoveAllValues(cycle.get());  // break the cycle so that it can be freed
+
+  // Strings that need escaping and the empty string are fine.
+  const void* items[] = {CFSTR("a < b & c"), CFSTR(""), CFSTR("tab\tnew\nline")};
+  CFRef<CFArrayRef> fine(CFArrayCreate(nullptr, items, 3, &kCFTypeArrayCallBacks));
+  CFRef<CFPropertyListRef> back = Read(WriteXML(fine.get()), kCFPropertyListImmutable);
+  EXPECT_TRUE(CFEqual(back.get(), fine.get()));
+}
+
+TEST(PropertyListCopy, DeepCopiesAreEqualAndIndependent) {
+  CFRef<CFPropertyListRef> original = Read(kSample, kCFPropertyListImmutable);
+  for (CFOptionFlags option : {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
+    SCOPED_TRACE(option);
+    CFRef<CFPropertyListRef> copy(CFPropertyListCreateDeepCopy(nullptr, original.get(), option));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(CFEqual(copy.get(), original.get()));
+    auto list = static_cast<CFMutableArrayRef>(const_cast<void*>(Get(copy.get(), "List")));
+    CFArrayAppendValue(list, CFSTR("more"));
+    auto name = static_cast<CFMutableStringRef>(const_cast<void*>(Get(copy.get(), "Name")));
+    CFStringAppend(name, CFSTR("!"));
+    EXPECT_EQ(CFArrayGetCount(list), option == kCFPropertyListImmutable ? 3 : 4);
+    EXPECT_EQ(CFEqual(Get(copy.get(), "Name"), Get(original.get(), "Name")), option != kCFPropertyListMutableContainersAndLeaves);
+    EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(Get(original.get(), "List"))), 3);
+  }
+}
+
+TEST(PropertyListValid, FormatsDifferInWhatTheyCarry) {
+  SInt32 one = 1;
+  CFRef<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
+  struct {
+    CFPropertyListRef plist;
+    bool xml, openStep;
+  } cases[] = {
+      {CFSTR("text"), true, true},
+      {number.get(), true, false},
+      {kCFBooleanTrue, true, false},
+      {nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CFPropertyListIsValid(c.plist, kCFPropertyListXMLFormat_v1_0), c.xml);
+    EXPECT_EQ(CFPropertyListIsValid(c.plist, kCFPropertyListBinaryFormat_v1_0), c.xml);
+    EXPECT_EQ(CFPropertyListIsValid(c.plist, kCFPropertyListOpenStepFormat), c.openStep);
+  }
+  EXPECT_FALSE(CFPropertyListIsValid(CFSTR("text"), 12345));
+}
+
+}  // namespace
