@@ -164,7 +164,7 @@ const char* UsageText() {
          "  --version-info      print the extension's API version and exit\n"
          "\n"
          "Actions: pane NAME | pane none, click SIGN:N, choose SIGN:N TEXT|#K, focus SIGN:N,\n"
-         "  type TEXT (may be quoted), key backspace|delete|left|right|up|down|tab|return|escape,\n"
+         "  type TEXT (may be quoted), key backspace|delete|left|right|tab|return|escape,\n"
          "  print, cancel, help, dismiss, render NAME.\n"
          "Actions go to the frontmost window. The run stops at the first action that cannot be\n"
          "carried out, printing \"error: WHAT (line N)\"; the exit status is then 1.\n"

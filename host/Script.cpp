@@ -98,8 +98,8 @@ struct KeyEntry {
 };
 const KeyEntry kKeys[] = {
     {"backspace", KeyName::Backspace}, {"delete", KeyName::Delete}, {"left", KeyName::Left},
-    {"right", KeyName::Right},         {"up", KeyName::Up},         {"down", KeyName::Down},
-    {"tab", KeyName::Tab},             {"return", KeyName::Return}, {"escape", KeyName::Escape},
+    {"right", KeyName::Right},         {"tab", KeyName::Tab},       {"return", KeyName::Return},
+    {"escape", KeyName::Escape},
 };
 
 struct KeywordEntry {
@@ -247,7 +247,7 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
     case ActionKind::Key: {
       std::string_view name = nextWord(line, pos);
       if (name.empty() || name[0] == '#' || !atLineEnd(line, pos)) {
-        error = "key needs one key name (backspace, delete, left, right, up, down, tab, return, escape)";
+        error = "key needs one key name (backspace, delete, left, right, tab, return, escape)";
         return LineResult::Error;
       }
       for (const KeyEntry& entry : kKeys) {

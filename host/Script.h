@@ -19,7 +19,7 @@ namespace host {
 
 enum class ActionKind { Pane, Click, Choose, Focus, Type, Key, Print, Cancel, Help, Dismiss, Render };
 
-enum class KeyName { Backspace, Delete, Left, Right, Up, Down, Tab, Return, Escape };
+enum class KeyName { Backspace, Delete, Left, Right, Tab, Return, Escape };
 
 struct ScriptControlID {
   OSType signature = 0;

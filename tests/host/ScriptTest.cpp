@@ -114,6 +114,7 @@ TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
       {"type \"\\q\"", "unknown escape"},
       {"key", "needs one key"},
       {"key home", "unknown key"},
+      {"key up", "unknown key"},
       {"key tab tab", "needs one key"},
       {"pane", "needs a pane name"},
       {"print now", "takes nothing"},

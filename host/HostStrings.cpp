@@ -1,0 +1,31 @@
+#include "HostStrings.h"
+
+#include <vector>
+
+namespace host {
+
+std::string ToUTF8(CFStringRef string) {
+  if (!string) return {};
+  CFIndex length = CFStringGetLength(string);
+  CFIndex size = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8) + 1;
+  if (size <= 0) return {};
+  std::vector<char> buffer(static_cast<size_t>(size));
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
+  return std::string(buffer.data());
+}
+
+CFRef<CFStringRef> MakeCFString(std::string_view utf8) {
+  return CFRef<CFStringRef>(CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(utf8.data()),
+                                                    static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false));
+}
+
+std::string FourCharText(UInt32 code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char c = static_cast<char>((code >> shift) & 0xff);
+    text += (c >= 0x20 && c < 0x7f) ? c : '?';
+  }
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,155 @@
+#include "PlugInLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+
+namespace host {
+
+namespace {
+
+// Owns one reference to a COM-style object and gives it back through its own Release.
+class UnknownRef {
+ public:
+  explicit UnknownRef(void* object) : object_(static_cast<IUnknownVTbl**>(object)) {}
+  ~UnknownRef() {
+    if (object_) (*object_)->Release(object_);
+  }
+  UnknownRef(const UnknownRef&) = delete;
+  UnknownRef& operator=(const UnknownRef&) = delete;
+  IUnknownVTbl** get() const { return object_; }
+
+ private:
+  IUnknownVTbl** object_;
+};
+
+// A file URL for a folder path.
+CFRef<CFURLRef> folderURL(const std::string& path) {
+  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()), true));
+}
+
+// A UUID object from one of the identifier strings of the PDE headers.
+CFRef<CFUUIDRef> uuidFromString(const char* text) {
+  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8));
+  if (!string) return {};
+  return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
+}
+
+// Asks the plug-in's factories for the PDE type, in order, for a PDE interface.
+std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const std::string& path, std::string& error) {
+  CFRef<CFUUIDRef> type = uuidFromString(kPDETypeIDStr);
+  CFRef<CFUUIDRef> interfaceID = uuidFromString(kPDEInterfaceIDStr);
+  if (!type || !interfaceID) {
+    error = "cannot make the PDE identifiers";
+    return nullptr;
+  }
+  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(type.get(), plugIn.get()));
+  CFIndex count = factories ? CFArrayGetCount(factories.get()) : 0;
+  if (count == 0) {
+    error = "bundle " + path + " registers no factory for the print-dialog extension type " + kPDETypeIDStr;
+    return nullptr;
+  }
+
+  error.clear();
+  for (CFIndex i = 0; i < count; ++i) {
+    CFUUIDRef factoryID = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), i));
+    UnknownRef factory(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, type.get()));
+    if (!factory.get()) {
+      error = "the factory of bundle " + path + " made no object (its function is missing or refused the type)";
+      continue;
+    }
+    void* found = nullptr;
+    HRESULT result = (*factory.get())->QueryInterface(factory.get(), CFUUIDGetUUIDBytes(interfaceID.get()), &found);
+    if (result != S_OK || !found) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+      error = "the factory object of bundle " + path + " offers no PDE interface (" + code + ")";
+      continue;
+    }
+    auto* interface = static_cast<PDEInterface*>(found);
+    if (!interface->vtable) {
+      error = "the PDE interface of bundle " + path + " has no function table";
+      continue;
+    }
+    // The factory object is released when `factory` goes; the interface lives on by itself.
+    return std::make_unique<LoadedExtension>(std::move(plugIn), interface, path);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LoadedExtension::LoadedExtension(CFRef<CFPlugInRef> plugIn, PDEInterface* interface, std::string path)
+    : plugIn_(std::move(plugIn)), interface_(interface), path_(std::move(path)) {}
+
+LoadedExtension::~LoadedExtension() {
+  if (interface_ && interface_->vtable && interface_->vtable->Release) {
+    PDEInterface* object = interface_;
+    interface_->vtable->Release(&object);
+  }
+  interface_ = nullptr;
+}
+
+std::unique_ptr<LoadedExtension> LoadExtension(const std::string& bundlePath, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(bundlePath, ec)) {
+    error = "no bundle folder at " + bundlePath;
+    return nullptr;
+  }
+  CFRef<CFURLRef> url = folderURL(bundlePath);
+  CFRef<CFPlugInRef> plugIn(url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr);
+  if (!plugIn) {
+    error = "cannot open " + bundlePath + " as a plug-in bundle (missing or malformed Contents/Info.plist)";
+    return nullptr;
+  }
+  return loadFromPlugIn(std::move(plugIn), bundlePath, error);
+}
+
+bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "no plug-in folder at " + folder;
+    return false;
+  }
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".plugin" && entry.is_directory(ec)) paths.push_back(entry.path().string());
+  }
+  if (ec) {
+    error = "cannot read the plug-in folder " + folder + ": " + ec.message();
+    return false;
+  }
+  std::sort(paths.begin(), paths.end());
+
+  CFRef<CFUUIDRef> type = uuidFromString(kPDETypeIDStr);
+  for (const std::string& path : paths) {
+    CFRef<CFURLRef> url = folderURL(path);
+    CFRef<CFPlugInRef> plugIn(url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr);
+    if (!plugIn) {
+      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", path.c_str());
+      continue;
+    }
+    contents.bundles.push_back(plugIn);
+    CFRef<CFArrayRef> factories(type ? CFPlugInFindFactoriesForPlugInTypeInPlugIn(type.get(), plugIn.get()) : nullptr);
+    if (!factories || CFArrayGetCount(factories.get()) == 0) continue;  // a helper bundle, kept open
+    std::string why;
+    auto extension = loadFromPlugIn(plugIn, path, why);
+    if (extension)
+      contents.extensions.push_back(std::move(extension));
+    else
+      std::fprintf(stderr, "pde-host: skipped %s: %s\n", path.c_str(), why.c_str());
+  }
+  return true;
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().string();
+}
+
+}  // namespace host

@@ -1,0 +1,500 @@
+#include "PrintDialog.h"
+
+#include "HostStrings.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+constexpr int kMargin = 20;
+constexpr int kMinWindowWidth = 440;
+constexpr int kPaneTop = 72;
+constexpr int kButtonHeight = 20;
+// Pane limits from an extension are clamped to this, so that a wild value cannot ask for a
+// port of gigabytes.
+constexpr int kLargestPane = 1600;
+constexpr OSStatus kUserCanceled = -128;
+const char* const kSummaryTitle = "Summary";
+
+Rect makeRect(int top, int left, int bottom, int right) {
+  return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(bottom), static_cast<SInt16>(right)};
+}
+
+// Looks up one of the host window's own controls.
+ControlRef dialogControl(WindowRef window, SInt32 id) {
+  ControlID controlID{kDialogSignature, id};
+  ControlRef control = nullptr;
+  if (GetControlByID(window, &controlID, &control) != noErr) return nullptr;
+  return control;
+}
+
+// Grows box to take in the bounds of every control that container holds, at any depth.
+void unionOfContents(ControlRef container, Rect& box, bool& any) {
+  UInt16 count = 0;
+  if (CountSubControls(container, &count) != noErr) return;
+  for (UInt16 i = 1; i <= count; ++i) {
+    ControlRef child = nullptr;
+    if (GetIndexedSubControl(container, i, &child) != noErr || !child) continue;
+    Rect r{};
+    GetControlBounds(child, &r);
+    if (r.bottom > r.top && r.right > r.left) {
+      if (!any) {
+        box = r;
+        any = true;
+      } else {
+        box.top = std::min(box.top, r.top);
+        box.left = std::min(box.left, r.left);
+        box.bottom = std::max(box.bottom, r.bottom);
+        box.right = std::max(box.right, r.right);
+      }
+    }
+    unionOfContents(child, box, any);
+  }
+}
+
+// The status text used in transcript lines and errors.
+std::string statusText(OSStatus status) {
+  std::string text = std::to_string(status);
+  if (const char* description = TBStatusDescription(status)) text += std::string(": ") + description;
+  return text;
+}
+
+}  // namespace
+
+PrintDialog::PrintDialog(DialogConfig config) : config_(std::move(config)) {}
+
+std::unique_ptr<PrintDialog> PrintDialog::Create(DialogConfig config, std::string& error) {
+  if (!config.transcript) config.transcript = &MainTranscript();
+  std::unique_ptr<PrintDialog> dialog(new PrintDialog(std::move(config)));
+  if (!dialog->build(error) || !dialog->startExtensions(error)) {
+    dialog->close(kUserCanceled);
+    return nullptr;
+  }
+  ShowWindow(dialog->window_);
+  return dialog;
+}
+
+PrintDialog::~PrintDialog() { close(kUserCanceled); }
+
+// Makes the window from the nib and finds its controls.
+bool PrintDialog::build(std::string& error) {
+  IBNibRef nib = nullptr;
+  OSStatus status = TBCreateNibReferenceFromFile(config_.nibPath.c_str(), &nib);
+  if (status != noErr) {
+    error = "cannot read the dialog's nib " + config_.nibPath + " (" + statusText(status) + ")";
+    return false;
+  }
+  status = CreateWindowFromNib(nib, CFSTR("PrintDialog"), &window_);
+  DisposeNibReference(nib);
+  if (status != noErr || !window_) {
+    window_ = nullptr;
+    error = "the nib " + config_.nibPath + " has no usable window PrintDialog (" + statusText(status) + ")";
+    return false;
+  }
+
+  printerText_ = dialogControl(window_, kDialogPrinterText);
+  panePopup_ = dialogControl(window_, kDialogPanePopup);
+  paneArea_ = dialogControl(window_, kDialogPaneArea);
+  printButton_ = dialogControl(window_, kDialogPrintButton);
+  cancelButton_ = dialogControl(window_, kDialogCancelButton);
+  helpButton_ = dialogControl(window_, kDialogHelpButton);
+  summaryText_ = dialogControl(window_, kDialogSummaryText);
+  if (!printerText_ || !panePopup_ || !paneArea_ || !printButton_ || !cancelButton_ || !helpButton_ || !summaryText_) {
+    error = "the window PrintDialog of " + config_.nibPath + " lacks one of the controls pdlg:1 to pdlg:7";
+    return false;
+  }
+
+  // The Print button is the default button; the extensions look it up (and may watch it).
+  SetWindowDefaultButton(window_, printButton_);
+  SetWindowCancelButton(window_, cancelButton_);
+  SetControlCommandID(printButton_, kHICommandOK);
+  SetControlCommandID(cancelButton_, kHICommandCancel);
+  SetControlCommandID(helpButton_, PDE_FOUR_CHAR('h', 'e', 'l', 'p'));
+
+  std::string printerLine = "Printer: " + config_.printerName;
+  if (CFRef<CFStringRef> text = MakeCFString(printerLine)) {
+    CFStringRef value = text.get();
+    SetControlData(printerText_, kControlEntireControl, kControlStaticTextCFStringTag, sizeof value, &value);
+  }
+
+  // The dialog's own handlers go in before any extension's, so theirs are called first.
+  static const EventTypeSpec windowEvents[] = {{kEventClassCommand, kEventCommandProcess},
+                                               {kEventClassControl, kEventControlHit}};
+  status = InstallEventHandler(GetWindowEventTarget(window_), windowEventHandler, 2, windowEvents, this, nullptr);
+  static const EventTypeSpec hitEvent[] = {{kEventClassControl, kEventControlHit}};
+  if (status == noErr)
+    status = InstallEventHandler(GetControlEventTarget(printButton_), printButtonHitHandler, 1, hitEvent, this, nullptr);
+  if (status != noErr) {
+    error = "cannot install the dialog's event handlers (" + statusText(status) + ")";
+    return false;
+  }
+  return true;
+}
+
+// Prolog and Initialize for every extension, with a parent pane each and a popup item each.
+bool PrintDialog::startExtensions(std::string& error) {
+  MenuRef menu = GetControlPopupMenuHandle(panePopup_);
+  if (!menu) {
+    error = "the pane popup pdlg:2 has no menu";
+    return false;
+  }
+  DeleteMenuItems(menu, 1, CountMenuItems(menu));
+
+  int paneWidth = 0;
+  int paneHeight = 0;
+  for (LoadedExtension* extension : config_.extensions) {
+    const PDEInterfaceTable& slots = extension->slots();
+    PMPlugInAPIVersion version{};
+    if (!slots.GetAPIVersion || !slots.Prolog || !slots.Initialize || !slots.Sync || !slots.GetSummaryText ||
+        !slots.Open || !slots.Close || !slots.Terminate) {
+      error = "the PDE interface of " + extension->path() + " has empty slots";
+      return false;
+    }
+    OSStatus status = slots.GetAPIVersion(extension->interface(), &version);
+    if (status != noErr) {
+      error = "GetAPIVersion of " + extension->path() + " failed (" + statusText(status) + ")";
+      return false;
+    }
+
+    Pane pane;
+    pane.extension = extension;
+    OSType creator = 0;
+    CFStringRef kind = nullptr;
+    CFStringRef title = nullptr;  // kept by the extension
+    UInt32 maxH = 0;
+    UInt32 maxV = 0;
+    status = slots.Prolog(&pane.context, &creator, &kind, &title, &maxH, &maxV);
+    if (status != noErr) {
+      error = "Prolog of " + extension->path() + " failed (" + statusText(status) + ")";
+      return false;
+    }
+    pane.title = title ? ToUTF8(title) : std::string();
+    if (pane.title.empty()) pane.title = kind ? ToUTF8(kind) : extension->path();
+    paneWidth = std::max(paneWidth, static_cast<int>(std::min<UInt32>(maxH, kLargestPane)));
+    paneHeight = std::max(paneHeight, static_cast<int>(std::min<UInt32>(maxV, kLargestPane)));
+    panes_.push_back(pane);
+    // From here on the context exists: close() must terminate it even if the rest fails.
+    panes_.back().hasContext = true;
+  }
+
+  Pane summary;
+  summary.title = kSummaryTitle;
+  summary.parent = summaryText_;
+  panes_.push_back(summary);
+
+  // One hidden parent pane per extension inside the pane area.
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    Pane& pane = panes_[i];
+    if (pane.extension) {
+      Rect bounds = makeRect(kPaneTop, kMargin, kPaneTop + std::max(paneHeight, 1), kMargin + std::max(paneWidth, 1));
+      OSStatus status = CreateUserPaneControl(window_, &bounds, 0, &pane.parent);
+      if (status == noErr) status = EmbedControl(pane.parent, paneArea_);
+      if (status != noErr) {
+        error = "cannot make the parent pane of " + pane.title + " (" + statusText(status) + ")";
+        return false;
+      }
+      ControlID id{kDialogSignature, kDialogFirstParentPane + static_cast<SInt32>(i)};
+      SetControlID(pane.parent, &id);
+      HideControl(pane.parent);
+    }
+    CFRef<CFStringRef> text = MakeCFString(pane.title);
+    AppendMenuItemTextWithCFString(menu, text ? text.get() : CFSTR("?"), 0, 0, nullptr);
+  }
+  HideControl(summaryText_);
+  SetControl32BitMaximum(panePopup_, static_cast<SInt32>(panes_.size()));
+  // No pane is shown until one is chosen.
+  SetControl32BitMinimum(panePopup_, 0);
+  SetControl32BitValue(panePopup_, 0);
+  layout(std::max(paneWidth, 1), std::max(paneHeight, 1));
+
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    Pane& pane = panes_[i];
+    if (!pane.extension) continue;
+    PMPDEFlags flags = 0;
+    OSStatus status = pane.extension->slots().Initialize(pane.context, &flags, static_cast<PMPDERef>(i), pane.parent,
+                                                         config_.session);
+    if (status != noErr) {
+      error = "Initialize of " + pane.title + " failed (" + statusText(status) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Places the controls around a pane area of the size and sizes the window to fit.
+void PrintDialog::layout(int paneWidth, int paneHeight) {
+  int width = std::max(paneWidth + 2 * kMargin, kMinWindowWidth);
+  int paneBottom = kPaneTop + paneHeight;
+  int buttonTop = paneBottom + 16;
+  int height = buttonTop + kButtonHeight + 16;
+
+  Rect r = makeRect(14, kMargin, 31, width - kMargin);
+  SetControlBounds(printerText_, &r);
+  int popupWidth = 240;
+  r = makeRect(40, (width - popupWidth) / 2, 60, (width + popupWidth) / 2);
+  SetControlBounds(panePopup_, &r);
+  r = makeRect(kPaneTop, kMargin, paneBottom, width - kMargin);
+  SetControlBounds(paneArea_, &r);
+  for (Pane& pane : panes_) {
+    if (!pane.parent) continue;
+    Rect current{};
+    GetControlBounds(pane.parent, &current);
+    // Parents keep their top-left corner (their contents stand relative to it).
+    Rect grown = makeRect(current.top, current.left, current.top + paneHeight, current.left + paneWidth);
+    if (!pane.extension) grown = makeRect(kPaneTop, kMargin, paneBottom, width - kMargin);
+    SetControlBounds(pane.parent, &grown);
+  }
+  r = makeRect(buttonTop, kMargin, buttonTop + kButtonHeight, kMargin + 30);
+  SetControlBounds(helpButton_, &r);
+  r = makeRect(buttonTop, width - 200, buttonTop + kButtonHeight, width - 110);
+  SetControlBounds(cancelButton_, &r);
+  r = makeRect(buttonTop, width - 100, buttonTop + kButtonHeight, width - kMargin);
+  SetControlBounds(printButton_, &r);
+
+  Rect content{};
+  GetWindowBounds(window_, kWindowContentRgn, &content);
+  content.bottom = static_cast<SInt16>(content.top + height);
+  content.right = static_cast<SInt16>(content.left + width);
+  SetWindowBounds(window_, kWindowContentRgn, &content);
+}
+
+// After Open: a pane whose controls reach beyond its parent gets a larger pane area, the way a
+// print dialog grows to the pane it shows.
+void PrintDialog::fitPaneContent(ControlRef parent) {
+  Rect box{};
+  bool any = false;
+  unionOfContents(parent, box, any);
+  if (!any) return;
+  Rect bounds{};
+  GetControlBounds(parent, &bounds);
+  int width = std::max<int>(bounds.right, box.right) - bounds.left;
+  int height = std::max<int>(bounds.bottom, box.bottom) - bounds.top;
+  width = std::min(width, kLargestPane);
+  height = std::min(height, kLargestPane);
+  if (width > bounds.right - bounds.left || height > bounds.bottom - bounds.top) layout(width, height);
+}
+
+std::vector<std::string> PrintDialog::paneTitles() const {
+  std::vector<std::string> titles;
+  for (const Pane& pane : panes_) titles.push_back(pane.title);
+  return titles;
+}
+
+bool PrintDialog::selectPane(const std::string& title, std::string& error) {
+  if (!window_) {
+    error = "the print dialog is closed";
+    return false;
+  }
+  TBInputOutcome outcome{};
+  OSStatus status = TBChoosePopupItemWithText(panePopup_, title.c_str(), &outcome);
+  if (status == kTBItemNotFoundErr) {
+    std::string known;
+    for (const Pane& pane : panes_) known += (known.empty() ? "" : ", ") + pane.title;
+    error = "no pane named \"" + title + "\" (panes: " + known + ")";
+    return false;
+  }
+  if (status != noErr) {
+    error = "cannot choose the pane \"" + title + "\" (" + statusText(status) + ")";
+    return false;
+  }
+  return afterInput(outcome, error);
+}
+
+bool PrintDialog::hidePane(std::string& error) {
+  if (!window_) {
+    error = "the print dialog is closed";
+    return false;
+  }
+  return closeCurrentPane(error);
+}
+
+bool PrintDialog::openPane(size_t index, std::string& error) {
+  Pane& pane = panes_[index];
+  if (!pane.extension) {
+    fillSummary();
+  } else {
+    OSStatus status = pane.extension->slots().Open(pane.context);
+    if (status != noErr) {
+      error = "the pane " + pane.title + " did not open (" + statusText(status) + ")";
+      return false;
+    }
+  }
+  ShowControl(pane.parent);
+  if (pane.extension) fitPaneContent(pane.parent);
+  current_ = static_cast<int>(index);
+  TranscriptPaneOpened(*config_.transcript, pane.title);
+  return true;
+}
+
+bool PrintDialog::closeCurrentPane(std::string& error) {
+  if (current_ < 0) return true;
+  Pane& pane = panes_[static_cast<size_t>(current_)];
+  current_ = -1;
+  OSStatus status = pane.extension ? pane.extension->slots().Close(pane.context) : noErr;
+  HideControl(pane.parent);
+  TranscriptPaneClosed(*config_.transcript, pane.title);
+  if (status != noErr) {
+    error = "the pane " + pane.title + " reported " + statusText(status) + " when it closed";
+    return false;
+  }
+  return true;
+}
+
+// The Summary pane: each extension's summary lines, as "title: summary".
+void PrintDialog::fillSummary() {
+  std::string text;
+  for (const Pane& pane : panes_) {
+    if (!pane.extension) continue;
+    CFArrayRef titles = nullptr;
+    CFArrayRef summaries = nullptr;
+    OSStatus status = pane.extension->slots().GetSummaryText(pane.context, &titles, &summaries);
+    CFRef<CFArrayRef> ownTitles(titles);
+    CFRef<CFArrayRef> ownSummaries(summaries);
+    if (status != noErr || !titles || !summaries) continue;
+    CFIndex count = std::min(CFArrayGetCount(titles), CFArrayGetCount(summaries));
+    for (CFIndex i = 0; i < count; ++i) {
+      auto title = static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles, i));
+      auto summary = static_cast<CFStringRef>(CFArrayGetValueAtIndex(summaries, i));
+      if (CFGetTypeID(title) != CFStringGetTypeID() || CFGetTypeID(summary) != CFStringGetTypeID()) continue;
+      text += ToUTF8(title) + ": " + ToUTF8(summary) + "\n";
+    }
+  }
+  if (text.empty()) text = "Printer: " + config_.printerName + "\nNo pane has settings to summarize.";
+  if (CFRef<CFStringRef> string = MakeCFString(text)) {
+    CFStringRef value = string.get();
+    SetControlData(summaryText_, kControlEntireControl, kControlStaticTextCFStringTag, sizeof value, &value);
+  }
+}
+
+bool PrintDialog::afterInput(const TBInputOutcome& outcome, std::string& error) {
+  // Inside a modal loop the Print that started it is still being decided.
+  if (!window_ || TBModalLoopDepth() > 0) return true;
+  bool ok = true;
+  if (!handlerError_.empty()) {
+    error = handlerError_;
+    handlerError_.clear();
+    ok = false;
+  }
+  bool hit = std::exchange(printHit_, false);
+  bool approved = std::exchange(printApproved_, false);
+  bool cancel = std::exchange(cancelRequested_, false);
+  if (cancel) {
+    close(kUserCanceled);
+    return ok;
+  }
+  if (approved) {
+    std::string why;
+    if (!goOnWithPrint(why)) {
+      if (ok) error = why;
+      ok = false;
+    }
+    return ok;
+  }
+  if (hit) {
+    OSStatus status = outcome.commandSent ? outcome.commandStatus : outcome.hitStatus;
+    TranscriptPrintStopped(*config_.transcript, status);
+  }
+  return ok;
+}
+
+// The handlers let the Print go on: the extensions write the ticket, then it is used.
+bool PrintDialog::goOnWithPrint(std::string& error) {
+  for (Pane& pane : panes_) {
+    if (!pane.extension) continue;
+    OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
+    if (status != noErr) {
+      TranscriptPrintStopped(*config_.transcript, status);
+      return true;
+    }
+  }
+  for (Pane& pane : panes_) {
+    if (!pane.extension) continue;
+    CFArrayRef titles = nullptr;
+    CFArrayRef summaries = nullptr;
+    pane.extension->slots().GetSummaryText(pane.context, &titles, &summaries);
+    CFRef<CFArrayRef> ownTitles(titles);
+    CFRef<CFArrayRef> ownSummaries(summaries);
+  }
+  PMTicketRef ticket = PMSessionGetPrintSettingsTicket(config_.session);
+  if (config_.onPrint && !config_.onPrint(ticket, error)) return false;
+  TranscriptPrintSent(*config_.transcript);
+  close(noErr);
+  return true;
+}
+
+void PrintDialog::close(OSStatus status) {
+  if (!window_) return;
+  std::string ignored;
+  closeCurrentPane(ignored);
+  for (Pane& pane : panes_) {
+    if (pane.extension && pane.hasContext) {
+      pane.extension->slots().Terminate(pane.context, status);
+      pane.hasContext = false;
+      pane.context = nullptr;
+    }
+  }
+  WindowRef window = std::exchange(window_, nullptr);
+  HideWindow(window);
+  DisposeWindow(window);
+}
+
+OSStatus PrintDialog::windowEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
+  auto* dialog = static_cast<PrintDialog*>(userData);
+  try {
+    if (GetEventClass(event) == kEventClassCommand && GetEventKind(event) == kEventCommandProcess) {
+      HICommand command{};
+      if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) !=
+          noErr)
+        return eventNotHandledErr;
+      return dialog->handleCommand(command.commandID);
+    }
+    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlHit) {
+      ControlRef control = nullptr;
+      if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control) !=
+          noErr)
+        return eventNotHandledErr;
+      if (control == dialog->panePopup_) return dialog->handlePaneChoice();
+    }
+  } catch (...) {
+    dialog->handlerError_ = "out of memory in the print dialog's event handler";
+    return memFullErr;
+  }
+  return eventNotHandledErr;
+}
+
+OSStatus PrintDialog::printButtonHitHandler(EventHandlerCallRef, EventRef, void* userData) {
+  // Only notes the press; the hit goes on to the extensions' handlers and then the command.
+  static_cast<PrintDialog*>(userData)->printHit_ = true;
+  return eventNotHandledErr;
+}
+
+OSStatus PrintDialog::handleCommand(UInt32 command) {
+  switch (command) {
+    case kHICommandOK:
+      printApproved_ = true;
+      return noErr;
+    case kHICommandCancel:
+      cancelRequested_ = true;
+      return noErr;
+    case PDE_FOUR_CHAR('h', 'e', 'l', 'p'):
+      // No extension took the Help command: the dialog's own help.
+      return AHGotoPage(CFSTR("Printing Help"), CFSTR("print_dialog.html"), nullptr);
+    default:
+      return eventNotHandledErr;
+  }
+}
+
+OSStatus PrintDialog::handlePaneChoice() {
+  SInt32 item = GetControl32BitValue(panePopup_);
+  if (item < 1 || static_cast<size_t>(item) > panes_.size()) return noErr;
+  size_t index = static_cast<size_t>(item - 1);
+  if (current_ == static_cast<int>(index)) return noErr;
+  std::string error;
+  if (!closeCurrentPane(error)) handlerError_ = error;
+  if (!openPane(index, error) && handlerError_.empty()) handlerError_ = error;
+  return noErr;
+}
+
+}  // namespace host

@@ -1,0 +1,129 @@
+// The print dialog: the host's window from its nib, the extensions' panes in it, and the PDE
+// lifecycle around them.
+//
+// Lifecycle of every extension: GetAPIVersion, Prolog, Initialize when the dialog is made; Open
+// when its pane is chosen and Close when another pane (or none) is; Sync(0) and GetSummaryText
+// when a Print goes on; Close of an open pane, Terminate and (through LoadedExtension) Release
+// when the dialog ends. Sync(1) is the extension's own business inside Initialize.
+//
+// Print: the Print button is the window's default button with the command 'ok  '. The
+// extensions' handlers see its control hit and the command first; the dialog's own command
+// handler, installed before theirs and therefore called last, runs only when they let the
+// command through, and only then does the print go on.
+#pragma once
+
+#include "PlugInLoader.h"
+#include "Transcript.h"
+
+#include <Printing/Printing.h>
+#include <Toolbox/Toolbox.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What to do with the ticket once a Print went on (Sync 0 has run): returns false with a
+// one-line reason when the job cannot go (the print is then not sent).
+using PrintAction = std::function<bool(PMTicketRef ticket, std::string& error)>;
+
+struct DialogConfig {
+  std::vector<LoadedExtension*> extensions;  // borrowed; they outlive the dialog
+  std::string nibPath;                       // the host's PrintDialog.nib
+  std::string printerName;                   // shown on the printer line
+  PMPrintSession session = nullptr;          // borrowed; holds the printer and the ticket
+  PrintAction onPrint;                       // may be empty
+  Transcript* transcript = nullptr;
+};
+
+// Control IDs of the host's window (signature 'pdlg').
+enum : SInt32 {
+  kDialogPrinterText = 1,
+  kDialogPanePopup = 2,
+  kDialogPaneArea = 3,
+  kDialogPrintButton = 4,
+  kDialogCancelButton = 5,
+  kDialogHelpButton = 6,
+  kDialogSummaryText = 7,
+  kDialogFirstParentPane = 100  // the parent user pane of extension i is 100 + i
+};
+constexpr OSType kDialogSignature = PDE_FOUR_CHAR('p', 'd', 'l', 'g');
+
+class PrintDialog {
+ public:
+  // Builds the window, runs GetAPIVersion, Prolog and Initialize for every extension and shows
+  // the window. Null with a one-line reason when any of it fails (the extensions that were
+  // initialized are terminated again).
+  static std::unique_ptr<PrintDialog> Create(DialogConfig config, std::string& error);
+  // Ends the dialog when it is still open, as Cancel would.
+  ~PrintDialog();
+  PrintDialog(const PrintDialog&) = delete;
+  PrintDialog& operator=(const PrintDialog&) = delete;
+
+  WindowRef window() const { return window_; }
+  bool isOpen() const { return window_ != nullptr; }
+  ControlRef printButton() const { return printButton_; }
+
+  // The pane titles in popup order (the extensions' panes, then "Summary").
+  std::vector<std::string> paneTitles() const;
+  // Chooses the pane in the pane popup the way a user would (through the toolbox's input);
+  // false with a reason when there is no such pane or the choice failed.
+  bool selectPane(const std::string& title, std::string& error);
+  // Closes the pane that is shown (nothing when none is).
+  bool hidePane(std::string& error);
+
+  // Call after every piece of input while no modal loop runs: carries out a Print or Cancel
+  // that the handlers let through, and reports a Print that they stopped. Returns false with
+  // a reason when something the user asked for failed (a pane that did not open, a ticket
+  // that could not be written).
+  bool afterInput(const TBInputOutcome& outcome, std::string& error);
+
+  // Ends the dialog: closes an open pane, terminates every extension with status, closes the
+  // window. Safe to call twice.
+  void close(OSStatus status);
+
+ private:
+  struct Pane {
+    LoadedExtension* extension = nullptr;  // null for the host's own Summary pane
+    PMPDEContext context = nullptr;
+    std::string title;
+    ControlRef parent = nullptr;
+    bool hasContext = false;  // Prolog made a context: Terminate is owed
+  };
+
+  explicit PrintDialog(DialogConfig config);
+  bool build(std::string& error);
+  bool startExtensions(std::string& error);
+  void layout(int paneWidth, int paneHeight);
+  void fitPaneContent(ControlRef parent);
+  bool openPane(size_t index, std::string& error);
+  bool closeCurrentPane(std::string& error);
+  void fillSummary();
+  bool goOnWithPrint(std::string& error);
+  static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
+  static OSStatus printButtonHitHandler(EventHandlerCallRef call, EventRef event, void* userData);
+  OSStatus handleCommand(UInt32 command);
+  OSStatus handlePaneChoice();
+
+  DialogConfig config_;
+  WindowRef window_ = nullptr;
+  ControlRef printerText_ = nullptr;
+  ControlRef panePopup_ = nullptr;
+  ControlRef paneArea_ = nullptr;
+  ControlRef printButton_ = nullptr;
+  ControlRef cancelButton_ = nullptr;
+  ControlRef helpButton_ = nullptr;
+  ControlRef summaryText_ = nullptr;
+  std::vector<Pane> panes_;
+  int current_ = -1;  // index into panes_ of the open pane, -1 for none
+
+  // Set by the handlers during one piece of input, read by afterInput.
+  bool printHit_ = false;
+  bool printApproved_ = false;
+  bool cancelRequested_ = false;
+  std::string handlerError_;
+};
+
+}  // namespace host

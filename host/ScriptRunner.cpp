@@ -1,0 +1,236 @@
+#include "ScriptRunner.h"
+
+#include "HostStrings.h"
+
+#include <filesystem>
+
+namespace host {
+
+namespace {
+
+TBKey toolboxKey(KeyName key) {
+  switch (key) {
+    case KeyName::Backspace: return kTBKeyBackspace;
+    case KeyName::Delete: return kTBKeyDelete;
+    case KeyName::Left: return kTBKeyLeft;
+    case KeyName::Right: return kTBKeyRight;
+    case KeyName::Tab: return kTBKeyTab;
+    case KeyName::Return: return kTBKeyReturn;
+    case KeyName::Escape: return kTBKeyEscape;
+  }
+  return kTBKeyReturn;
+}
+
+// Why an input primitive refused, in words.
+std::string refusal(OSStatus status) {
+  if (const char* description = TBStatusDescription(status)) return description;
+  return "status " + std::to_string(status);
+}
+
+bool isAlert(WindowRef window) {
+  WindowClass windowClass = 0;
+  if (GetWindowClass(window, &windowClass) != noErr) return false;
+  return windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass;
+}
+
+// The first control at any depth under container whose command or ID makes it a help button.
+ControlRef helpButtonUnder(ControlRef container) {
+  UInt16 count = 0;
+  if (CountSubControls(container, &count) != noErr) return nullptr;
+  for (UInt16 i = 1; i <= count; ++i) {
+    ControlRef child = nullptr;
+    if (GetIndexedSubControl(container, i, &child) != noErr || !child) continue;
+    UInt32 command = 0;
+    GetControlCommandID(child, &command);
+    ControlID id{};
+    GetControlID(child, &id);
+    if (command == PDE_FOUR_CHAR('h', 'e', 'l', 'p') || command == PDE_FOUR_CHAR('S', 'h', 'l', 'p') ||
+        command == kHICommandAppHelp || (id.signature == kTBAlertButtonSignature && id.id == kAlertStdAlertHelpButton))
+      return child;
+    if (ControlRef inner = helpButtonUnder(child)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string WindowTitle(WindowRef window) {
+  CFStringRef title = nullptr;
+  if (!window || CopyWindowTitleAsCFString(window, &title) != noErr) return {};
+  CFRef<CFStringRef> owned(title);
+  return ToUTF8(title);
+}
+
+ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript)
+    : dialog_(dialog), input_(input), config_(std::move(config)), transcript_(transcript) {
+  TBSetInputSource(stepProc, this);
+}
+
+ScriptRunner::~ScriptRunner() { TBSetInputSource(nullptr, nullptr); }
+
+Boolean ScriptRunner::stepProc(void* context) {
+  // Called by the toolbox's modal loops: nothing may escape into C.
+  try {
+    return static_cast<ScriptRunner*>(context)->step();
+  } catch (...) {
+    auto* runner = static_cast<ScriptRunner*>(context);
+    runner->fail("out of memory while running the script", runner->lineNumber_);
+    runner->stopped_ = true;
+    return false;
+  }
+}
+
+void ScriptRunner::runToEnd() {
+  while (step()) {
+  }
+}
+
+bool ScriptRunner::step() {
+  if (stopped_) return false;
+  std::string text;
+  while (std::getline(input_, text)) {
+    int line = ++lineNumber_;
+    ScriptAction action;
+    std::string error;
+    switch (ParseScriptLine(text, action, error)) {
+      case LineResult::Empty:
+        continue;
+      case LineResult::Error:
+        fail(error, line);
+        if (config_.stopAtFirstError) {
+          stopped_ = true;
+          return false;
+        }
+        continue;
+      case LineResult::Action:
+        if (!perform(action, line) && config_.stopAtFirstError) {
+          stopped_ = true;
+          return false;
+        }
+        return !stopped_;
+    }
+  }
+  stopped_ = true;
+  return false;
+}
+
+bool ScriptRunner::fail(const std::string& what, int line) {
+  ++errors_;
+  TranscriptError(transcript_, what, line);
+  return false;
+}
+
+// Reports a refused input or the dialog's reaction to delivered input.
+bool ScriptRunner::deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line) {
+  if (status != noErr) return fail(what + ": " + refusal(status), line);
+  if (!dialog_.isOpen()) return true;
+  std::string error;
+  if (!dialog_.afterInput(outcome, error)) return fail(error, line);
+  return true;
+}
+
+ControlRef ScriptRunner::findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok) {
+  ControlID controlID{id.signature, id.id};
+  ControlRef control = nullptr;
+  if (GetControlByID(window, &controlID, &control) != noErr || !control) {
+    ok = fail("no control " + FormatControlID(id) + " in window \"" + WindowTitle(window) + "\"", line);
+    return nullptr;
+  }
+  ok = true;
+  return control;
+}
+
+ControlRef ScriptRunner::findHelpButton(WindowRef window) {
+  ControlRef root = nullptr;
+  if (GetRootControl(window, &root) != noErr || !root) return nullptr;
+  return helpButtonUnder(root);
+}
+
+bool ScriptRunner::perform(const ScriptAction& action, int line) {
+  const std::string keyword = ActionKeyword(action.kind);
+  if (!dialog_.isOpen()) return fail(keyword + ": the print dialog has closed", line);
+  WindowRef front = TBFrontWindow();
+  if (!front) return fail(keyword + ": no window is open", line);
+  TBInputOutcome outcome{};
+  bool ok = true;
+
+  switch (action.kind) {
+    case ActionKind::Pane: {
+      if (front != dialog_.window())
+        return fail("pane: the window \"" + WindowTitle(front) + "\" is in front of the print dialog", line);
+      std::string error;
+      bool done = action.paneNone ? dialog_.hidePane(error) : dialog_.selectPane(action.text, error);
+      return done ? true : fail(error, line);
+    }
+
+    case ActionKind::Click: {
+      ControlRef control = findControl(front, action.control, line, ok);
+      if (!control) return ok;
+      return deliver(TBClickControl(control, &outcome), outcome, "click " + FormatControlID(action.control), line);
+    }
+
+    case ActionKind::Choose: {
+      ControlRef control = findControl(front, action.control, line, ok);
+      if (!control) return ok;
+      OSStatus status = action.itemIndex > 0
+                            ? TBChoosePopupItem(control, static_cast<MenuItemIndex>(action.itemIndex), &outcome)
+                            : TBChoosePopupItemWithText(control, action.text.c_str(), &outcome);
+      std::string what = "choose " + FormatControlID(action.control);
+      if (status == kTBItemNotFoundErr) return fail(what + ": no item \"" + action.text + "\"", line);
+      return deliver(status, outcome, what, line);
+    }
+
+    case ActionKind::Focus: {
+      ControlRef control = findControl(front, action.control, line, ok);
+      if (!control) return ok;
+      return deliver(TBFocusControl(control), outcome, "focus " + FormatControlID(action.control), line);
+    }
+
+    case ActionKind::Type:
+      // What is typed may be an accounting code: it appears nowhere, not even in errors.
+      return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
+
+    case ActionKind::Key:
+      return deliver(TBPressKey(toolboxKey(action.key), &outcome), outcome, "key", line);
+
+    case ActionKind::Print:
+    case ActionKind::Cancel: {
+      ControlRef button = nullptr;
+      bool isPrint = action.kind == ActionKind::Print;
+      if (isPrint)
+        GetWindowDefaultButton(front, &button);
+      else
+        GetWindowCancelButton(front, &button);
+      if (!button)
+        return fail(keyword + ": the window \"" + WindowTitle(front) + "\" has no " +
+                        (isPrint ? "default" : "cancel") + " button",
+                    line);
+      return deliver(TBClickControl(button, &outcome), outcome, keyword, line);
+    }
+
+    case ActionKind::Help: {
+      ControlRef button = findHelpButton(front);
+      if (!button) return fail("help: the window \"" + WindowTitle(front) + "\" has no help button", line);
+      return deliver(TBClickControl(button, &outcome), outcome, keyword, line);
+    }
+
+    case ActionKind::Dismiss: {
+      if (!isAlert(front)) return fail("dismiss: no alert is in front (the front window is \"" + WindowTitle(front) + "\")", line);
+      ControlRef button = nullptr;
+      GetWindowDefaultButton(front, &button);
+      if (!button) return fail("dismiss: the alert has no default button", line);
+      return deliver(TBClickControl(button, &outcome), outcome, keyword, line);
+    }
+
+    case ActionKind::Render: {
+      if (config_.renderDir.empty()) return fail("render: no --render folder was given", line);
+      std::string path = (std::filesystem::path(config_.renderDir) / (action.text + ".png")).string();
+      OSStatus status = TBWriteWindowPNG(front, path.c_str());
+      if (status != noErr) return fail("render: cannot write " + path + " (" + refusal(status) + ")", line);
+      return true;
+    }
+  }
+  return fail("unknown action", line);
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+// The scripted front end: reads actions one line at a time and carries them out on the
+// frontmost window through the toolbox's user input. It is the toolbox's input source, so a
+// modal loop that an extension runs (the accounting prompt, an alert) pulls its next action
+// from here too, nested inside the action that started it.
+#pragma once
+
+#include "PrintDialog.h"
+#include "Script.h"
+#include "Transcript.h"
+
+#include <istream>
+#include <string>
+
+namespace host {
+
+struct RunnerConfig {
+  std::string renderDir;     // "" when --render was not given
+  bool stopAtFirstError = true;  // scripts stop; the interactive front end goes on
+};
+
+class ScriptRunner {
+ public:
+  ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  // Carries out the next action; false when the input is over (or stopped at an error).
+  bool step();
+  // Runs every remaining action.
+  void runToEnd();
+
+  int errorCount() const { return errors_; }
+  // Counts an error that happened outside a line (a modal loop that ran dry).
+  void noteError() { ++errors_; }
+
+ private:
+  static Boolean stepProc(void* context);
+  bool perform(const ScriptAction& action, int line);
+  bool fail(const std::string& what, int line);
+  bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);
+  ControlRef findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok);
+  ControlRef findHelpButton(WindowRef window);
+
+  PrintDialog& dialog_;
+  std::istream& input_;
+  RunnerConfig config_;
+  Transcript& transcript_;
+  int lineNumber_ = 0;
+  int errors_ = 0;
+  bool stopped_ = false;
+};
+
+// The title of the window, for transcript lines and errors.
+std::string WindowTitle(WindowRef window);
+
+}  // namespace host

@@ -1,0 +1,234 @@
+// pde-host: the print dialog that loads the accounting extension as a plug-in and drives it
+// from a script or from standard input.
+#include "CupsPrinter.h"
+#include "HostPresenter.h"
+#include "HostStrings.h"
+#include "Options.h"
+#include "PlugInLoader.h"
+#include "PrintDialog.h"
+#include "ScriptRunner.h"
+#include "TicketFiles.h"
+#include "Transcript.h"
+
+#include <Printing/Printing.h>
+#include <Toolbox/Toolbox.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host;
+
+enum ExitStatus { kExitDone = 0, kExitScriptError = 1, kExitUsage = 2, kExitExtension = 3 };
+
+constexpr OSStatus kUserCanceled = -128;
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "pde-host: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+// The first of the paths that exists, or "" when none does.
+std::string firstExisting(std::initializer_list<std::string> paths) {
+  std::error_code ec;
+  for (const std::string& path : paths)
+    if (!path.empty() && fs::exists(path, ec)) return path;
+  return {};
+}
+
+// Removes a PPD that CUPS handed over in a temporary file, whatever way the run ends.
+struct TemporaryFile {
+  std::string path;
+  ~TemporaryFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
+// Keeps the presenter registered for exactly the life of the run.
+struct PresenterScope {
+  explicit PresenterScope(PresenterState& state) { InstallTranscriptPresenter(state); }
+  ~PresenterScope() { UninstallTranscriptPresenter(); }
+};
+
+// --version-info: the extension's API version record, then everything released.
+int printVersionInfo(const std::string& bundle) {
+  std::string error;
+  std::unique_ptr<LoadedExtension> extension = LoadExtension(bundle, error);
+  if (!extension) {
+    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+    return kExitExtension;
+  }
+  PMPlugInAPIVersion version{};
+  OSStatus status =
+      extension->slots().GetAPIVersion ? extension->slots().GetAPIVersion(extension->interface(), &version) : paramErr;
+  if (status != noErr) {
+    std::fprintf(stderr, "pde-host: GetAPIVersion of %s failed (%d)\n", bundle.c_str(), static_cast<int>(status));
+    return kExitExtension;
+  }
+  std::printf("api version: build %u.%u, base %u.%u\n", version.buildVersionMajor, version.buildVersionMinor,
+              version.baseVersionMajor, version.baseVersionMinor);
+  return kExitDone;
+}
+
+// Checks that a file the run will write can be written there: its folder exists.
+bool folderOfFileExists(const std::string& path) {
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  return parent.empty() || fs::is_directory(parent, ec);
+}
+
+int run(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) return usageError(error);
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return kExitDone;
+  }
+
+  const std::string exeDir = ExecutableFolder();
+  const std::string resources = exeDir.empty() ? std::string() : exeDir + "/pde-host-resources";
+  const std::string bundle = !options.bundleDir.empty() ? options.bundleDir : exeDir + "/Accounting.plugin";
+  TBSetSystemVersion(options.system.major, options.system.minor, options.system.bugFix);
+
+  PresenterState presenter;
+  presenter.transcript = &MainTranscript();
+  PresenterScope presenterScope(presenter);
+
+  if (options.versionInfo) return printVersionInfo(bundle);
+
+  // Everything the command line names is checked before the dialog comes up.
+  std::error_code ec;
+  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + bundle);
+  const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
+  if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + resources);
+
+  PrinterInfo printer;
+  TemporaryFile fetchedPPD;
+  if (!options.printer.empty()) {
+    if (!FetchCupsPrinter(options.printer, printer, error)) return usageError(error);
+    fetchedPPD.path = printer.ppdPath;
+  } else {
+    std::string ppd = options.ppdFile;
+    if (ppd.empty()) {
+      ppd = firstExisting({resources + "/KP240MNC.ppd", std::string(PDE_SOURCE_DIR) + "/examples/KP240MNC.ppd"});
+      if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
+    } else if (!fs::is_regular_file(ppd, ec)) {
+      return usageError("no PPD file at " + ppd);
+    }
+    if (!DescribePPDFile(ppd, printer, error)) return usageError(error);
+  }
+
+  CFRef<PMTicketRef> ticket;
+  if (!options.ticketFile.empty()) {
+    ticket = ReadTicketFile(options.ticketFile, error);
+    if (!ticket) return usageError(error);
+  } else {
+    PMTicketRef made = nullptr;
+    OSStatus status = PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &made);
+    ticket.reset(made);
+    if (status != noErr || !made) return usageError("cannot make a print-settings ticket (" + std::to_string(status) + ")");
+  }
+  if (!options.saveTicketFile.empty() && !folderOfFileExists(options.saveTicketFile))
+    return usageError("no folder for --save-ticket " + options.saveTicketFile);
+  if (!options.submitFile.empty()) {
+    if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + options.submitFile);
+    if (printer.queue.empty()) return usageError("--submit needs a CUPS printer (--printer NAME|URI)");
+  }
+  if (!options.renderDir.empty() && !fs::is_directory(options.renderDir, ec)) {
+    if (!fs::create_directory(options.renderDir, ec))
+      return usageError("cannot make the --render folder " + options.renderDir + ": " + ec.message());
+  }
+  std::ifstream scriptFile;
+  if (!options.scriptFile.empty()) {
+    if (fs::is_directory(options.scriptFile, ec)) return usageError("the script " + options.scriptFile + " is a folder");
+    scriptFile.open(options.scriptFile);
+    if (!scriptFile) return usageError("cannot read the script " + options.scriptFile);
+  }
+
+  // The print session with its printer and ticket.
+  PMPrintSession sessionRef = nullptr;
+  OSStatus status = PMCreateSession(&sessionRef);
+  CFRef<PMPrintSession> session(sessionRef);
+  if (status != noErr || !sessionRef) return usageError("cannot make a print session (" + std::to_string(status) + ")");
+  CFRef<CFURLRef> ppdURL(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(printer.ppdPath.data()),
+      static_cast<CFIndex>(printer.ppdPath.size()), false));
+  CFRef<CFStringRef> printerID = MakeCFString(printer.id);
+  CFRef<CFStringRef> printerName = MakeCFString(printer.name);
+  PMPrinter printerRef = nullptr;
+  status = PMPrinterCreate(printerID.get(), printerName.get(), ppdURL.get(), &printerRef);
+  CFRef<PMPrinter> sessionPrinter(printerRef);
+  if (status != noErr || !printerRef) return usageError("cannot make the printer " + printer.name);
+  PMSessionSetCurrentPrinter(session.get(), printerRef);
+  PMSessionSetPrintSettingsTicket(session.get(), ticket.get());
+
+  // Bundles of --plugins folders stay open for the run; the ones with panes join the dialog.
+  std::vector<PlugInFolderContents> folders(options.pluginDirs.size());
+  for (size_t i = 0; i < options.pluginDirs.size(); ++i)
+    if (!OpenPlugInFolder(options.pluginDirs[i], folders[i], error)) return usageError(error);
+
+  std::unique_ptr<LoadedExtension> extension = LoadExtension(bundle, error);
+  if (!extension) {
+    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+    return kExitExtension;
+  }
+
+  DialogConfig config;
+  config.extensions.push_back(extension.get());
+  for (PlugInFolderContents& folder : folders)
+    for (auto& more : folder.extensions) config.extensions.push_back(more.get());
+  config.nibPath = nib;
+  config.printerName = printer.name;
+  config.session = session.get();
+  config.transcript = &MainTranscript();
+  config.onPrint = [&options, &printer](PMTicketRef printTicket, std::string& why) {
+    if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
+    if (!options.submitFile.empty()) {
+      int job = 0;
+      if (!SubmitJob(printer, options.submitFile, printTicket, job, why)) return false;
+      std::fprintf(stderr, "pde-host: job %d sent to %s\n", job, printer.queue.c_str());
+    }
+    return true;
+  };
+
+  int exitStatus = kExitDone;
+  {
+    std::unique_ptr<PrintDialog> dialog = PrintDialog::Create(std::move(config), error);
+    if (!dialog) {
+      std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+      return kExitExtension;
+    }
+    RunnerConfig runnerConfig;
+    runnerConfig.renderDir = options.renderDir;
+    // A script stops at its first mistake; someone typing at the prompt goes on.
+    runnerConfig.stopAtFirstError = !options.scriptFile.empty();
+    std::istream& input = options.scriptFile.empty() ? std::cin : static_cast<std::istream&>(scriptFile);
+    ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
+    runner.runToEnd();
+    // A run that ends without Print or Cancel leaves the dialog as Cancel would.
+    dialog->close(kUserCanceled);
+    if (runner.errorCount() > 0 || presenter.exhaustedLoops > 0) exitStatus = kExitScriptError;
+  }
+  return exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pde-host: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "pde-host: unexpected failure\n");
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,87 @@
+# Runs one host script and checks what it did.
+#
+#   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DWORK_DIR=... -P RunScript.cmake
+#
+# The script's own comment lines can say more about the run:
+#   # args: WORDS...              more command-line words (@SOURCE_DIR@ and @WORK_DIR@ replaced);
+#                                 several lines add up
+#   # exit: N                     the expected exit status (default 0)
+#   # file-contains: FILE TEXT    after the run FILE must contain TEXT
+#   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
+#   # file-missing: FILE          after the run FILE must not exist
+# Standard output must equal x.expected byte for byte.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}" "${WORK_DIR}/render" "${WORK_DIR}/config" "${WORK_DIR}/data" "${WORK_DIR}/home")
+
+file(STRINGS "${SCRIPT}" lines)
+set(args "")
+set(expected_exit 0)
+set(checks "")
+foreach(line IN LISTS lines)
+  string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" line "${line}")
+  string(REPLACE "@WORK_DIR@" "${WORK_DIR}" line "${line}")
+  if(line MATCHES "^# args: (.*)$")
+    separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_1}")
+    list(APPEND args ${words})
+  elseif(line MATCHES "^# exit: ([0-9]+)$")
+    set(expected_exit ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^# (file-contains|file-lacks|file-missing): (.*)$")
+    list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND "${HOST}" --script "${SCRIPT}" ${args}
+  WORKING_DIRECTORY "${WORK_DIR}"
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status
+  TIMEOUT 50)
+
+get_filename_component(dir "${SCRIPT}" DIRECTORY)
+get_filename_component(name "${SCRIPT}" NAME_WE)
+file(READ "${dir}/${name}.expected" expected)
+file(WRITE "${WORK_DIR}/output.txt" "${output}")
+
+set(failed FALSE)
+if(NOT output STREQUAL expected)
+  message("transcript differs from ${name}.expected\n--- expected\n${expected}--- got\n${output}---")
+  set(failed TRUE)
+endif()
+if(NOT status STREQUAL "${expected_exit}")
+  message("exit status ${status}, expected ${expected_exit}")
+  set(failed TRUE)
+endif()
+foreach(check IN LISTS checks)
+  string(REGEX MATCH "^([a-z-]+):([^ ]+) ?(.*)$" _ "${check}")
+  set(kind "${CMAKE_MATCH_1}")
+  set(file "${CMAKE_MATCH_2}")
+  set(text "${CMAKE_MATCH_3}")
+  if(kind STREQUAL "file-missing")
+    if(EXISTS "${file}")
+      message("${file} exists but should not")
+      set(failed TRUE)
+    endif()
+    continue()
+  endif()
+  if(NOT EXISTS "${file}")
+    message("${file} was not written")
+    set(failed TRUE)
+    continue()
+  endif()
+  file(READ "${file}" content)
+  string(FIND "${content}" "${text}" at)
+  if(kind STREQUAL "file-contains" AND at EQUAL -1)
+    message("${file} lacks: ${text}")
+    set(failed TRUE)
+  elseif(kind STREQUAL "file-lacks" AND NOT at EQUAL -1)
+    message("${file} contains: ${text}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message("standard error of the run:\n${errors}")
+  message(FATAL_ERROR "e2e ${name} failed")
+endif()
