@@ -78,6 +78,27 @@ TEST_F(SessionTest, OtherDataIsStoredAsGiven) {
   EXPECT_EQ(PMSessionError(session.get()), kPMNoError);
 }
 
+TEST_F(SessionTest, ObjectsAreCoreFoundationObjectsOfTheirOwnTypes) {
+  CFRef<PMPrinter> printer;
+  ASSERT_EQ(PMPrinterCreate(CFSTR("p"), nullptr, nullptr, printer.out()), kPMNoError);
+  const struct {
+    CFTypeRef object;
+    CFStringRef name;
+  } cases[] = {{session.get(), CFSTR("PMPrintSession")}, {ticket.get(), CFSTR("PMTicket")}, {printer.get(), CFSTR("PMPrinter")}};
+  for (const auto& c : cases) {
+    CFRef<CFStringRef> name(CFCopyTypeIDDescription(CFGetTypeID(c.object)));
+    EXPECT_TRUE(CFEqual(name.get(), c.name));
+    EXPECT_NE(CFGetTypeID(c.object), CFStringGetTypeID());
+  }
+  EXPECT_NE(CFGetTypeID(session.get()), CFGetTypeID(ticket.get()));
+  // PMRetain and PMRelease are CFRetain and CFRelease.
+  CFIndex count = CFGetRetainCount(printer.get());
+  EXPECT_EQ(PMRetain(printer.get()), kPMNoError);
+  EXPECT_EQ(CFGetRetainCount(printer.get()), count + 1);
+  EXPECT_EQ(PMRelease(printer.get()), kPMNoError);
+  EXPECT_EQ(PMRelease(nullptr), kPMInvalidParameter);
+}
+
 TEST_F(SessionTest, CurrentPrinterAndItsPPDURL) {
   PMPrinter current = reinterpret_cast<PMPrinter>(0x1);
   EXPECT_EQ(PMSessionGetCurrentPrinter(session.get(), &current), kPMGeneralError);

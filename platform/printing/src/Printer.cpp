@@ -16,6 +16,7 @@ OSStatus PMPrinterCreate(CFStringRef printerID, CFStringRef name, CFURLRef ppdUR
   if (!printerID || CFGetTypeID(printerID) != CFStringGetTypeID()) return kPMInvalidParameter;
   if (name && CFGetTypeID(name) != CFStringGetTypeID()) return kPMInvalidParameter;
   if (ppdURL && CFGetTypeID(ppdURL) != CFURLGetTypeID()) return kPMInvalidParameter;
+  PMRegisterTypeNames();
   OpaquePMPrinter* printer = new (std::nothrow) OpaquePMPrinter();
   if (!printer) return memFullErr;
   printer->printerID = CFRef<CFStringRef>::retain(printerID);

@@ -71,5 +71,8 @@ OpaquePMPrinter* PMPrinterFromRef(PMPrinter printer);
 // ticket is checked against this before the address is ever used.
 bool PMTicketIsLive(const void* address);
 
+// Gives the three types their names for CFCopyTypeIDDescription; the first call does it.
+void PMRegisterTypeNames();
+
 // UTF-8 text of a string for descriptions; "(null)" for NULL.
 std::string PMDescribeString(CFStringRef string);

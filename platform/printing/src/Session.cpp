@@ -21,6 +21,16 @@ PMTicketRef ticketNamedBy(CFTypeRef data) {
 
 }  // namespace
 
+void PMRegisterTypeNames() {
+  static const bool registered = [] {
+    CFRuntimeRegisterTypeName(kPMRuntimeIDPrintSession, "PMPrintSession");
+    CFRuntimeRegisterTypeName(kPMRuntimeIDTicket, "PMTicket");
+    CFRuntimeRegisterTypeName(kPMRuntimeIDPrinter, "PMPrinter");
+    return true;
+  }();
+  (void)registered;
+}
+
 std::string OpaquePMPrintSession::describe() const {
   return std::string("<PMPrintSession") + (ticket ? " with ticket" : "") + (printer ? " with printer" : "") + ">";
 }
@@ -48,6 +58,7 @@ OSStatus PMRetain(PMObject object) {
 OSStatus PMCreateSession(PMPrintSession* printSession) {
   if (!printSession) return kPMInvalidParameter;
   *printSession = nullptr;
+  PMRegisterTypeNames();
   CFRef<PMPrintSession> made(new (std::nothrow) OpaquePMPrintSession());
   OpaquePMPrintSession* session = PMSessionFromRef(made.get());
   if (!session) return memFullErr;

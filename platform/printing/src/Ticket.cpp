@@ -111,6 +111,7 @@ OSStatus PMTicketCreate(CFAllocatorRef, CFStringRef ticketType, PMTicketRef* new
   if (!newTicket) return kPMInvalidParameter;
   *newTicket = nullptr;
   if (!isString(ticketType)) return kPMInvalidParameter;
+  PMRegisterTypeNames();
   CFRef<PMTicketRef> made(new (std::nothrow) OpaquePMTicketRef());
   OpaquePMTicketRef* ticket = PMTicketFromRef(made.get());
   if (!ticket) return memFullErr;
