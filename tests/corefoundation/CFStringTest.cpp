@@ -59,6 +59,9 @@ struct EncodingCase {
   const char* text;  // UTF-8
 };
 
+// Names the case in failure messages (the default would dump the record's raw bytes).
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
+
 class CFStringEncodingRoundTrip : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(CFStringEncodingRoundTrip, DecodesAndEncodesBackToTheSameBytes) {

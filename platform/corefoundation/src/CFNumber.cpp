@@ -128,6 +128,18 @@ bool storeRealAsInteger(void* out, double value) {
   return inRange && truncated == value;
 }
 
+// Orders an integer against a real exactly (no rounding of the integer through double).
+CFComparisonResult compareIntegerToReal(int64_t i, double d) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (d >= kTwoTo63) return kCFCompareLessThan;
+  if (d < -kTwoTo63) return kCFCompareGreaterThan;
+  double whole = std::trunc(d);
+  auto t = static_cast<int64_t>(whole);  // in range, so exact
+  if (i != t) return i < t ? kCFCompareLessThan : kCFCompareGreaterThan;
+  double fraction = d - whole;
+  return fraction > 0 ? kCFCompareLessThan : (fraction < 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
+}
+
 // Orders two numbers by value across integer and floating types; NaN equals NaN and comes
 // before every other value.
 CFComparisonResult compareNumbers(const __CFNumber* a, const __CFNumber* b) {
@@ -135,11 +147,16 @@ CFComparisonResult compareNumbers(const __CFNumber* a, const __CFNumber* b) {
     return a->integer < b->integer ? kCFCompareLessThan : (a->integer > b->integer ? kCFCompareGreaterThan : kCFCompareEqualTo);
   bool nanA = a->isFloat && std::isnan(a->real), nanB = b->isFloat && std::isnan(b->real);
   if (nanA || nanB) return nanA == nanB ? kCFCompareEqualTo : (nanA ? kCFCompareLessThan : kCFCompareGreaterThan);
-  // long double holds every int64 and every double exactly.
-  long double x = a->isFloat ? static_cast<long double>(a->real) : static_cast<long double>(a->integer);
-  long double y = b->isFloat ? static_cast<long double>(b->real) : static_cast<long double>(b->integer);
-  return x < y ? kCFCompareLessThan : (x > y ? kCFCompareGreaterThan : kCFCompareEqualTo);
+  if (!a->isFloat) return compareIntegerToReal(a->integer, b->real);
+  if (!b->isFloat) {
+    CFComparisonResult reversed = compareIntegerToReal(b->integer, a->real);
+    return static_cast<CFComparisonResult>(-reversed);
+  }
+  return a->real < b->real ? kCFCompareLessThan : (a->real > b->real ? kCFCompareGreaterThan : kCFCompareEqualTo);
 }
+
+// True when the real holds exactly the integer.
+bool sameValue(int64_t i, double d) { return !std::isnan(d) && compareIntegerToReal(i, d) == kCFCompareEqualTo; }
 
 }  // namespace
 
@@ -235,12 +252,12 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePt
       case kCFNumberFloat32Type: {
         float f = static_cast<float>(v);
         store(valuePtr, f);
-        return static_cast<long double>(f) == static_cast<long double>(v);
+        return sameValue(v, f);
       }
       default: {
         double d = static_cast<double>(v);
         store(valuePtr, d);
-        return static_cast<long double>(d) == static_cast<long double>(v);
+        return sameValue(v, d);
       }
     }
   }
