@@ -110,13 +110,15 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, b
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
   // pango wants valid UTF-8; anything else would show as nothing, so it is cleaned first.
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  } else {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    pango_layout_set_text(layout, valid, -1);
-    g_free(valid);
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  if (lines == Lines::One) {
+    // On one line, line and paragraph breaks read as spaces (pango would show a symbol).
+    for (gchar* p = valid; *p; ++p) {
+      if (*p == '\n' || *p == '\r') *p = ' ';
+    }
   }
+  pango_layout_set_text(layout, valid, -1);
+  g_free(valid);
   return layout;
 }
 

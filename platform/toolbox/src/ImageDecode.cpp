@@ -282,6 +282,15 @@ bool runPng(PngJob* job) {
 }
 
 ImageDecodeResult decodePng(const unsigned char* data, size_t size, cairo_surface_t** picture) {
+  // The size in the header is checked first, so that an oversized picture is told apart from a
+  // damaged one.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    auto be32 = [](const unsigned char* p) {
+      return (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | long{p[3]};
+    };
+    long width = be32(data + 16), height = be32(data + 20);
+    if (width > 0 && height > 0 && !sizeAllowed(width, height)) return ImageDecodeResult::TooLarge;
+  }
   PngJob job;
   job.reader = MemoryReader{data, size, 0, false};
   bool ok = runPng(&job);

@@ -3,6 +3,19 @@
 
 #include "DrawingInternal.h"
 
+#include <unordered_set>
+
+namespace {
+
+// The offscreen ports alive now, so that DisposeGWorld frees only what NewGWorld made and never
+// a window's port.
+std::unordered_set<const OpaqueGrafPtr*>& offscreenPorts() {
+  static std::unordered_set<const OpaqueGrafPtr*> ports;
+  return ports;
+}
+
+}  // namespace
+
 // Makes port current; a port that is not live is ignored.
 void SetPort(GrafPtr port) {
   if (port && !PortIsLive(port)) return;
@@ -45,4 +58,29 @@ void EraseRect(const Rect* r) {
   DrawingSetWindowBackground(cr);
   cairo_fill(cr);
   cairo_destroy(cr);
+}
+
+// A new offscreen port of the rectangle's size.
+QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect, CTabHandle, GDHandle, GWorldFlags) {
+  if (!offscreenGWorld) return paramErr;
+  *offscreenGWorld = nullptr;
+  if (!boundsRect || (pixelDepth != 0 && pixelDepth != 32)) return paramErr;
+  int width = boundsRect->right - boundsRect->left;
+  int height = boundsRect->bottom - boundsRect->top;
+  if (width <= 0 || height <= 0) return paramErr;
+  OpaqueGrafPtr* port = PortCreate(width, height, 0);
+  if (!port) return memFullErr;
+  try {
+    offscreenPorts().insert(port);
+  } catch (...) {
+    PortDestroy(port);
+    return memFullErr;
+  }
+  *offscreenGWorld = port;
+  return noErr;
+}
+
+void DisposeGWorld(GWorldPtr offscreenGWorld) {
+  if (!offscreenGWorld || offscreenPorts().erase(offscreenGWorld) == 0) return;
+  PortDestroy(offscreenGWorld);
 }

@@ -32,6 +32,20 @@ PDE_EXPORT Boolean IsValidPort(CGrafPtr port);
  * an empty rectangle for a port that is not live. */
 PDE_EXPORT Rect* GetPortBounds(CGrafPtr port, Rect* rect);
 
+/* Offscreen ports ("graphics worlds"): raster ports that belong to no window. */
+typedef struct OpaqueCTable* CTabPtr;
+typedef CTabPtr* CTabHandle;
+typedef UInt32 GWorldFlags;
+typedef OSErr QDErr;
+
+/* A new offscreen port of the rectangle's size, filled with the window background; its local
+ * coordinates start at 0,0 whatever the rectangle's origin. pixelDepth must be 0 or 32; the
+ * colour table, device and flags are ignored. paramErr for a bad size or depth, memFullErr. */
+PDE_EXPORT QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                           GDHandle aGDevice, GWorldFlags flags);
+/* Frees an offscreen port made by NewGWorld; it stops being the current port. */
+PDE_EXPORT void DisposeGWorld(GWorldPtr offscreenGWorld);
+
 /* Fills the rectangle with the window background in the current port. Does nothing without a
  * current port or for an empty rectangle. */
 PDE_EXPORT void EraseRect(const Rect* r);

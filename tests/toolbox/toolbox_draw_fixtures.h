@@ -1,0 +1,169 @@
+// Helpers for the drawing and image tests: a scratch folder, picture files written with giflib
+// and cairo, and pixel reading.
+#pragma once
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace drawtest {
+
+// Frees pango's, cairo's and fontconfig's process-wide font caches when the tests end, so that
+// leak checkers see only what the code under test leaves behind.
+class FontCacheRelease : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
+// A fresh folder under the temporary folder, removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pde-draw-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::vector<unsigned char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a test GIF holds: a logical screen, a global palette and one frame of palette indices.
+struct GifSpec {
+  int width = 0;
+  int height = 0;
+  std::vector<GifColorType> palette;  // padded to a power of two on writing
+  std::vector<unsigned char> pixels;  // frameWidth * frameHeight indices, row by row
+  int transparent = -1;               // palette index drawn as transparent, -1 for none
+  bool interlace = false;
+  int frameLeft = 0, frameTop = 0, frameWidth = -1, frameHeight = -1;  // -1: the screen size
+  std::vector<GifColorType> localPalette;  // when not empty, the frame's own palette
+};
+
+// A palette object of the colours, padded with black to a power of two.
+inline ColorMapObject* MakeColorMap(std::vector<GifColorType> colors) {
+  size_t size = 2;
+  while (size < colors.size()) size *= 2;
+  colors.resize(size, GifColorType{0, 0, 0});
+  return GifMakeMapObject(static_cast<int>(size), colors.data());
+}
+
+// Writes the GIF with giflib; false when giflib refuses.
+inline bool WriteGif(const std::string& path, const GifSpec& spec) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  if (!gif) return false;
+  EGifSetGifVersion(gif, true);
+  int fw = spec.frameWidth < 0 ? spec.width : spec.frameWidth;
+  int fh = spec.frameHeight < 0 ? spec.height : spec.frameHeight;
+  ColorMapObject* global = MakeColorMap(spec.palette);
+  ColorMapObject* local = spec.localPalette.empty() ? nullptr : MakeColorMap(spec.localPalette);
+  bool ok = EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global) == GIF_OK;
+  if (ok && spec.transparent >= 0) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+    gcb.TransparentColor = spec.transparent;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(gif, spec.frameLeft, spec.frameTop, fw, fh, spec.interlace, local) == GIF_OK;
+  // Interlaced frames are stored in four passes of rows.
+  std::vector<int> order;
+  if (spec.interlace) {
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < 4; ++p)
+      for (int y = start[p]; y < fh; y += step[p]) order.push_back(y);
+  } else {
+    for (int y = 0; y < fh; ++y) order.push_back(y);
+  }
+  std::vector<GifPixelType> row(static_cast<size_t>(fw));
+  for (int y : order) {
+    if (!ok) break;
+    for (int x = 0; x < fw; ++x) row[static_cast<size_t>(x)] = spec.pixels[static_cast<size_t>(y * fw + x)];
+    ok = EGifPutLine(gif, row.data(), fw) == GIF_OK;
+  }
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  GifFreeMapObject(global);
+  if (local) GifFreeMapObject(local);
+  return ok;
+}
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// Writes a PNG from straight (not premultiplied) RGBA pixels through cairo.
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (int x = 0; x < width; ++x) {
+      const Rgba& p = pixels[static_cast<size_t>(y * width + x)];
+      uint32_t a = static_cast<uint32_t>(p.a);
+      row[x] = (a << 24) | ((static_cast<uint32_t>(p.r) * a / 255) << 16) | ((static_cast<uint32_t>(p.g) * a / 255) << 8) |
+               (static_cast<uint32_t>(p.b) * a / 255);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+// The straight colour of one pixel of an ARGB32 surface.
+inline Rgba PixelAt(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  uint32_t v = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s) + x * 4);
+  int a = static_cast<int>(v >> 24);
+  auto un = [a](uint32_t c) { return a == 0 ? 0 : static_cast<int>((c * 255 + static_cast<uint32_t>(a) / 2) / static_cast<uint32_t>(a)); };
+  return Rgba{un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
+}
+
+inline bool Near(const Rgba& p, int r, int g, int b, int tolerance = 2) {
+  return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+// The window background of every port.
+constexpr int kBackground = 0xec;
+
+inline bool IsBackground(const Rgba& p) { return Near(p, kBackground, kBackground, kBackground, 0) && p.a == 255; }
+
+}  // namespace drawtest

@@ -1,0 +1,202 @@
+// Raster ports: creation, PNG output that never leaves a partial file, the current port and
+// EraseRect.
+#include "Port.h"
+#include "toolbox/toolbox_draw_fixtures.h"
+
+#include <Toolbox/Drawing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using drawtest::IsBackground;
+using drawtest::PixelAt;
+using drawtest::TempFolder;
+
+namespace {
+
+Rect MakeRect(int top, int left, int bottom, int right) {
+  Rect r;
+  r.top = static_cast<SInt16>(top);
+  r.left = static_cast<SInt16>(left);
+  r.bottom = static_cast<SInt16>(bottom);
+  r.right = static_cast<SInt16>(right);
+  return r;
+}
+
+// Paints a rectangle of the port (content coordinates) in a solid colour.
+void Fill(OpaqueGrafPtr* port, int x, int y, int w, int h, double r, double g, double b) {
+  cairo_t* cr = PortCreateContext(port);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(Port, StartsAsWindowBackgroundWithContentBelowTheTitleBar) {
+  OpaqueGrafPtr* port = PortCreate(50, 40, 22);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->width, 50);
+  EXPECT_EQ(port->height, 40);
+  EXPECT_TRUE(IsBackground(PixelAt(port->surface, 49, 39)));
+  Fill(port, 0, 0, 1, 1, 1, 0, 0);
+  EXPECT_TRUE(drawtest::Near(PixelAt(port->surface, 0, 22), 255, 0, 0));
+  EXPECT_TRUE(IsBackground(PixelAt(port->surface, 0, 21)));
+  PortDestroy(port);
+}
+
+TEST(Port, RefusesImpossibleSizes) {
+  struct Case {
+    int width, height;
+    bool made;
+  } cases[] = {{-1, 10, false}, {10, -5, false}, {40000, 10, false}, {10, 32768, false}, {0, 0, true}, {32767, 1, true}};
+  for (const Case& c : cases) {
+    OpaqueGrafPtr* port = PortCreate(c.width, c.height, 0);
+    EXPECT_EQ(port != nullptr, c.made) << c.width << "x" << c.height;
+    PortDestroy(port);
+  }
+  PortDestroy(nullptr);
+}
+
+TEST(PortWritePNG, WritesAReadablePictureOverAnOldFile) {
+  TempFolder folder;
+  std::string path = folder.file("window.png");
+  drawtest::WriteBytes(path, {'o', 'l', 'd'});
+  OpaqueGrafPtr* port = PortCreate(30, 20, 0);
+  ASSERT_NE(port, nullptr);
+  Fill(port, 5, 6, 3, 2, 0, 0, 1);
+  ASSERT_TRUE(PortWritePNG(port, path.c_str()));
+  PortDestroy(port);
+
+  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(back), 30);
+  EXPECT_EQ(cairo_image_surface_get_height(back), 20);
+  EXPECT_TRUE(drawtest::Near(PixelAt(back, 6, 7), 0, 0, 255));
+  EXPECT_TRUE(IsBackground(PixelAt(back, 4, 7)));
+  cairo_surface_destroy(back);
+  EXPECT_EQ(Listing(folder.path()), std::vector<std::string>{"window.png"});
+
+  // The file gets the permissions of any new file, not the temporary file's private ones.
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(PortWritePNG, FailsCleanlyLeavingNothingBehind) {
+  TempFolder folder;
+  OpaqueGrafPtr* port = PortCreate(10, 10, 0);
+  ASSERT_NE(port, nullptr);
+  std::filesystem::create_directory(folder.file("taken.png"));
+
+  // No such folder; a folder where the file should go; no path at all.
+  EXPECT_FALSE(PortWritePNG(port, folder.file("missing/dir/out.png").c_str()));
+  EXPECT_FALSE(PortWritePNG(port, folder.file("taken.png").c_str()));
+  EXPECT_FALSE(PortWritePNG(port, ""));
+  EXPECT_FALSE(PortWritePNG(port, nullptr));
+  EXPECT_FALSE(PortWritePNG(nullptr, folder.file("x.png").c_str()));
+  EXPECT_EQ(Listing(folder.path()), std::vector<std::string>{"taken.png"});
+  EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken.png")));
+  PortDestroy(port);
+}
+
+// ---- The public QuickDraw calls (ports made through NewGWorld) -------------------------------
+
+class CurrentPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Rect bounds = MakeRect(0, 0, 40, 60);
+    ASSERT_EQ(NewGWorld(&port_, 32, &bounds, nullptr, nullptr, 0), noErr);
+    ASSERT_NE(port_, nullptr);
+  }
+  void TearDown() override {
+    SetPort(nullptr);
+    DisposeGWorld(port_);
+  }
+  GWorldPtr port_ = nullptr;
+};
+
+TEST_F(CurrentPort, SetGetAndSwap) {
+  SetPort(port_);
+  GrafPtr current = nullptr;
+  GetPort(&current);
+  EXPECT_EQ(current, port_);
+
+  CGrafPtr old = nullptr;
+  EXPECT_TRUE(QDSwapPort(nullptr, &old));
+  EXPECT_EQ(old, port_);
+  GetPort(&current);
+  EXPECT_EQ(current, nullptr);
+  EXPECT_FALSE(QDSwapPort(nullptr, &old));
+
+  Rect r;
+  GetPortBounds(port_, &r);
+  EXPECT_EQ(r.bottom, 40);
+  EXPECT_EQ(r.right, 60);
+  EXPECT_TRUE(IsValidPort(port_));
+}
+
+TEST_F(CurrentPort, ADisposedPortStopsBeingCurrentAndIsRefused) {
+  Rect bounds = MakeRect(0, 0, 10, 10);
+  GWorldPtr other = nullptr;
+  ASSERT_EQ(NewGWorld(&other, 0, &bounds, nullptr, nullptr, 0), noErr);
+  SetPort(other);
+  DisposeGWorld(other);
+  GrafPtr current = port_;
+  GetPort(&current);
+  EXPECT_EQ(current, nullptr);
+  EXPECT_FALSE(IsValidPort(other));
+
+  SetPort(port_);
+  SetPort(other);  // refused: the current port stays
+  GetPort(&current);
+  EXPECT_EQ(current, port_);
+  Rect r = MakeRect(1, 2, 3, 4);
+  GetPortBounds(other, &r);
+  EXPECT_EQ(r.right, 0);
+}
+
+TEST_F(CurrentPort, EraseRectFillsExactlyTheRectangleWithTheBackground) {
+  Fill(port_, 0, 0, 60, 40, 0, 0, 0);
+  SetPort(port_);
+  Rect r = MakeRect(5, 10, 15, 30);
+  EraseRect(&r);
+  EXPECT_TRUE(IsBackground(PixelAt(port_->surface, 10, 5)));
+  EXPECT_TRUE(IsBackground(PixelAt(port_->surface, 29, 14)));
+  EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 9, 5), 0, 0, 0));
+  EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 30, 14), 0, 0, 0));
+  EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 10, 15), 0, 0, 0));
+
+  // Empty and inside-out rectangles, NULL, and no current port change nothing.
+  Fill(port_, 0, 0, 60, 40, 0, 0, 0);
+  Rect empty = MakeRect(5, 10, 5, 30), inverted = MakeRect(15, 30, 5, 10);
+  EraseRect(&empty);
+  EraseRect(&inverted);
+  EraseRect(nullptr);
+  SetPort(nullptr);
+  EraseRect(&r);
+  EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 12, 8), 0, 0, 0));
+}
+
+TEST(NewGWorld, RefusesBadArguments) {
+  GWorldPtr port = reinterpret_cast<GWorldPtr>(1);
+  Rect good = MakeRect(0, 0, 10, 10), empty = MakeRect(0, 0, 0, 10), huge = MakeRect(-30000, -30000, 30000, 30000);
+  EXPECT_EQ(NewGWorld(&port, 16, &good, nullptr, nullptr, 0), paramErr);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(NewGWorld(&port, 32, &empty, nullptr, nullptr, 0), paramErr);
+  EXPECT_EQ(NewGWorld(&port, 32, nullptr, nullptr, nullptr, 0), paramErr);
+  EXPECT_NE(NewGWorld(&port, 32, &huge, nullptr, nullptr, 0), noErr);
+  EXPECT_EQ(NewGWorld(nullptr, 32, &good, nullptr, nullptr, 0), paramErr);
+  DisposeGWorld(nullptr);
+}
+
+}  // namespace
