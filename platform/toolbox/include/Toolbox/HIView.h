@@ -23,6 +23,7 @@ PDE_EXPORT OSStatus HIViewPlaceInSuperviewAt(HIViewRef inView, CGFloat inX, CGFl
 /* Makes inNewChild the last subview of inParent, keeping its frame relative to its (new)
  * superview; the child may come from another window. */
 PDE_EXPORT OSStatus HIViewAddSubview(HIViewRef inParent, HIViewRef inNewChild);
+/* A view cannot stand outside a window here: removing it from its superview disposes of it. */
 PDE_EXPORT OSStatus HIViewRemoveFromSuperview(HIViewRef inView);
 PDE_EXPORT HIViewRef HIViewGetSuperview(HIViewRef inView);
 PDE_EXPORT HIViewRef HIViewGetFirstSubview(HIViewRef inView);

@@ -1,0 +1,631 @@
+// The nib reader: windows described in an XML property list (platform/toolbox/NIB.md), read
+// whole and checked when the nib is opened, built into windows and controls on request.
+#include "ToolboxObjects.h"
+
+#include <plist/plist.h>
+
+#include <CoreFoundation/CFRef.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kMaxNibBytes = 16 * 1024 * 1024;
+constexpr int kMaxDepth = 32;         // nesting of subviews
+constexpr int kMaxPlistNesting = 96;  // nesting of arrays and dictionaries in the file
+constexpr size_t kMaxItems = 10000;
+
+struct NibProperty {
+  OSType creator = 0;
+  OSType tag = 0;
+  std::vector<UInt8> bytes;
+};
+
+struct NibFont {
+  std::optional<SInt16> size;
+  std::optional<bool> bold;
+  std::optional<SInt16> justification;
+};
+
+struct NibControl {
+  ControlKind kind = ControlKind::UserPane;
+  ControlID id{};
+  Rect bounds{};
+  std::u16string title;
+  std::optional<std::u16string> text;
+  std::optional<SInt32> value, minimum, maximum;
+  UInt32 command = 0;
+  bool visible = true;
+  bool enabled = true;
+  std::optional<NibFont> font;
+  std::vector<std::u16string> items;
+  std::vector<NibProperty> properties;
+  std::vector<NibControl> subviews;
+};
+
+struct NibWindow {
+  std::u16string title;
+  Rect bounds{};
+  WindowClass windowClass = kDocumentWindowClass;
+  std::optional<ControlID> defaultButton, cancelButton;
+  std::vector<NibControl> controls;
+};
+
+// Frees a libplist tree when it goes out of scope.
+struct PlistOwner {
+  plist_t node = nullptr;
+  ~PlistOwner() {
+    if (node) plist_free(node);
+  }
+};
+
+// Collects the first error with the place where it was found.
+class Reader {
+ public:
+  explicit Reader(std::string source) : source_(std::move(source)) {}
+
+  bool fail(const std::string& where, const std::string& what) {
+    if (error_.empty()) error_ = source_ + ": " + where + ": " + what;
+    return false;
+  }
+  const std::string& error() const { return error_; }
+
+  bool readRoot(plist_t root, std::map<std::string, NibWindow>* windows);
+
+ private:
+  bool readWindow(plist_t node, const std::string& where, NibWindow* w);
+  bool readControl(plist_t node, const std::string& where, int depth, NibControl* c);
+  bool readControls(plist_t node, const std::string& where, int depth, std::vector<NibControl>* out);
+  bool readRect(plist_t node, const std::string& where, Rect* r);
+  bool readString(plist_t node, const std::string& where, std::u16string* out);
+  bool readUtf8(plist_t node, const std::string& where, std::string* out);
+  bool readCode(plist_t node, const std::string& where, OSType* out);
+  bool readInt(plist_t node, const std::string& where, SInt64 low, SInt64 high, SInt64* out);
+  bool readBool(plist_t node, const std::string& where, bool* out);
+  bool readID(plist_t node, const std::string& where, ControlID* out);
+  bool readFont(plist_t node, const std::string& where, NibFont* out);
+  bool readProperty(plist_t node, const std::string& where, NibProperty* out);
+
+  std::string source_;
+  std::string error_;
+};
+
+// The dictionary's keys, in file order.
+std::vector<std::pair<std::string, plist_t>> entries(plist_t dict) {
+  std::vector<std::pair<std::string, plist_t>> out;
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(dict, &it);
+  if (!it) return out;
+  for (;;) {
+    char* key = nullptr;
+    plist_t value = nullptr;
+    plist_dict_next_item(dict, it, &key, &value);
+    if (!key) break;
+    out.emplace_back(key, value);
+    std::free(key);
+  }
+  std::free(it);
+  return out;
+}
+
+bool Reader::readUtf8(plist_t node, const std::string& where, std::string* out) {
+  if (plist_get_node_type(node) != PLIST_STRING) return fail(where, "expected a string");
+  uint64_t length = 0;
+  const char* s = plist_get_string_ptr(node, &length);
+  out->assign(s ? s : "", s ? static_cast<size_t>(length) : 0);
+  return true;
+}
+
+bool Reader::readString(plist_t node, const std::string& where, std::u16string* out) {
+  std::string utf8;
+  if (!readUtf8(node, where, &utf8)) return false;
+  if (!TBUtf16FromUtf8(utf8.data(), utf8.size(), out)) return fail(where, "text is not valid UTF-8");
+  return true;
+}
+
+bool Reader::readCode(plist_t node, const std::string& where, OSType* out) {
+  std::string s;
+  if (!readUtf8(node, where, &s)) return false;
+  if (s.size() != 4) return fail(where, "expected four characters, got \"" + s + "\"");
+  *out = PDE_FOUR_CHAR(s[0], s[1], s[2], s[3]);
+  return true;
+}
+
+bool Reader::readInt(plist_t node, const std::string& where, SInt64 low, SInt64 high, SInt64* out) {
+  if (plist_get_node_type(node) != PLIST_UINT) return fail(where, "expected an integer");
+  uint64_t raw = 0;
+  plist_get_uint_val(node, &raw);
+  auto v = static_cast<SInt64>(raw);
+  if (v < low || v > high)
+    return fail(where, "number " + std::to_string(v) + " outside " + std::to_string(low) + ".." + std::to_string(high));
+  *out = v;
+  return true;
+}
+
+bool Reader::readBool(plist_t node, const std::string& where, bool* out) {
+  if (plist_get_node_type(node) != PLIST_BOOLEAN) return fail(where, "expected true or false");
+  uint8_t b = 0;
+  plist_get_bool_val(node, &b);
+  *out = b != 0;
+  return true;
+}
+
+bool Reader::readRect(plist_t node, const std::string& where, Rect* r) {
+  if (plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) != 4)
+    return fail(where, "expected [top, left, bottom, right]");
+  SInt64 v[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!readInt(plist_array_get_item(node, i), where, -32768, 32767, &v[i])) return false;
+  }
+  if (v[2] < v[0] || v[3] < v[1]) return fail(where, "bottom above top or right left of left");
+  *r = Rect{static_cast<SInt16>(v[0]), static_cast<SInt16>(v[1]), static_cast<SInt16>(v[2]), static_cast<SInt16>(v[3])};
+  return true;
+}
+
+bool Reader::readID(plist_t node, const std::string& where, ControlID* out) {
+  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected {signature, id}");
+  ControlID id{};
+  bool haveSignature = false, haveNumber = false;
+  for (auto& [key, value] : entries(node)) {
+    SInt64 n = 0;
+    if (key == "signature") {
+      if (!readCode(value, where + ".signature", &id.signature)) return false;
+      haveSignature = true;
+    } else if (key == "id") {
+      if (!readInt(value, where + ".id", INT32_MIN, INT32_MAX, &n)) return false;
+      id.id = static_cast<SInt32>(n);
+      haveNumber = true;
+    } else {
+      return fail(where, "unknown key \"" + key + "\"");
+    }
+  }
+  if (!haveSignature || !haveNumber) return fail(where, "needs both signature and id");
+  *out = id;
+  return true;
+}
+
+bool Reader::readFont(plist_t node, const std::string& where, NibFont* out) {
+  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a dictionary");
+  for (auto& [key, value] : entries(node)) {
+    SInt64 n = 0;
+    bool b = false;
+    std::string s;
+    if (key == "size") {
+      if (!readInt(value, where + ".size", 1, 200, &n)) return false;
+      out->size = static_cast<SInt16>(n);
+    } else if (key == "bold") {
+      if (!readBool(value, where + ".bold", &b)) return false;
+      out->bold = b;
+    } else if (key == "justification") {
+      if (!readUtf8(value, where + ".justification", &s)) return false;
+      if (s == "left") {
+        out->justification = teFlushLeft;
+      } else if (s == "center") {
+        out->justification = teCenter;
+      } else if (s == "right") {
+        out->justification = teFlushRight;
+      } else {
+        return fail(where, "justification is left, center or right");
+      }
+    } else {
+      return fail(where, "unknown key \"" + key + "\"");
+    }
+  }
+  return true;
+}
+
+bool Reader::readProperty(plist_t node, const std::string& where, NibProperty* out) {
+  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected {creator, tag, value}");
+  bool haveCreator = false, haveTag = false, haveValue = false;
+  for (auto& [key, value] : entries(node)) {
+    if (key == "creator") {
+      if (!readCode(value, where + ".creator", &out->creator)) return false;
+      haveCreator = true;
+    } else if (key == "tag") {
+      if (!readCode(value, where + ".tag", &out->tag)) return false;
+      haveTag = true;
+    } else if (key == "value") {
+      haveValue = true;
+      switch (plist_get_node_type(value)) {
+        case PLIST_DATA: {
+          uint64_t length = 0;
+          const char* bytes = plist_get_data_ptr(value, &length);
+          if (bytes) out->bytes.assign(bytes, bytes + length);
+          break;
+        }
+        case PLIST_STRING: {
+          std::string s;
+          readUtf8(value, where, &s);
+          out->bytes.assign(s.begin(), s.end());
+          break;
+        }
+        case PLIST_UINT: {
+          SInt64 n = 0;
+          if (!readInt(value, where + ".value", INT32_MIN, INT32_MAX, &n)) return false;
+          auto v = static_cast<SInt32>(n);
+          const auto* p = reinterpret_cast<const UInt8*>(&v);
+          out->bytes.assign(p, p + sizeof v);
+          break;
+        }
+        case PLIST_BOOLEAN: {
+          bool b = false;
+          readBool(value, where, &b);
+          out->bytes.assign(1, b ? 1 : 0);
+          break;
+        }
+        default:
+          return fail(where + ".value", "expected data, a string, an integer or a boolean");
+      }
+    } else {
+      return fail(where, "unknown key \"" + key + "\"");
+    }
+  }
+  if (!haveCreator || !haveTag || !haveValue) return fail(where, "needs creator, tag and value");
+  return true;
+}
+
+bool Reader::readControls(plist_t node, const std::string& where, int depth, std::vector<NibControl>* out) {
+  if (plist_get_node_type(node) != PLIST_ARRAY) return fail(where, "expected an array of controls");
+  if (depth > kMaxDepth) return fail(where, "subviews nested too deeply");
+  uint32_t n = plist_array_get_size(node);
+  if (n > kMaxItems) return fail(where, "too many controls");
+  out->resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!readControl(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth, &(*out)[i]))
+      return false;
+  }
+  return true;
+}
+
+bool Reader::readControl(plist_t node, const std::string& where, int depth, NibControl* c) {
+  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a control dictionary");
+  auto items = entries(node);
+  // The kind decides which keys fit, so it is read first.
+  plist_t kindNode = plist_dict_get_item(node, "kind");
+  if (!kindNode) return fail(where, "needs a kind");
+  std::string kindName;
+  if (!readUtf8(kindNode, where + ".kind", &kindName)) return false;
+  if (!TBKindFromName(kindName, &c->kind)) return fail(where, "unknown kind \"" + kindName + "\"");
+  std::string at = where + " (" + kindName + ")";
+  bool haveBounds = false, haveSignature = false, haveNumber = false;
+  for (auto& [key, value] : items) {
+    std::string place = at + "." + key;
+    SInt64 n = 0;
+    if (key == "kind") {
+      continue;
+    } else if (key == "signature") {
+      if (!readCode(value, place, &c->id.signature)) return false;
+      haveSignature = true;
+    } else if (key == "id") {
+      if (!readInt(value, place, INT32_MIN, INT32_MAX, &n)) return false;
+      c->id.id = static_cast<SInt32>(n);
+      haveNumber = true;
+    } else if (key == "bounds") {
+      if (!readRect(value, place, &c->bounds)) return false;
+      haveBounds = true;
+    } else if (key == "title") {
+      if (!readString(value, place, &c->title)) return false;
+    } else if (key == "text") {
+      bool textKind = c->kind == ControlKind::StaticText || TBIsEditKind(c->kind) || c->kind == ControlKind::ScrollingText;
+      if (!textKind) return fail(place, "this kind shows no text (use title)");
+      c->text.emplace();
+      if (!readString(value, place, &*c->text)) return false;
+    } else if (key == "value" || key == "minimum" || key == "maximum") {
+      if (!readInt(value, place, INT32_MIN, INT32_MAX, &n)) return false;
+      (key == "value" ? c->value : key == "minimum" ? c->minimum : c->maximum) = static_cast<SInt32>(n);
+    } else if (key == "command") {
+      if (!readCode(value, place, &c->command)) return false;
+    } else if (key == "visible") {
+      if (!readBool(value, place, &c->visible)) return false;
+    } else if (key == "enabled") {
+      if (!readBool(value, place, &c->enabled)) return false;
+    } else if (key == "font") {
+      c->font.emplace();
+      if (!readFont(value, place, &*c->font)) return false;
+    } else if (key == "items") {
+      if (!TBHasItems(c->kind)) return fail(place, "this kind has no items");
+      if (plist_get_node_type(value) != PLIST_ARRAY) return fail(place, "expected an array of strings");
+      uint32_t count = plist_array_get_size(value);
+      if (count > kMaxItems) return fail(place, "too many items");
+      c->items.resize(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        if (!readString(plist_array_get_item(value, i), place + "[" + std::to_string(i) + "]", &c->items[i]))
+          return false;
+      }
+    } else if (key == "properties") {
+      if (plist_get_node_type(value) != PLIST_ARRAY) return fail(place, "expected an array of properties");
+      uint32_t count = plist_array_get_size(value);
+      if (count > kMaxItems) return fail(place, "too many properties");
+      c->properties.resize(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        if (!readProperty(plist_array_get_item(value, i), place + "[" + std::to_string(i) + "]", &c->properties[i]))
+          return false;
+      }
+    } else if (key == "subviews") {
+      if (c->kind != ControlKind::UserPane && c->kind != ControlKind::GroupBox && c->kind != ControlKind::Tab)
+        return fail(place, "only userpane, groupbox and tab hold subviews");
+      if (!readControls(value, place, depth + 1, &c->subviews)) return false;
+    } else {
+      return fail(at, "unknown key \"" + key + "\"");
+    }
+  }
+  if (!haveBounds) return fail(at, "needs bounds");
+  if (haveNumber && !haveSignature) return fail(at, "an id needs a signature");
+  return true;
+}
+
+bool Reader::readWindow(plist_t node, const std::string& where, NibWindow* w) {
+  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a window dictionary");
+  bool haveBounds = false;
+  for (auto& [key, value] : entries(node)) {
+    std::string place = where + "." + key;
+    if (key == "title") {
+      if (!readString(value, place, &w->title)) return false;
+    } else if (key == "bounds") {
+      if (!readRect(value, place, &w->bounds)) return false;
+      haveBounds = true;
+    } else if (key == "kind") {
+      std::string kind;
+      if (!readUtf8(value, place, &kind)) return false;
+      if (kind == "document") {
+        w->windowClass = kDocumentWindowClass;
+      } else if (kind == "dialog") {
+        w->windowClass = kMovableModalWindowClass;
+      } else if (kind == "alert") {
+        w->windowClass = kAlertWindowClass;
+      } else if (kind == "sheet") {
+        w->windowClass = kSheetWindowClass;
+      } else if (kind == "plain") {
+        w->windowClass = kPlainWindowClass;
+      } else {
+        return fail(place, "kind is document, dialog, alert, sheet or plain");
+      }
+    } else if (key == "defaultButton" || key == "cancelButton") {
+      ControlID id{};
+      if (!readID(value, place, &id)) return false;
+      (key == "defaultButton" ? w->defaultButton : w->cancelButton) = id;
+    } else if (key == "controls") {
+      if (!readControls(value, place, 0, &w->controls)) return false;
+    } else {
+      return fail(where, "unknown key \"" + key + "\"");
+    }
+  }
+  if (!haveBounds) return fail(where, "needs bounds");
+  return true;
+}
+
+bool containsID(const std::vector<NibControl>& controls, const ControlID& id) {
+  for (const auto& c : controls) {
+    if ((c.id.signature == id.signature && c.id.id == id.id) || containsID(c.subviews, id)) return true;
+  }
+  return false;
+}
+
+bool Reader::readRoot(plist_t root, std::map<std::string, NibWindow>* windows) {
+  if (plist_get_node_type(root) != PLIST_DICT) return fail("top", "expected a dictionary");
+  plist_t list = nullptr;
+  for (auto& [key, value] : entries(root)) {
+    if (key == "windows") {
+      list = value;
+    } else if (key == "version") {
+      SInt64 v = 0;
+      if (!readInt(value, "version", 1, 1, &v)) return false;
+    } else {
+      return fail("top", "unknown key \"" + key + "\"");
+    }
+  }
+  if (!list || plist_get_node_type(list) != PLIST_DICT) return fail("top", "needs a dictionary \"windows\"");
+  for (auto& [name, value] : entries(list)) {
+    NibWindow w;
+    std::string where = "window \"" + name + "\"";
+    if (!readWindow(value, where, &w)) return false;
+    for (const auto* id : {&w.defaultButton, &w.cancelButton}) {
+      if (*id && !containsID(w.controls, **id)) return fail(where, "its default or cancel button is not among its controls");
+    }
+    (*windows)[name] = std::move(w);
+  }
+  return true;
+}
+
+// Nesting depth of arrays and dictionaries in XML text, counted from their tags.
+int xmlNesting(const char* bytes, size_t length) {
+  int depth = 0, deepest = 0;
+  for (size_t i = 0; i + 1 < length; ++i) {
+    if (bytes[i] != '<') continue;
+    bool closing = bytes[i + 1] == '/';
+    size_t name = i + (closing ? 2 : 1);
+    bool container = (length - name >= 4 && std::string_view(bytes + name, 4) == "dict") ||
+                     (length - name >= 5 && std::string_view(bytes + name, 5) == "array");
+    if (!container) continue;
+    size_t end = name;
+    while (end < length && bytes[end] != '>') ++end;
+    bool selfClosing = end > 0 && end < length && bytes[end - 1] == '/';
+    if (closing) {
+      --depth;
+    } else if (!selfClosing) {
+      deepest = std::max(deepest, ++depth);
+    }
+  }
+  return deepest;
+}
+
+// Whether the bytes start (after white space or a byte order mark) like XML.
+bool looksLikeXML(const char* bytes, size_t length) {
+  size_t i = 0;
+  if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+      static_cast<unsigned char>(bytes[2]) == 0xBF)
+    i = 3;
+  while (i < length && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  return i < length && bytes[i] == '<';
+}
+
+}  // namespace
+
+struct OpaqueIBNibRef {
+  std::map<std::string, NibWindow> windows;
+};
+
+namespace {
+
+OSStatus readNib(const char* bytes, size_t length, const std::string& source, IBNibRef* outNibRef) {
+  *outNibRef = nullptr;
+  auto complain = [&](const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), what.c_str());
+    return static_cast<OSStatus>(kIBCarbonRuntimeObjectNotOfRequestedType);
+  };
+  if (length > kMaxNibBytes) return complain("nib file too large");
+  if (!looksLikeXML(bytes, length)) return complain("not an XML property list");
+  if (xmlNesting(bytes, length) > kMaxPlistNesting) return complain("property list nested too deeply");
+  PlistOwner root;
+  plist_from_memory(bytes, static_cast<uint32_t>(length), &root.node);
+  if (!root.node) return complain("not a readable property list");
+  auto nib = std::make_unique<OpaqueIBNibRef>();
+  Reader reader(source);
+  if (!reader.readRoot(root.node, &nib->windows)) {
+    std::fprintf(stderr, "%s\n", reader.error().c_str());
+    return kIBCarbonRuntimeObjectNotOfRequestedType;
+  }
+  *outNibRef = nib.release();
+  return noErr;
+}
+
+OSStatus readNibFile(const std::string& path, IBNibRef* outNibRef) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kIBCarbonRuntimeCantFindNibFile;
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) return kIBCarbonRuntimeCantFindNibFile;
+  std::string bytes = contents.str();
+  return readNib(bytes.data(), bytes.size(), path, outNibRef);
+}
+
+// Builds one control (and its subviews) of a nib window.
+OSStatus buildControl(OpaqueWindowPtr* window, OpaqueControlRef* parent, const NibControl& spec) {
+  OpaqueControlRef* c = TBNewControl(window, spec.kind, spec.bounds);
+  if (!c) return memFullErr;
+  if (parent) {
+    OSErr status = EmbedControl(c, parent);
+    if (status != noErr) return status;
+  }
+  c->id = spec.id;
+  c->title = spec.title;
+  if (spec.text) TBSetFieldText(c, *spec.text);
+  if (c->menu) {
+    for (const auto& text : spec.items) {
+      MenuItemRecord item;
+      item.text = text;
+      c->menu->items.push_back(std::move(item));
+    }
+    TBMenuItemCountChanged(c->menu);
+    if (!spec.items.empty() && (c->kind == ControlKind::PopupButton || c->kind == ControlKind::Tab)) c->value = 1;
+  }
+  if (spec.minimum) c->minimum = *spec.minimum;
+  if (spec.maximum) c->maximum = *spec.maximum;
+  if (spec.value) c->value = *spec.value;
+  TBClampValue(c);
+  c->command = spec.command;
+  c->visible = spec.visible;
+  c->enabled = spec.enabled;
+  if (spec.font) {
+    if (spec.font->size) {
+      c->font.flags |= kControlUseSizeMask;
+      c->font.size = *spec.font->size;
+    }
+    if (spec.font->bold) {
+      c->font.flags |= kControlUseFaceMask;
+      c->font.style = *spec.font->bold ? 1 : 0;
+    }
+    if (spec.font->justification) {
+      c->font.flags |= kControlUseJustMask;
+      c->font.just = *spec.font->justification;
+    }
+  }
+  for (const auto& p : spec.properties) c->properties[{p.creator, p.tag}] = p.bytes;
+  for (const auto& sub : spec.subviews) {
+    OSStatus status = buildControl(window, c, sub);
+    if (status != noErr) return status;
+  }
+  return noErr;
+}
+
+}  // namespace
+
+extern "C" {
+
+OSStatus TBCreateNibReferenceFromData(const void* bytes, size_t length, IBNibRef* outNibRef) {
+  if (!outNibRef) return paramErr;
+  *outNibRef = nullptr;
+  if (!bytes && length) return paramErr;
+  return TBGuard([&]() -> OSStatus { return readNib(static_cast<const char*>(bytes), length, "nib data", outNibRef); });
+}
+
+OSStatus TBCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef) {
+  if (!outNibRef) return paramErr;
+  *outNibRef = nullptr;
+  if (!path) return paramErr;
+  return TBGuard([&]() -> OSStatus { return readNibFile(path, outNibRef); });
+}
+
+OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName, IBNibRef* outNibRef) {
+  if (!outNibRef) return paramErr;
+  *outNibRef = nullptr;
+  if (!inBundle || !inNibName) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    CFRef<CFURLRef> url(CFBundleCopyResourceURL(inBundle, inNibName, CFSTR("nib"), nullptr));
+    if (!url) return kIBCarbonRuntimeCantFindNibFile;
+    char path[4096];
+    if (!CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path), sizeof path))
+      return kIBCarbonRuntimeCantFindNibFile;
+    return readNibFile(path, outNibRef);
+  });
+}
+
+OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef* outNibRef) {
+  return CreateNibReferenceWithCFBundle(CFBundleGetMainBundle(), inNibName, outNibRef);
+}
+
+void DisposeNibReference(IBNibRef inNibRef) { delete inNibRef; }
+
+OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
+  if (!outWindow) return paramErr;
+  *outWindow = nullptr;
+  if (!inNibRef || !inName) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    auto it = inNibRef->windows.find(TBUtf8(TBStringFromCF(inName)));
+    if (it == inNibRef->windows.end()) return kIBCarbonRuntimeCantFindObject;
+    const NibWindow& spec = it->second;
+    WindowRef window = nullptr;
+    OSStatus status = CreateNewWindow(spec.windowClass, kWindowNoAttributes, &spec.bounds, &window);
+    if (status != noErr) return status;
+    try {
+      window->title = spec.title;
+      for (const auto& c : spec.controls) {
+        status = buildControl(window, nullptr, c);
+        if (status != noErr) break;
+      }
+    } catch (...) {
+      status = memFullErr;
+    }
+    if (status != noErr) {
+      DisposeWindow(window);
+      return status;
+    }
+    ControlRef button = nullptr;
+    if (spec.defaultButton && GetControlByID(window, &*spec.defaultButton, &button) == noErr)
+      window->defaultButton = button;
+    if (spec.cancelButton && GetControlByID(window, &*spec.cancelButton, &button) == noErr)
+      window->cancelButton = button;
+    *outWindow = window;
+    return noErr;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,140 @@
+// What a target does with an event that its handlers passed on: controls paint themselves on
+// draw events and edit fields take typed text; windows move the focus on Tab and press their
+// default or cancel button on Return or Escape.
+#include "ToolboxObjects.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMaxFieldLength = 32767;  // selection offsets are 16-bit
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Keeps the selection inside the text and in order.
+void normaliseSelection(OpaqueControlRef* f) {
+  auto length = static_cast<SInt16>(std::min(f->text.size(), kMaxFieldLength));
+  f->selStart = std::clamp<SInt16>(f->selStart, 0, length);
+  f->selEnd = std::clamp<SInt16>(f->selEnd, 0, length);
+  if (f->selStart > f->selEnd) std::swap(f->selStart, f->selEnd);
+}
+
+// The text that a Unicode text event carries.
+bool eventText(EventRef event, std::u16string* text) {
+  ByteCount size = 0;
+  if (GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, 0, &size, nullptr) != noErr)
+    return false;
+  text->resize(size / sizeof(char16_t));
+  if (text->empty()) return true;
+  return GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr,
+                           static_cast<ByteCount>(text->size() * sizeof(char16_t)), nullptr, text->data()) == noErr;
+}
+
+// An edit field's reaction to a typed key or text.
+OSStatus editField(OpaqueControlRef* f, EventRef event) {
+  std::u16string text;
+  if (!eventText(event, &text) || text.empty()) return eventNotHandledErr;
+  normaliseSelection(f);
+  size_t start = static_cast<size_t>(f->selStart);
+  size_t end = static_cast<size_t>(f->selEnd);
+  if (text.size() == 1 && (text[0] < 0x20 || text[0] == 0x7F)) {
+    switch (text[0]) {
+      case 8:  // backspace
+        if (start == end && start > 0) start -= (start >= 2 && isLow(f->text[start - 1]) && isHigh(f->text[start - 2])) ? 2 : 1;
+        f->text.erase(start, end - start);
+        f->selStart = f->selEnd = static_cast<SInt16>(start);
+        return noErr;
+      case 0x7F:  // forward delete
+        if (start == end && end < f->text.size())
+          end += (end + 1 < f->text.size() && isHigh(f->text[end]) && isLow(f->text[end + 1])) ? 2 : 1;
+        f->text.erase(start, end - start);
+        f->selStart = f->selEnd = static_cast<SInt16>(start);
+        return noErr;
+      case 28:  // left arrow
+        if (start == end && start > 0) start -= (start >= 2 && isLow(f->text[start - 1]) && isHigh(f->text[start - 2])) ? 2 : 1;
+        f->selStart = f->selEnd = static_cast<SInt16>(start);
+        return noErr;
+      case 29:  // right arrow
+        if (start == end && end < f->text.size())
+          end += (end + 1 < f->text.size() && isHigh(f->text[end]) && isLow(f->text[end + 1])) ? 2 : 1;
+        f->selStart = f->selEnd = static_cast<SInt16>(end);
+        return noErr;
+      default:  // Tab, Return, Escape and the rest go on to the window
+        return eventNotHandledErr;
+    }
+  }
+  // Printable text; a single-line field drops line breaks.
+  std::u16string insert;
+  for (char16_t c : text) {
+    if (c == 0x7F || (c < 0x20 && (f->singleLine || (c != '\n' && c != '\r')))) continue;
+    insert += c;
+  }
+  if (insert.empty()) return eventNotHandledErr;
+  if (f->text.size() - (end - start) + insert.size() > kMaxFieldLength) {
+    SysBeep(10);
+    return noErr;
+  }
+  TBReplaceSelection(f, insert);
+  return noErr;
+}
+
+// A window's reaction to keys that its focused field passed on.
+OSStatus windowKey(OpaqueWindowPtr* w, EventRef event) {
+  std::u16string text;
+  if (!eventText(event, &text) || text.size() != 1) return eventNotHandledErr;
+  switch (text[0]) {
+    case 9:
+      AdvanceKeyboardFocus(w);
+      return noErr;
+    case 3:
+    case 13:
+      if (w->defaultButton) TBPressButtonForKey(w->defaultButton);
+      return noErr;
+    case 27:
+      if (w->cancelButton) TBPressButtonForKey(w->cancelButton);
+      return noErr;
+    default:
+      return eventNotHandledErr;
+  }
+}
+
+}  // namespace
+
+void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
+  normaliseSelection(field);
+  size_t start = static_cast<size_t>(field->selStart);
+  field->text.replace(start, static_cast<size_t>(field->selEnd) - start, insert);
+  if (field->text.size() > kMaxFieldLength) field->text.resize(kMaxFieldLength);
+  auto caret = static_cast<SInt16>(std::min(start + insert.size(), field->text.size()));
+  field->selStart = field->selEnd = caret;
+}
+
+void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
+  field->text = text.substr(0, kMaxFieldLength);
+  field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
+}
+
+OSStatus TBStandardBehaviour(OpaqueEventTargetRef* target, EventRef event) {
+  UInt32 cls = event->eventClass;
+  UInt32 kind = event->eventKind;
+  if (target->targetKind == TargetKind::Control) {
+    auto* c = static_cast<OpaqueControlRef*>(target);
+    if (cls == kEventClassControl && kind == kEventControlDraw) {
+      ControlRef drawn = nullptr;
+      GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof drawn, nullptr, &drawn);
+      if (drawn != c) return eventNotHandledErr;
+      TBPaintControl(c);
+      return noErr;
+    }
+    if (cls == kEventClassTextInput && kind == kEventTextInputUnicodeForKeyEvent && TBIsEditKind(c->kind)) {
+      return editField(c, event);
+    }
+    return eventNotHandledErr;
+  }
+  if (target->targetKind == TargetKind::Window && cls == kEventClassTextInput &&
+      kind == kEventTextInputUnicodeForKeyEvent) {
+    return windowKey(static_cast<OpaqueWindowPtr*>(target), event);
+  }
+  return eventNotHandledErr;
+}

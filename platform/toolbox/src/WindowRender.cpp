@@ -1,0 +1,147 @@
+// Painting: the draw events of a control tree, the standard painting of each kind through the
+// control painter, best rectangles from measured text, and pictures of whole windows.
+#include "Port.h"
+#include "ToolboxObjects.h"
+
+#include <algorithm>
+
+namespace {
+
+class TargetHold {
+ public:
+  explicit TargetHold(OpaqueEventTargetRef* target) : target_(target) { TBRetainTarget(target_); }
+  ~TargetHold() { TBReleaseTarget(target_); }
+  TargetHold(const TargetHold&) = delete;
+  TargetHold& operator=(const TargetHold&) = delete;
+
+ private:
+  OpaqueEventTargetRef* target_;
+};
+
+// One bullet per character: the painter never sees a password's characters.
+std::string maskedText(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0xDC00 && text[i] <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) continue;
+    out += "\xE2\x80\xA2";
+  }
+  return out;
+}
+
+PaintedControl describe(const OpaqueControlRef* c) {
+  PaintedControl p;
+  p.kind = c->kind;
+  p.bounds = TBControlWindowBounds(c);
+  p.title = TBUtf8(c->kind == ControlKind::StaticText ? c->text : c->title);
+  p.text = c->kind == ControlKind::PasswordText ? maskedText(c->text) : TBUtf8(c->text);
+  if (c->menu) {
+    for (const auto& item : c->menu->items) p.items.push_back(TBUtf8(item.text));
+  }
+  p.value = c->value;
+  p.enabled = TBIsEffectivelyEnabled(c);
+  p.active = IsControlActive(const_cast<OpaqueControlRef*>(c));
+  if (c->window) {
+    p.focused = c->window->focus == c;
+    p.isDefaultButton = c->window->defaultButton == c;
+    p.isCancelButton = c->window->cancelButton == c;
+  }
+  TBControlFont(c, &p.fontSize, &p.bold, &p.justification);
+  return p;
+}
+
+int measureWidth(const std::u16string& text, double size, bool bold, int* height) {
+  int w = 0, h = 0;
+  MeasureText(TBUtf8(text), size, bold, 0, &w, &h);
+  if (height) *height = h;
+  return w;
+}
+
+}  // namespace
+
+void TBPaintControl(OpaqueControlRef* control) {
+  if (control->isRoot || !control->window || !control->window->port) return;
+  PaintedControl p = describe(control);
+  cairo_t* cr = PortCreateContext(control->window->port);
+  if (!cr) return;
+  PaintControl(cr, p);
+  cairo_destroy(cr);
+}
+
+void TBDrawControlTree(OpaqueControlRef* control) {
+  if (!TBIsLiveControl(control) || !control->visible || !control->window) return;
+  TargetHold hold(control);
+  CGrafPtr old = nullptr;
+  bool swapped = control->window->port && QDSwapPort(control->window->port, &old);
+  TBSendControlEvent(control, kEventClassControl, kEventControlDraw);
+  auto children = control->children;
+  for (auto* child : children) {
+    if (TBIsLiveControl(child)) TBDrawControlTree(child);
+  }
+  if (swapped) QDSwapPort(old, nullptr);
+}
+
+extern "C" {
+
+OSErr GetBestControlRect(ControlRef inControl, Rect* outRect, SInt16* outBaseLineOffset) {
+  if (!TBIsLiveControl(inControl)) return errUnknownControl;
+  if (!outRect) return paramErr;
+  return static_cast<OSErr>(TBGuard([&]() -> OSStatus {
+    Rect b = TBControlWindowBounds(inControl);
+    double size = 13;
+    bool isBold = false;
+    int just = 0;
+    TBControlFont(inControl, &size, &isBold, &just);
+    int textHeight = 0;
+    int w = b.right - b.left;
+    int h = b.bottom - b.top;
+    SInt16 baseline = static_cast<SInt16>(-(size / 4 + 1));
+    switch (inControl->kind) {
+      case ControlKind::StaticText:
+        w = measureWidth(inControl->text, size, isBold, &textHeight);
+        h = std::max(textHeight, static_cast<int>(size) + 3);
+        break;
+      case ControlKind::PushButton:
+        w = measureWidth(inControl->title, size, isBold, &textHeight) + 28;
+        h = 20;
+        break;
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
+        w = measureWidth(inControl->title, size, isBold, &textHeight) + 22;
+        h = std::max(18, textHeight);
+        break;
+      case ControlKind::PopupButton: {
+        int widest = 0;
+        if (inControl->menu) {
+          for (const auto& item : inControl->menu->items) widest = std::max(widest, measureWidth(item.text, size, isBold, nullptr));
+        }
+        w = widest + 36;
+        h = 20;
+        break;
+      }
+      default:
+        baseline = 0;
+        break;
+    }
+    *outRect = Rect{b.top, b.left, static_cast<SInt16>(std::min(b.top + h, 32767)),
+                    static_cast<SInt16>(std::min(b.left + w, 32767))};
+    if (outBaseLineOffset) *outBaseLineOffset = baseline;
+    return noErr;
+  }));
+}
+
+OSStatus TBWriteWindowPNG(WindowRef window, const char* path) {
+  if (!TBIsLiveWindow(window) || !path) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    OpaqueGrafPtr* port = window->port;
+    if (!port || !port->surface) return memFullErr;
+    cairo_t* cr = cairo_create(port->surface);
+    int contentTop = 0;
+    PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), TBTitleBarHeight(window) > 0, &contentTop);
+    cairo_destroy(cr);
+    TBDrawControlTree(window->root);
+    if (!TBIsLiveWindow(window) || !window->port) return paramErr;
+    return PortWritePNG(window->port, path) ? noErr : ioErr;
+  });
+}
+
+}  // extern "C"
