@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -151,4 +152,22 @@ TEST(CFDictionary, ListsAndVisitsEveryPair) {
   CFDictionaryRemoveAllValues(dict.get());
   EXPECT_EQ(CFDictionaryGetCount(dict.get()), 0);
   EXPECT_EQ(CFDictionaryGetValue(dict.get(), CFSTR("key1")), nullptr);
+}
+
+TEST(CFDictionary, CustomKeyEqualityWithoutAHashStillFindsEqualKeys) {
+  CFDictionaryKeyCallBacks textKeys = {};
+  textKeys.equal = [](const void* a, const void* b) -> Boolean {
+    return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b)) == 0;
+  };
+  CFRef<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(nullptr, 0, &textKeys, nullptr));
+  char stored[] = "InputSlot", probe[] = "InputSlot";
+  for (int i = 0; i < 20; ++i) {  // enough pairs that the table rehashes
+    static char names[20][8];
+    std::snprintf(names[i], sizeof names[i], "k%d", i);
+    CFDictionarySetValue(dict.get(), names[i], reinterpret_cast<const void*>(static_cast<intptr_t>(i)));
+  }
+  CFDictionarySetValue(dict.get(), stored, reinterpret_cast<const void*>(7));
+  EXPECT_EQ(CFDictionaryGetValue(dict.get(), probe), reinterpret_cast<const void*>(7));
+  CFDictionaryAddValue(dict.get(), probe, reinterpret_cast<const void*>(8));
+  EXPECT_EQ(CFDictionaryGetCount(dict.get()), 21);
 }

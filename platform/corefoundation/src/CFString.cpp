@@ -135,11 +135,16 @@ std::u16string_view CFStringUnits(CFStringRef str) {
 // strings stay valid even in static destructors of other libraries.
 CFStringRef __CFStringMakeConstantString(const char* cStr) {
   if (!cStr) return nullptr;
-  static auto* table = new std::unordered_map<std::string, __CFString*>();
+  // Looked up by string_view, so that a literal costs no allocation once it is interned.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  static auto* table = new std::unordered_map<std::string, __CFString*, TextHash, std::equal_to<>>();
   static auto* lock = new std::mutex();
   return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::lock_guard<std::mutex> hold(*lock);
-    auto found = table->find(cStr);
+    auto found = table->find(std::string_view(cStr));
     if (found != table->end()) return found->second;
     auto* string = new (std::nothrow) __CFString();
     if (!string) return nullptr;
