@@ -197,7 +197,8 @@ TEST_F(LifecycleTest, NoHandlerOutlivesItsRecord) {
   EventHandlerRef first = ctx->commandHandlerRef;
   ASSERT_EQ(Open(ctx), noErr);
   EventHandlerRef second = ctx->commandHandlerRef;
-  EXPECT_FALSE(stillInstalled(first)) << "a second Open left the first installation behind";
+  // The new installation may take the freed one's place; then the old one is gone for sure.
+  EXPECT_TRUE(second == first || !stillInstalled(first)) << "a second Open left the first installation behind";
   EXPECT_EQ(Terminate(ctx, noErr), noErr);
   EXPECT_FALSE(stillInstalled(second)) << "Terminate left the command handler of an open pane";
 
