@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -21,6 +22,11 @@ constexpr std::streamoff kLargestTicket = 16 * 1024 * 1024;
 }  // namespace
 
 CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    error = "cannot read the ticket " + path + ": not a file";
+    return {};
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "cannot read the ticket " + path + ": " + std::strerror(errno);

@@ -1,0 +1,80 @@
+#include "HostTestSupport.h"
+#include "PlugInLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string bundlePath(const char* name) { return std::string(HOST_TEST_BUNDLES) + "/" + name + ".plugin"; }
+
+// The recorder's own log, read through its exported function.
+std::string recorderLog(CFPlugInRef plugIn) {
+  auto logFunction = reinterpret_cast<const char* (*)()>(
+      CFBundleGetFunctionPointerForName(CFPlugInGetBundle(plugIn), CFSTR("RecorderLog")));
+  return logFunction ? logFunction() : "(no log)";
+}
+
+TEST(PlugInLoader, LoadsTheInterfaceAndReleasesTheFactoryObject) {
+  std::string error;
+  auto extension = host::LoadExtension(bundlePath("Recorder"), error);
+  ASSERT_TRUE(extension) << error;
+  ASSERT_NE(nullptr, extension->interface());
+  EXPECT_EQ(1u, extension->interface()->refCount);
+  EXPECT_NE(nullptr, extension->slots().Prolog);
+  // The factory object went as soon as the interface was handed out.
+  EXPECT_NE(std::string::npos, recorderLog(extension->plugIn()).find("factory released"));
+  CFRef<CFStringRef> factoryText(CFStringCreateWithCString(nullptr, "5B0E4C1A-2D3F-4A6B-8C9D-0E1F2A3B4C01", kCFStringEncodingUTF8));
+  CFRef<CFUUIDRef> factory(CFUUIDCreateFromString(nullptr, factoryText.get()));
+  EXPECT_EQ(0, CFPlugInGetInstanceCountForFactory(factory.get()));
+
+  // Releasing the extension releases the interface through its own slot.
+  CFRef<CFPlugInRef> plugIn = CFRef<CFPlugInRef>::retain(extension->plugIn());
+  extension.reset();
+  EXPECT_NE(std::string::npos, recorderLog(plugIn.get()).find("Release"));
+}
+
+TEST(PlugInLoader, EachFailureSaysWhatIsMissing) {
+  hosttest::TempDir empty;
+  struct Case {
+    std::string path;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {empty.file("nowhere.plugin"), "no bundle folder at"},
+      {empty.path(), "as a plug-in bundle"},
+      {bundlePath("OtherType"), "registers no factory for the print-dialog extension type"},
+      {bundlePath("NullFactory"), "made no object"},
+      {bundlePath("Refusing"), "offers no PDE interface (0x80000004)"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::LoadExtension(c.path, error)) << c.path;
+    EXPECT_NE(std::string::npos, error.find(c.messagePart)) << c.path << ": " << error;
+    EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+TEST(PlugInLoader, PlugInFolderKeepsHelpersAndLoadsPanes) {
+  hosttest::TempDir folder;
+  std::error_code ec;
+  for (const char* name : {"Recorder", "OtherType"})
+    std::filesystem::copy(bundlePath(name), folder.file(std::string(name) + ".plugin"),
+                          std::filesystem::copy_options::recursive, ec);
+  std::filesystem::create_directory(folder.file("NotABundle.plugin"), ec);
+  hosttest::writeFile(folder.file("stray.txt"), "not a bundle");
+
+  host::PlugInFolderContents contents;
+  std::string error;
+  ASSERT_TRUE(host::OpenPlugInFolder(folder.path(), contents, error)) << error;
+  EXPECT_EQ(2u, contents.bundles.size());  // Recorder and OtherType; the empty folder is skipped
+  ASSERT_EQ(1u, contents.extensions.size());
+  EXPECT_NE(nullptr, contents.extensions[0]->interface());
+
+  host::PlugInFolderContents none;
+  EXPECT_FALSE(host::OpenPlugInFolder(folder.file("missing"), none, error));
+  EXPECT_NE(std::string::npos, error.find("no plug-in folder"));
+}
+
+}  // namespace

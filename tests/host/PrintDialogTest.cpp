@@ -1,0 +1,191 @@
+#include "HostPresenter.h"
+#include "PrintDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+// One recorder extension in a print dialog, with the transcript and the recorder's log at hand.
+class PrintDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    extension = host::LoadExtension(std::string(HOST_TEST_BUNDLES) + "/Recorder.plugin", error);
+    ASSERT_TRUE(extension) << error;
+    CFBundleRef bundle = CFPlugInGetBundle(extension->plugIn());
+    log = reinterpret_cast<const char* (*)()>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderLog")));
+    auto reset = reinterpret_cast<void (*)()>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderReset")));
+    setPrintStatus =
+        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrintStatus")));
+    ASSERT_TRUE(log && reset && setPrintStatus);
+    reset();
+
+    presenter.transcript = &transcript;
+    host::InstallTranscriptPresenter(presenter);
+    PMPrintSession made = nullptr;
+    ASSERT_EQ(noErr, PMCreateSession(&made));
+    session.reset(made);
+    PMTicketRef ticketRef = nullptr;
+    ASSERT_EQ(noErr, PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &ticketRef));
+    ticket.reset(ticketRef);
+    PMSessionSetPrintSettingsTicket(session.get(), ticketRef);
+  }
+
+  void TearDown() override {
+    dialog.reset();
+    host::UninstallTranscriptPresenter();
+  }
+
+  void makeDialog() {
+    host::DialogConfig config;
+    config.extensions.push_back(extension.get());
+    config.nibPath = HOST_DIALOG_NIB;
+    config.printerName = "Sarvi KP-240 MNC";
+    config.session = session.get();
+    config.transcript = &transcript;
+    config.onPrint = [this](PMTicketRef printTicket, std::string& why) {
+      ++printsHandedOn;
+      printedTicket = printTicket;
+      if (refusePrint) why = "the disk is full";
+      return !refusePrint;
+    };
+    std::string error;
+    dialog = host::PrintDialog::Create(std::move(config), error);
+    ASSERT_TRUE(dialog) << error;
+  }
+
+  // Presses the Print button as a user would and lets the dialog react.
+  bool pressPrint(std::string& error) {
+    TBInputOutcome outcome{};
+    EXPECT_EQ(noErr, TBClickControl(dialog->printButton(), &outcome));
+    return dialog->afterInput(outcome, error);
+  }
+
+  std::string transcriptText() const { return out.str(); }
+
+  std::unique_ptr<host::LoadedExtension> extension;
+  const char* (*log)() = nullptr;
+  void (*setPrintStatus)(OSStatus) = nullptr;
+  std::ostringstream out;
+  host::Transcript transcript{&out};
+  host::PresenterState presenter;
+  CFRef<PMPrintSession> session;
+  CFRef<PMTicketRef> ticket;
+  std::unique_ptr<host::PrintDialog> dialog;
+  int printsHandedOn = 0;
+  PMTicketRef printedTicket = nullptr;
+  bool refusePrint = false;
+};
+
+TEST_F(PrintDialogTest, LifecycleOfAPaneThatIsOpenedAndPrinted) {
+  makeDialog();
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\n", std::string(log()));
+  EXPECT_EQ((std::vector<std::string>{"Recorder", "Summary"}), dialog->paneTitles());
+
+  std::string error;
+  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  // The pane's check box is 380 wide, more than Prolog's 300: the window grew to hold it.
+  Rect content{};
+  GetWindowBounds(dialog->window(), kWindowContentRgn, &content);
+  EXPECT_GE(content.right - content.left, 20 + 10 + 380 + 20);
+
+  ASSERT_TRUE(pressPrint(error)) << error;
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nOpen\ncommand ok\nSync 0\nGetSummaryText\nClose\nTerminate 0\n",
+            std::string(log()));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "print: sent\n"
+      "pane closed: Recorder\n"
+      "window closed: Print\n",
+      transcriptText());
+  EXPECT_FALSE(dialog->isOpen());
+  ASSERT_EQ(1, printsHandedOn);
+  // The ticket handed on is the session's, after the extension's Sync 0 wrote into it.
+  EXPECT_EQ(ticket.get(), printedTicket);
+  SInt32 synced = 0;
+  EXPECT_EQ(noErr, PMTicketGetSInt32(ticket.get(), kPMTopLevel, kPMTopItem, CFSTR("test.recorder.synced"), &synced));
+  EXPECT_EQ(1, synced);
+}
+
+TEST_F(PrintDialogTest, AHandlerThatTakesThePrintCommandStopsThePrint) {
+  makeDialog();
+  std::string error;
+  for (OSStatus status : {-12345678, 0}) {
+    setPrintStatus(status);
+    ASSERT_TRUE(pressPrint(error)) << error;
+    EXPECT_TRUE(dialog->isOpen());
+  }
+  EXPECT_EQ(0, printsHandedOn);
+  EXPECT_EQ("window shown: Print\nprint: stopped (-12345678)\nprint: stopped (0)\n", transcriptText());
+  EXPECT_EQ(std::string::npos, std::string(log()).find("Sync 0"));
+
+  // Passed on, the same button prints.
+  setPrintStatus(eventNotHandledErr);
+  ASSERT_TRUE(pressPrint(error)) << error;
+  EXPECT_EQ(1, printsHandedOn);
+  EXPECT_FALSE(dialog->isOpen());
+}
+
+TEST_F(PrintDialogTest, CancelClosesTheOpenPaneThenTerminates) {
+  makeDialog();
+  std::string error;
+  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  ASSERT_TRUE(dialog->hidePane(error)) << error;
+  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  ControlRef cancel = nullptr;
+  GetWindowCancelButton(dialog->window(), &cancel);
+  TBInputOutcome outcome{};
+  ASSERT_EQ(noErr, TBClickControl(cancel, &outcome));
+  ASSERT_TRUE(dialog->afterInput(outcome, error)) << error;
+  EXPECT_FALSE(dialog->isOpen());
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nOpen\nClose\nOpen\nClose\nTerminate -128\n", std::string(log()));
+  EXPECT_EQ(
+      "window shown: Print\npane opened: Recorder\npane closed: Recorder\npane opened: Recorder\n"
+      "pane closed: Recorder\nwindow closed: Print\n",
+      transcriptText());
+  EXPECT_EQ(0, printsHandedOn);
+}
+
+TEST_F(PrintDialogTest, APrintWhoseTicketCannotBeUsedIsNotSent) {
+  makeDialog();
+  refusePrint = true;
+  std::string error;
+  EXPECT_FALSE(pressPrint(error));
+  EXPECT_EQ("the disk is full", error);
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(std::string::npos, transcriptText().find("print: sent"));
+}
+
+TEST_F(PrintDialogTest, SummaryPaneAndUnknownPanes) {
+  makeDialog();
+  std::string error;
+  ASSERT_TRUE(dialog->selectPane("Summary", error)) << error;
+  EXPECT_NE(std::string::npos, std::string(log()).find("GetSummaryText"));
+  EXPECT_FALSE(dialog->selectPane("Layout", error));
+  EXPECT_NE(std::string::npos, error.find("no pane named \"Layout\" (panes: Recorder, Summary)")) << error;
+}
+
+TEST_F(PrintDialogTest, DialogLeftOpenEndsAsCancelled) {
+  makeDialog();
+  dialog.reset();
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nTerminate -128\n", std::string(log()));
+  EXPECT_EQ("window shown: Print\nwindow closed: Print\n", transcriptText());
+}
+
+TEST_F(PrintDialogTest, BadNibIsAClearError) {
+  host::DialogConfig config;
+  config.extensions.push_back(extension.get());
+  config.nibPath = "/nonexistent/PrintDialog.nib";
+  config.session = session.get();
+  config.transcript = &transcript;
+  std::string error;
+  EXPECT_FALSE(host::PrintDialog::Create(std::move(config), error));
+  EXPECT_NE(std::string::npos, error.find("cannot read the dialog's nib")) << error;
+  // Nothing was started, so nothing is owed.
+  EXPECT_EQ("", std::string(log()));
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// A small print-dialog extension for the host's tests. It writes every slot the host calls into
+// a log, shows one check box in its pane, and lets a test decide what its window handler answers
+// to the Print command. The same executable serves several test bundles, each registering one
+// of the factories below in its Info.plist.
+#include <CoreFoundation/CoreFoundation.h>
+#include <Printing/PDEInterface.h>
+#include <Toolbox/Toolbox.h>
+
+#include <new>
+#include <string>
+
+namespace {
+
+std::string gLog;
+OSStatus gPrintStatus = eventNotHandledErr;
+
+void note(const std::string& line) {
+  try {
+    gLog += line;
+    gLog += '\n';
+  } catch (...) {
+  }
+}
+
+struct RecorderContext {
+  ControlRef parent = nullptr;
+  PMPrintSession session = nullptr;
+  EventHandlerRef windowHandler = nullptr;
+  ControlRef checkBox = nullptr;
+};
+
+CFUUIDRef makeUUID(const char* text) {
+  CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+  CFUUIDRef uuid = CFUUIDCreateFromString(nullptr, string);
+  CFRelease(string);
+  return uuid;
+}
+
+bool sameUUID(CFUUIDRef uuid, const char* text) {
+  CFUUIDRef other = makeUUID(text);
+  bool same = CFEqual(uuid, other);
+  CFRelease(other);
+  return same;
+}
+
+// ---- the PDE interface ------------------------------------------------------------------
+
+OSStatus retainSlot(PDEInterface* object) {
+  if (object) ++object->refCount;
+  return noErr;
+}
+
+OSStatus releaseSlot(PDEInterface** objectAddress) {
+  if (!objectAddress || !*objectAddress) return noErr;
+  PDEInterface* object = *objectAddress;
+  *objectAddress = nullptr;
+  if (--object->refCount == 0) {
+    note("Release");
+    delete object->vtable;
+    delete object;
+  }
+  return noErr;
+}
+
+OSStatus getAPIVersion(PDEInterface*, PMPlugInAPIVersion* version) {
+  note("GetAPIVersion");
+  *version = PMPlugInAPIVersion{1, 0, 1, 0};
+  return noErr;
+}
+
+OSStatus prolog(PMPDEContext* context, OSType* creator, CFStringRef* kind, CFStringRef* title, UInt32* maxH, UInt32* maxV) {
+  note("Prolog");
+  auto* record = new (std::nothrow) RecorderContext();
+  if (!record) return kPMInvalidPDEContext;
+  *context = record;
+  *creator = PDE_FOUR_CHAR('t', 'e', 's', 't');
+  *kind = CFSTR("test.RecorderKind");
+  *title = CFSTR("Recorder");
+  *maxH = 300;
+  *maxV = 120;
+  return noErr;
+}
+
+OSStatus windowHandler(EventHandlerCallRef, EventRef event, void*) {
+  HICommand command{};
+  if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) != noErr)
+    return eventNotHandledErr;
+  if (command.commandID != kHICommandOK) return eventNotHandledErr;
+  note("command ok");
+  return gPrintStatus;
+}
+
+OSStatus initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, ControlRef parent, PMPrintSession session) {
+  note("Initialize");
+  auto* record = static_cast<RecorderContext*>(context);
+  record->parent = parent;
+  record->session = session;
+  static const EventTypeSpec commands[] = {{kEventClassCommand, kEventCommandProcess}};
+  InstallEventHandler(GetWindowEventTarget(GetControlOwner(parent)), windowHandler, 1, commands, record,
+                      &record->windowHandler);
+  return noErr;
+}
+
+OSStatus sync(PMPDEContext context, PMPrintSession session, PMPDESyncDirection direction) {
+  note("Sync " + std::to_string(direction));
+  if (!context || !session) return kPMInvalidPrintSession;
+  if (direction == kSyncDirectionSetTicket) {
+    PMTicketRef ticket = PMSessionGetPrintSettingsTicket(session);
+    if (ticket) PMTicketSetSInt32(ticket, CFSTR("test.recorder"), CFSTR("test.recorder.synced"), 1, false);
+  }
+  return noErr;
+}
+
+OSStatus getSummaryText(PMPDEContext, CFArrayRef* titles, CFArrayRef* summaries) {
+  note("GetSummaryText");
+  const void* title = CFSTR("Recorder");
+  const void* summary = CFSTR("all well");
+  *titles = CFArrayCreate(nullptr, &title, 1, &kCFTypeArrayCallBacks);
+  *summaries = CFArrayCreate(nullptr, &summary, 1, &kCFTypeArrayCallBacks);
+  return noErr;
+}
+
+OSStatus open(PMPDEContext context) {
+  note("Open");
+  auto* record = static_cast<RecorderContext*>(context);
+  if (!record->checkBox) {
+    // Wider than the 300 points that Prolog asked for: the host has to make room.
+    Rect parent{};
+    GetControlBounds(record->parent, &parent);
+    Rect bounds{static_cast<SInt16>(parent.top + 10), static_cast<SInt16>(parent.left + 10),
+                static_cast<SInt16>(parent.top + 30), static_cast<SInt16>(parent.left + 390)};
+    CreateCheckBoxControl(GetControlOwner(record->parent), &bounds, CFSTR("Record everything"), 0, true, &record->checkBox);
+    ControlID id{PDE_FOUR_CHAR('t', 'e', 's', 't'), 1};
+    SetControlID(record->checkBox, &id);
+    EmbedControl(record->checkBox, record->parent);
+  }
+  return noErr;
+}
+
+OSStatus close(PMPDEContext) {
+  note("Close");
+  return noErr;
+}
+
+OSStatus terminate(PMPDEContext context, OSStatus status) {
+  note("Terminate " + std::to_string(status));
+  auto* record = static_cast<RecorderContext*>(context);
+  if (record->windowHandler) RemoveEventHandler(record->windowHandler);
+  delete record;
+  return noErr;
+}
+
+// ---- the factory objects ------------------------------------------------------------------
+
+struct FactoryObject {
+  IUnknownVTbl* vtable;
+  IUnknownVTbl table;
+  CFUUIDRef factoryID;
+  ULONG refs;
+  bool offersPDE;
+};
+
+ULONG addRef(void* self) { return ++static_cast<FactoryObject*>(self)->refs; }
+
+ULONG releaseFactory(void* self) {
+  auto* object = static_cast<FactoryObject*>(self);
+  if (--object->refs > 0) return object->refs;
+  note("factory released");
+  CFPlugInRemoveInstanceForFactory(object->factoryID);
+  CFRelease(object->factoryID);
+  delete object;
+  return 0;
+}
+
+HRESULT queryInterface(void* self, REFIID iid, LPVOID* out) {
+  auto* object = static_cast<FactoryObject*>(self);
+  CFUUIDRef asked = CFUUIDCreateFromUUIDBytes(nullptr, iid);
+  bool pde = sameUUID(asked, kPDEInterfaceIDStr);
+  CFRelease(asked);
+  *out = nullptr;
+  if (!pde || !object->offersPDE) return E_NOINTERFACE;
+  auto* table = new (std::nothrow) PDEInterfaceTable{retainSlot, releaseSlot, getAPIVersion, prolog, initialize,
+                                                     sync,       getSummaryText, open,    close,  terminate};
+  auto* interface = new (std::nothrow) PDEInterface{table, 1};
+  if (!table || !interface) {
+    delete table;
+    delete interface;
+    return S_OK;
+  }
+  *out = interface;
+  return S_OK;
+}
+
+void* makeFactory(CFUUIDRef type, const char* factoryID, bool offersPDE) {
+  if (!sameUUID(type, kPDETypeIDStr)) return nullptr;
+  auto* object = new (std::nothrow) FactoryObject();
+  if (!object) return nullptr;
+  object->vtable = &object->table;
+  object->table = {nullptr, queryInterface, addRef, releaseFactory};
+  object->factoryID = makeUUID(factoryID);
+  object->refs = 1;
+  object->offersPDE = offersPDE;
+  CFPlugInAddInstanceForFactory(object->factoryID);
+  return object;
+}
+
+}  // namespace
+
+extern "C" {
+
+PDE_EXPORT void* RecorderFactory(CFAllocatorRef, CFUUIDRef type) {
+  return makeFactory(type, "5B0E4C1A-2D3F-4A6B-8C9D-0E1F2A3B4C01", true);
+}
+
+// A factory object that knows nothing of the PDE interface.
+PDE_EXPORT void* RefusingFactory(CFAllocatorRef, CFUUIDRef type) {
+  return makeFactory(type, "5B0E4C1A-2D3F-4A6B-8C9D-0E1F2A3B4C02", false);
+}
+
+// A factory that makes nothing.
+PDE_EXPORT void* NullFactory(CFAllocatorRef, CFUUIDRef) { return nullptr; }
+
+// The calls made so far, one a line.
+PDE_EXPORT const char* RecorderLog(void) { return gLog.c_str(); }
+PDE_EXPORT void RecorderReset(void) {
+  gLog.clear();
+  gPrintStatus = eventNotHandledErr;
+}
+// What the window handler answers to 'ok  ' from now on.
+PDE_EXPORT void RecorderSetPrintStatus(OSStatus status) { gPrintStatus = status; }
+}

@@ -1,0 +1,106 @@
+#include "HostTestSupport.h"
+#include "TicketFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+CFRef<PMTicketRef> newTicket() {
+  PMTicketRef ticket = nullptr;
+  PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &ticket);
+  return CFRef<PMTicketRef>(ticket);
+}
+
+TEST(TicketFiles, WrittenTicketReadsBackWithItsItems) {
+  hosttest::TempDir dir;
+  CFRef<PMTicketRef> ticket = newTicket();
+  ASSERT_TRUE(ticket);
+  PMTicketSetSInt32(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.On"), 3, false);
+  PMTicketSetCString(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.UID"), "U1", false);
+  std::string error;
+  ASSERT_TRUE(host::WriteTicketFile(ticket.get(), dir.file("t.xml"), error)) << error;
+
+  // Only the owner may read it: it carries the job's codes.
+  struct stat info {};
+  ASSERT_EQ(0, stat(dir.file("t.xml").c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+
+  CFRef<PMTicketRef> back = host::ReadTicketFile(dir.file("t.xml"), error);
+  ASSERT_TRUE(back) << error;
+  SInt32 mode = 0;
+  EXPECT_EQ(noErr, PMTicketGetSInt32(back.get(), kPMTopLevel, kPMTopItem, CFSTR("com.sarvi.Act.sjtf.On"), &mode));
+  EXPECT_EQ(3, mode);
+  char uid[80] = "";
+  PMTicketGetCString(back.get(), kPMTopLevel, kPMTopItem, CFSTR("com.sarvi.Act.sjtf.UID"), sizeof uid,
+                     kCFStringEncodingUTF8, uid);
+  EXPECT_STREQ("U1", uid);
+}
+
+TEST(TicketFiles, SampleTicketsRead) {
+  for (const char* name : {"accounting-off.xml", "default-codes.xml", "prompt-masked.xml"}) {
+    std::string error;
+    EXPECT_TRUE(host::ReadTicketFile(std::string(HOST_SAMPLE_TICKETS) + "/" + name, error)) << name << ": " << error;
+  }
+}
+
+TEST(TicketFiles, BadFilesAreRefusedWithAReason) {
+  hosttest::TempDir dir;
+  hosttest::writeFile(dir.file("garbage.xml"), "this is not a property list");
+  hosttest::writeFile(dir.file("array.xml"),
+                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
+  hosttest::writeFile(dir.file("page-format.xml"),
+                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>com.apple.ticket.type</key>"
+                      "<string>com.apple.pageformatticket</string></dict></plist>");
+  hosttest::writeFile(dir.file("empty.xml"), "");
+  struct Case {
+    std::string path;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {dir.file("missing.xml"), "cannot read the ticket"},
+      {dir.path(), "cannot read the ticket"},
+      {dir.file("garbage.xml"), "is malformed"},
+      {dir.file("array.xml"), "is malformed"},
+      {dir.file("empty.xml"), "is malformed"},
+      {dir.file("page-format.xml"), "not print settings"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::ReadTicketFile(c.path, error)) << c.path;
+    EXPECT_NE(std::string::npos, error.find(c.messagePart)) << c.path << ": " << error;
+  }
+}
+
+TEST(TicketFiles, FailedWriteLeavesNothingBehind) {
+  hosttest::TempDir dir;
+  CFRef<PMTicketRef> ticket = newTicket();
+  std::string error;
+  EXPECT_FALSE(host::WriteTicketFile(ticket.get(), dir.file("no/such/folder/t.xml"), error));
+  EXPECT_NE(std::string::npos, error.find("cannot write the ticket"));
+
+  // Over a folder: the rename fails, the temporary file goes, the folder stays.
+  std::filesystem::create_directory(dir.file("taken"));
+  hosttest::writeFile(dir.file("taken/inside"), "keep");
+  EXPECT_FALSE(host::WriteTicketFile(ticket.get(), dir.file("taken"), error));
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(1u, entries) << "a temporary file was left behind";
+  EXPECT_EQ("keep", hosttest::readFile(dir.file("taken/inside")));
+}
+
+TEST(TicketFiles, WriteReplacesAnEarlierFileWhole) {
+  hosttest::TempDir dir;
+  hosttest::writeFile(dir.file("t.xml"), std::string(100000, 'x'));
+  CFRef<PMTicketRef> ticket = newTicket();
+  std::string error;
+  ASSERT_TRUE(host::WriteTicketFile(ticket.get(), dir.file("t.xml"), error)) << error;
+  EXPECT_EQ(std::string::npos, hosttest::readFile(dir.file("t.xml")).find("xxx"));
+  EXPECT_TRUE(host::ReadTicketFile(dir.file("t.xml"), error)) << error;
+}
+
+}  // namespace
