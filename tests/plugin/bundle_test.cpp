@@ -15,11 +15,32 @@ CFRef<CFUUIDRef> uuid(const char* text) {
   return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
 }
 
-TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
+CFRef<CFURLRef> bundleURL() {
   const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  ASSERT_NE(dir, nullptr);
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                              static_cast<CFIndex>(std::strlen(dir)), true));
+  if (!dir) return CFRef<CFURLRef>();
+  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
+                                                                 static_cast<CFIndex>(std::strlen(dir)), true));
+}
+
+TEST(Bundle, InfoAndStringsTableAreReadable) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(bundle);
+  EXPECT_TRUE(CFEqual(CFBundleGetValueForInfoDictionaryKey(bundle.get(), kCFBundleDevelopmentRegionKey), CFSTR("English")));
+  CFTypeRef helpBook = CFBundleGetValueForInfoDictionaryKey(bundle.get(), CFSTR("CFBundleHelpBookName"));
+  ASSERT_NE(helpBook, nullptr);
+  EXPECT_EQ(CFGetTypeID(helpBook), CFStringGetTypeID());
+  // Keys from the start, the middle and the end of the table: the whole file parses.
+  for (CFStringRef key : {CFSTR("Accounting"), CFSTR("Default Account ID:"), CFSTR("Cancel Alert"), CFSTR("UseJobSetting")}) {
+    CFRef<CFStringRef> text(CFBundleCopyLocalizedString(bundle.get(), key, CFSTR("STRING NOT FOUND"), nullptr));
+    EXPECT_TRUE(CFEqual(text.get(), key));
+  }
+}
+
+TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
   CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
   ASSERT_TRUE(plugIn);
   CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
