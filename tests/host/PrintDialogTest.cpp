@@ -1,83 +1,10 @@
-#include "HostPresenter.h"
-#include "PrintDialog.h"
+#include "RecorderFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
-// One recorder extension in a print dialog, with the transcript and the recorder's log at hand.
-class PrintDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    extension = host::LoadExtension(std::string(HOST_TEST_BUNDLES) + "/Recorder.plugin", error);
-    ASSERT_TRUE(extension) << error;
-    CFBundleRef bundle = CFPlugInGetBundle(extension->plugIn());
-    log = reinterpret_cast<const char* (*)()>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderLog")));
-    auto reset = reinterpret_cast<void (*)()>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderReset")));
-    setPrintStatus =
-        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrintStatus")));
-    ASSERT_TRUE(log && reset && setPrintStatus);
-    reset();
-
-    presenter.transcript = &transcript;
-    host::InstallTranscriptPresenter(presenter);
-    PMPrintSession made = nullptr;
-    ASSERT_EQ(noErr, PMCreateSession(&made));
-    session.reset(made);
-    PMTicketRef ticketRef = nullptr;
-    ASSERT_EQ(noErr, PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &ticketRef));
-    ticket.reset(ticketRef);
-    PMSessionSetPrintSettingsTicket(session.get(), ticketRef);
-  }
-
-  void TearDown() override {
-    dialog.reset();
-    host::UninstallTranscriptPresenter();
-  }
-
-  void makeDialog() {
-    host::DialogConfig config;
-    config.extensions.push_back(extension.get());
-    config.nibPath = HOST_DIALOG_NIB;
-    config.printerName = "Sarvi KP-240 MNC";
-    config.session = session.get();
-    config.transcript = &transcript;
-    config.onPrint = [this](PMTicketRef printTicket, std::string& why) {
-      ++printsHandedOn;
-      printedTicket = printTicket;
-      if (refusePrint) why = "the disk is full";
-      return !refusePrint;
-    };
-    std::string error;
-    dialog = host::PrintDialog::Create(std::move(config), error);
-    ASSERT_TRUE(dialog) << error;
-  }
-
-  // Presses the Print button as a user would and lets the dialog react.
-  bool pressPrint(std::string& error) {
-    TBInputOutcome outcome{};
-    EXPECT_EQ(noErr, TBClickControl(dialog->printButton(), &outcome));
-    return dialog->afterInput(outcome, error);
-  }
-
-  std::string transcriptText() const { return out.str(); }
-
-  std::unique_ptr<host::LoadedExtension> extension;
-  const char* (*log)() = nullptr;
-  void (*setPrintStatus)(OSStatus) = nullptr;
-  std::ostringstream out;
-  host::Transcript transcript{&out};
-  host::PresenterState presenter;
-  CFRef<PMPrintSession> session;
-  CFRef<PMTicketRef> ticket;
-  std::unique_ptr<host::PrintDialog> dialog;
-  int printsHandedOn = 0;
-  PMTicketRef printedTicket = nullptr;
-  bool refusePrint = false;
-};
+using PrintDialogTest = hosttest::RecorderDialogTest;
 
 TEST_F(PrintDialogTest, LifecycleOfAPaneThatIsOpenedAndPrinted) {
   makeDialog();

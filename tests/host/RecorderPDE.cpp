@@ -1,6 +1,6 @@
 // A small print-dialog extension for the host's tests. It writes every slot the host calls into
 // a log, shows one check box in its pane, and lets a test decide what its window handler answers
-// to the Print command. The same executable serves several test bundles, each registering one
+// to the Print command, or run a modal prompt on it. The same executable serves several test bundles, each registering one
 // of the factories below in its Info.plist.
 #include <CoreFoundation/CoreFoundation.h>
 #include <Printing/PDEInterface.h>
@@ -13,6 +13,7 @@ namespace {
 
 std::string gLog;
 OSStatus gPrintStatus = eventNotHandledErr;
+bool gPromptOnPrint = false;
 
 void note(const std::string& line) {
   try {
@@ -81,12 +82,63 @@ OSStatus prolog(PMPDEContext* context, OSType* creator, CFStringRef* kind, CFStr
   return noErr;
 }
 
+// The prompt's OK (test:11) and Cancel (test:12) end its modal loop.
+struct Prompt {
+  WindowRef window = nullptr;
+  bool accepted = false;
+};
+
+OSStatus promptHandler(EventHandlerCallRef, EventRef event, void* userData) {
+  auto* prompt = static_cast<Prompt*>(userData);
+  ControlRef control = nullptr;
+  GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control);
+  ControlID id{};
+  GetControlID(control, &id);
+  if (id.id != 11 && id.id != 12) return eventNotHandledErr;
+  prompt->accepted = id.id == 11;
+  QuitAppModalLoopForWindow(prompt->window);
+  return noErr;
+}
+
+// A modal window with a password field, OK and Cancel, run until one of them is pressed. The
+// log gets the length of what was typed, never the text.
+OSStatus runPrompt() {
+  Prompt prompt;
+  Rect bounds{100, 100, 200, 400};
+  if (CreateNewWindow(kMovableModalWindowClass, kWindowNoAttributes, &bounds, &prompt.window) != noErr) return memFullErr;
+  SetWindowTitleWithCFString(prompt.window, CFSTR("Recorder Prompt"));
+  ControlRef field = nullptr, ok = nullptr, cancel = nullptr;
+  Rect fieldBounds{20, 20, 42, 280}, okBounds{60, 200, 80, 280}, cancelBounds{60, 110, 80, 190};
+  CreateEditTextControl(prompt.window, &fieldBounds, nullptr, true, false, nullptr, &field);
+  CreatePushButtonControl(prompt.window, &okBounds, CFSTR("OK"), &ok);
+  CreatePushButtonControl(prompt.window, &cancelBounds, CFSTR("Cancel"), &cancel);
+  const OSType sign = PDE_FOUR_CHAR('t', 'e', 's', 't');
+  ControlID ids[] = {{sign, 10}, {sign, 11}, {sign, 12}};
+  SetControlID(field, &ids[0]);
+  SetControlID(ok, &ids[1]);
+  SetControlID(cancel, &ids[2]);
+  SetWindowDefaultButton(prompt.window, ok);
+  SetWindowCancelButton(prompt.window, cancel);
+  static const EventTypeSpec hits[] = {{kEventClassControl, kEventControlHit}};
+  InstallEventHandler(GetWindowEventTarget(prompt.window), promptHandler, 1, hits, &prompt, nullptr);
+  ShowWindow(prompt.window);
+  OSStatus status = RunAppModalLoopForWindow(prompt.window);
+  Size length = 0;
+  char text[80];
+  GetControlData(field, kControlEditTextPart, kControlEditTextTextTag, sizeof text, text, &length);
+  note("prompt typed " + std::to_string(length));
+  DisposeWindow(prompt.window);
+  if (status != noErr) return status;
+  return prompt.accepted ? eventNotHandledErr : -12345678;
+}
+
 OSStatus windowHandler(EventHandlerCallRef, EventRef event, void*) {
   HICommand command{};
   if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) != noErr)
     return eventNotHandledErr;
   if (command.commandID != kHICommandOK) return eventNotHandledErr;
   note("command ok");
+  if (gPromptOnPrint) return runPrompt();
   return gPrintStatus;
 }
 
@@ -133,6 +185,14 @@ OSStatus open(PMPDEContext context) {
     ControlID id{PDE_FOUR_CHAR('t', 'e', 's', 't'), 1};
     SetControlID(record->checkBox, &id);
     EmbedControl(record->checkBox, record->parent);
+    ControlRef never = nullptr;
+    Rect neverBounds{static_cast<SInt16>(parent.top + 40), static_cast<SInt16>(parent.left + 10),
+                     static_cast<SInt16>(parent.top + 60), static_cast<SInt16>(parent.left + 110)};
+    CreatePushButtonControl(GetControlOwner(record->parent), &neverBounds, CFSTR("Never"), &never);
+    ControlID neverID{PDE_FOUR_CHAR('t', 'e', 's', 't'), 2};
+    SetControlID(never, &neverID);
+    EmbedControl(never, record->parent);
+    DisableControl(never);
   }
   return noErr;
 }
@@ -225,7 +285,10 @@ PDE_EXPORT const char* RecorderLog(void) { return gLog.c_str(); }
 PDE_EXPORT void RecorderReset(void) {
   gLog.clear();
   gPrintStatus = eventNotHandledErr;
+  gPromptOnPrint = false;
 }
+// Whether Print runs the modal prompt (and goes on only after its OK).
+PDE_EXPORT void RecorderSetPromptOnPrint(Boolean prompt) { gPromptOnPrint = prompt; }
 // What the window handler answers to 'ok  ' from now on.
 PDE_EXPORT void RecorderSetPrintStatus(OSStatus status) { gPrintStatus = status; }
 }

@@ -1,0 +1,118 @@
+#include "HostTestSupport.h"
+#include "RecorderFixture.h"
+#include "ScriptRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+class ScriptRunnerTest : public hosttest::RecorderDialogTest {
+ protected:
+  // Runs the script against the dialog; returns the runner's error count.
+  int run(const std::string& script, bool stopAtFirstError = true, const std::string& renderDir = "") {
+    std::istringstream input(script);
+    host::RunnerConfig config;
+    config.renderDir = renderDir;
+    config.stopAtFirstError = stopAtFirstError;
+    host::ScriptRunner runner(*dialog, input, config, transcript);
+    runner.runToEnd();
+    return runner.errorCount();
+  }
+};
+
+TEST_F(ScriptRunnerTest, AModalPromptTakesTheNextLinesAndNeverShowsWhatWasTyped) {
+  makeDialog();
+  setPromptOnPrint(true);
+  EXPECT_EQ(0, run("pane Recorder\n"
+                   "print\n"
+                   "# the prompt is in front now\n"
+                   "focus test:10\n"
+                   "type \"s3cret\"\n"
+                   "click test:11\n"));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "window shown: Recorder Prompt\n"
+      "window closed: Recorder Prompt\n"
+      "print: sent\n"
+      "pane closed: Recorder\n"
+      "window closed: Print\n",
+      transcriptText());
+  EXPECT_NE(std::string::npos, std::string(log()).find("prompt typed 6"));
+  EXPECT_EQ(std::string::npos, transcriptText().find("s3cret"));
+}
+
+TEST_F(ScriptRunnerTest, CancelInThePromptStopsThePrintAndTheDialogStays) {
+  makeDialog();
+  setPromptOnPrint(true);
+  EXPECT_EQ(1, run("print\ncancel\nrender x # no folder\n", false));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "window shown: Recorder Prompt\n"
+      "window closed: Recorder Prompt\n"
+      "print: stopped (-12345678)\n"
+      "error: render: no --render folder was given (line 3)\n",
+      transcriptText());
+  EXPECT_TRUE(dialog->isOpen());
+}
+
+TEST_F(ScriptRunnerTest, AScriptThatRunsDryInsideAModalLoopEndsItWithAnError) {
+  makeDialog();
+  setPromptOnPrint(true);
+  run("print\n");
+  EXPECT_EQ(1, presenter.exhaustedLoops);
+  std::string text = transcriptText();
+  EXPECT_NE(std::string::npos, text.find("error: the script ended while \"Recorder Prompt\" waited for input\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("print: stopped (-30700)\n")) << text;
+  EXPECT_TRUE(dialog->isOpen());
+}
+
+TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
+  makeDialog();
+  struct Case {
+    const char* script;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"click test:99\n", "error: no control test:99 in window \"Print\" (line 1)\n"},
+      {"pane Recorder\nclick test:2\n", "error: click test:2: "},
+      {"\n# comment\nfrobnicate\n", "error: unknown action \"frobnicate\" (line 3)\n"},
+      {"dismiss\n", "error: dismiss: no alert is in front (the front window is \"Print\") (line 1)\n"},
+      {"type abc\n", "error: type: "},
+      {"choose pdlg:2 Layout\n", "error: choose pdlg:2: no item \"Layout\" (line 1)\n"},
+      {"pane Layout\n", "error: no pane named \"Layout\""},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    EXPECT_EQ(1, run(c.script)) << c.script;
+    EXPECT_NE(std::string::npos, transcriptText().find(c.line)) << c.script << "gave:\n" << transcriptText();
+  }
+}
+
+TEST_F(ScriptRunnerTest, AScriptStopsAtItsFirstErrorAndTheInteractiveFrontEndGoesOn) {
+  makeDialog();
+  EXPECT_EQ(1, run("click test:99\npane Recorder\n"));
+  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened"));
+  EXPECT_EQ(2, run("click test:99\npane Recorder\nclick test:98\n", false));
+  EXPECT_NE(std::string::npos, transcriptText().find("pane opened: Recorder"));
+}
+
+TEST_F(ScriptRunnerTest, NothingTakesActionsOnceTheDialogHasClosed) {
+  makeDialog();
+  EXPECT_EQ(1, run("cancel\npane Recorder\n"));
+  EXPECT_EQ("window shown: Print\nwindow closed: Print\nerror: pane: the print dialog has closed (line 2)\n",
+            transcriptText());
+}
+
+TEST_F(ScriptRunnerTest, RenderWritesAPictureOfTheFrontWindow) {
+  makeDialog();
+  hosttest::TempDir dir;
+  EXPECT_EQ(0, run("pane Recorder\nrender pane\n", true, dir.path()));
+  std::string png = hosttest::readFile(dir.file("pane.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string("\x89PNG", 4), png.substr(0, 4));
+}
+
+}  // namespace
