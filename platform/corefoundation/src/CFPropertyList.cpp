@@ -16,6 +16,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,39 @@ constexpr std::string_view kBinaryMagic = "bplist00";
 // nested input would exhaust the stack. Both formats are scanned first: the scans bound the
 // nesting and say precisely what is wrong with broken data, which libplist does not.
 
+// A tag name as it may appear in a reason: printable ASCII only, at most 40 characters, so that
+// the reason is always a valid, short string whatever the data held.
+std::string shownName(std::string_view name) {
+  std::string out;
+  for (char c : name.substr(0, 40)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+  if (name.size() > 40) out += "...";
+  return out;
+}
+
 // Walks the tags of an XML document: every element closed by its own end tag, nothing left
 // open at the end, nesting within the limit. Returns false with a reason.
 bool scanXML(std::string_view x, std::string& reason) {
+  // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
+  // when asked for a string that holds one).
+  if (x.find('\0') != std::string_view::npos) {
+    reason = "NUL character in XML";
+    return false;
+  }
+  for (size_t ref = x.find("&#"); ref != std::string_view::npos; ref = x.find("&#", ref + 2)) {
+    size_t k = ref + 2;
+    bool hex = k < x.size() && (x[k] == 'x' || x[k] == 'X');
+    if (hex) ++k;
+    bool nonZero = false, digits = false;
+    for (; k < x.size() && std::isxdigit(static_cast<unsigned char>(x[k])); ++k) {
+      if (!hex && !std::isdigit(static_cast<unsigned char>(x[k]))) break;
+      digits = true;
+      if (x[k] != '0') nonZero = true;
+    }
+    if (digits && !nonZero) {
+      reason = "NUL character in XML";
+      return false;
+    }
+  }
   std::vector<std::string_view> open;
   bool sawElement = false;
   size_t i = 0;
@@ -111,18 +142,18 @@ bool scanXML(std::string_view x, std::string& reason) {
       }
     }
     if (j >= x.size()) {
-      reason = "unexpected end of data inside <" + std::string(name) + ">";
+      reason = "unexpected end of data inside <" + shownName(name) + ">";
       return false;
     }
     bool selfClosing = !closing && x[j - 1] == '/';
     i = j + 1;
     if (closing) {
       if (open.empty()) {
-        reason = "</" + std::string(name) + "> without a start tag";
+        reason = "</" + shownName(name) + "> without a start tag";
         return false;
       }
       if (open.back() != name) {
-        reason = "</" + std::string(name) + "> closes <" + std::string(open.back()) + ">";
+        reason = "</" + shownName(name) + "> closes <" + shownName(open.back()) + ">";
         return false;
       }
       open.pop_back();
@@ -139,7 +170,7 @@ bool scanXML(std::string_view x, std::string& reason) {
     }
   }
   if (!open.empty()) {
-    reason = "unexpected end of data inside <" + std::string(open.back()) + ">";
+    reason = "unexpected end of data inside <" + shownName(open.back()) + ">";
     return false;
   }
   if (!sawElement) {
@@ -179,27 +210,42 @@ bool scanBinary(std::string_view data, std::string& reason) {
   }
   auto offsetOf = [&](uint64_t object) { return readBigEndian(bytes + tableOffset + object * offsetSize, offsetSize); };
 
-  // The references of a container object, or false when the object runs past the data.
-  auto children = [&](uint64_t object, std::vector<uint64_t>& refs) {
+  // The references of a container object; for other objects none. Returns what is wrong with
+  // the object, or nullptr. Strings with a NUL character are refused: libplist 2.2 stops with
+  // an assertion when asked for such a string.
+  auto children = [&](uint64_t object, std::vector<uint64_t>& refs) -> const char* {
+    constexpr const char* kPastData = "object runs past the data";
     refs.clear();
     uint64_t at = offsetOf(object);
-    if (at < kBinaryMagic.size() || at >= tableOffset) return false;
+    if (at < kBinaryMagic.size() || at >= tableOffset) return kPastData;
     unsigned char marker = bytes[at];
     unsigned kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD) return true;  // not a container
+    bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+    bool text = kind == 0x5 || kind == 0x6;  // ASCII and UTF-16 strings
+    if (!container && !text) return nullptr;
     uint64_t n = marker & 0x0F;
     uint64_t cursor = at + 1;
     if (n == 0x0F) {
-      if (cursor >= tableOffset || (bytes[cursor] >> 4) != 0x1) return false;
+      if (cursor >= tableOffset || (bytes[cursor] >> 4) != 0x1) return kPastData;
       size_t width = size_t{1} << (bytes[cursor] & 0x0F);
-      if (width > 8 || cursor + 1 + width > tableOffset) return false;
+      if (width > 8 || cursor + 1 + width > tableOffset) return kPastData;
       n = readBigEndian(bytes + cursor + 1, width);
       cursor += 1 + width;
     }
+    if (n > tableOffset) return kPastData;
+    if (text) {
+      uint64_t unit = kind == 0x6 ? 2 : 1;
+      if (n * unit > tableOffset - cursor) return kPastData;
+      for (uint64_t k = 0; k < n; ++k) {
+        const unsigned char* p = bytes + cursor + k * unit;
+        if (p[0] == 0 && (unit == 1 || p[1] == 0)) return "string holds a NUL character";
+      }
+      return nullptr;
+    }
     uint64_t refsCount = kind == 0xD ? 2 * n : n;
-    if (n > tableOffset || refsCount > (tableOffset - cursor) / refSize) return false;
+    if (refsCount > (tableOffset - cursor) / refSize) return kPastData;
     for (uint64_t k = 0; k < refsCount; ++k) refs.push_back(readBigEndian(bytes + cursor + k * refSize, refSize));
-    return true;
+    return nullptr;
   };
 
   // Depth-first walk with an explicit stack. Each object is expanded once; its height is known
@@ -215,8 +261,8 @@ bool scanBinary(std::string_view data, std::string& reason) {
   };
   std::vector<Frame> stack;
   std::vector<uint64_t> refs;
-  if (!children(top, refs)) {
-    reason = "object runs past the data";
+  if (const char* problem = children(top, refs)) {
+    reason = problem;
     return false;
   }
   stack.push_back({top, refs, 0});
@@ -245,8 +291,8 @@ bool scanBinary(std::string_view data, std::string& reason) {
       reason = "nested deeper than " + std::to_string(kCFPropertyListMaxDepth) + " levels";
       return false;
     }
-    if (!children(child, refs)) {
-      reason = "object runs past the data";
+    if (const char* problem = children(child, refs)) {
+      reason = problem;
       return false;
     }
     state[child] = kOnStack;
@@ -820,7 +866,8 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     *errorString = CFGuarded<CFStringRef>(nullptr, [&] {
       std::string text(kNotAPlist);
       if (!reason.empty()) text += ": " + reason;
-      return CFStringCreateFromUTF8(text);
+      CFStringRef message = CFStringCreateFromUTF8(text);
+      return message ? message : static_cast<CFStringRef>(CFRetain(CFSTR("Not a property list")));
     });
   }
   return result;
