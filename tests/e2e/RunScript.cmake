@@ -9,6 +9,7 @@
 #   # file-contains: FILE TEXT    after the run FILE must contain TEXT
 #   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
 #   # file-missing: FILE          after the run FILE must not exist
+#   # file-exists: FILE           after the run FILE must exist
 # Standard output must equal x.expected byte for byte.
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,7 +28,7 @@ foreach(line IN LISTS lines)
     list(APPEND args ${words})
   elseif(line MATCHES "^# exit: ([0-9]+)$")
     set(expected_exit ${CMAKE_MATCH_1})
-  elseif(line MATCHES "^# (file-contains|file-lacks|file-missing): (.*)$")
+  elseif(line MATCHES "^# (file-contains|file-lacks|file-missing|file-exists): (.*)$")
     list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
   endif()
 endforeach()
@@ -69,6 +70,9 @@ foreach(check IN LISTS checks)
   if(NOT EXISTS "${file}")
     message("${file} was not written")
     set(failed TRUE)
+    continue()
+  endif()
+  if(kind STREQUAL "file-exists")
     continue()
   endif()
   file(READ "${file}" content)
