@@ -88,8 +88,18 @@ OSStatus runChain(Dispatch& d, size_t step, size_t handler) {
   return eventNotHandledErr;
 }
 
+// Events about one control itself (its drawing, its going) stay with it.
+bool staysWithTarget(EventRef event) {
+  return event->eventClass == kEventClassControl &&
+         (event->eventKind == kEventControlDraw || event->eventKind == kEventControlDispose);
+}
+
 // The targets an event sent to target passes through.
-void buildChain(OpaqueEventTargetRef* target, std::vector<OpaqueEventTargetRef*>* chain) {
+void buildChain(OpaqueEventTargetRef* target, EventRef event, std::vector<OpaqueEventTargetRef*>* chain) {
+  if (staysWithTarget(event)) {
+    chain->push_back(target);
+    return;
+  }
   OpaqueEventTargetRef* t = target;
   while (t) {
     chain->push_back(t);
@@ -277,7 +287,7 @@ OSStatus SendEventToEventTarget(EventRef inEvent, EventTargetRef inTarget) {
     Dispatch d;
     d.event = RetainEvent(inEvent);
     std::vector<OpaqueEventTargetRef*> chain;
-    buildChain(inTarget, &chain);
+    buildChain(inTarget, inEvent, &chain);
     d.steps.reserve(chain.size());
     for (auto* t : chain) {
       DispatchStep step{t, {}};

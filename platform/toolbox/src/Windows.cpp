@@ -100,7 +100,7 @@ void DisposeWindow(WindowRef window) {
     if (window->visible) {
       window->visible = false;
       TBSendWindowEvent(window, kEventWindowClosed);
-      TBPresentWindowClosed(window);
+      if (TBIsLiveWindow(window) && !window->isStandardAlert) TBPresentWindowClosed(window);
     }
     if (!TBIsLiveWindow(window)) return;
     auto& list = TBWindowList();

@@ -5,7 +5,8 @@
  * event to the next handler, then to the target's standard behaviour, then to the next target up
  * the containment chain: control, its embedder, ..., the window's root control, the window, the
  * application. The first handler (or standard behaviour) that returns anything else ends the
- * dispatch, and its status is the result of SendEventToEventTarget.
+ * dispatch, and its status is the result of SendEventToEventTarget. kEventControlDraw and
+ * kEventControlDispose are about one control and stay with it: they do not go up the chain.
  *
  * CallNextEventHandler, called from inside a handler, runs the rest of that chain at once and
  * returns its status; the dispatch then ends with whatever the calling handler returns.
