@@ -1,6 +1,7 @@
 // pde-host: the print dialog that loads the accounting extension as a plug-in and drives it
 // from a script or from standard input.
 #include "CupsPrinter.h"
+#include "FontCaches.h"
 #include "HostPresenter.h"
 #include "HostStrings.h"
 #include "Options.h"
@@ -224,7 +225,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    int status = run(argc, argv);
+    host::ReleaseFontCaches();
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pde-host: %s\n", e.what());
   } catch (...) {
