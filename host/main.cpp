@@ -1,7 +1,6 @@
 // pde-host: the print dialog that loads the accounting extension as a plug-in and drives it
 // from a script or from standard input.
 #include "CupsPrinter.h"
-#include "FontCaches.h"
 #include "HostPresenter.h"
 #include "HostStrings.h"
 #include "Options.h"
@@ -223,11 +222,13 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+// Leak checking (sanitizer builds): fontconfig, which pango fills from a thread of its own, keeps
+// its caches to the end of the process and cannot be torn down safely; what it holds is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   try {
-    int status = run(argc, argv);
-    host::ReleaseFontCaches();
-    return status;
+    return run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pde-host: %s\n", e.what());
   } catch (...) {

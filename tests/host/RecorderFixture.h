@@ -1,7 +1,6 @@
 // A print dialog with the recording test extension in it, for the dialog and runner tests.
 #pragma once
 
-#include "FontCaches.h"
 #include "HostPresenter.h"
 #include "PrintDialog.h"
 
@@ -12,13 +11,6 @@
 #include <string>
 
 namespace hosttest {
-
-// Frees the font caches when all tests are done, so that leak checkers see only real leaks.
-class FontCacheRelease : public ::testing::Environment {
- public:
-  void TearDown() override { host::ReleaseFontCaches(); }
-};
-inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 
 // One recorder extension in a print dialog, with the transcript and the recorder's log at hand.
 class RecorderDialogTest : public ::testing::Test {
