@@ -415,6 +415,24 @@ TEST_F(Bundles, ExecutablesThatCannotLoadGiveFalseAndOneLine) {
   EXPECT_FALSE(CFBundleGetFunctionPointerForName(nullptr, CFSTR("x")));
 }
 
+TEST(CheckedInBundle, TitleFollowsTheLanguageWithEachTableInItsOwnEncoding) {
+  // English.lproj holds UTF-8, French.lproj UTF-16 with a byte order mark.
+  struct {
+    const char* lang;
+    const char* title;
+  } cases[] = {{"fr_FR.UTF-8", "Comptabilit\xC3\xA9"}, {"en_US.UTF-8", "Accounting"}, {"sv_SE", "Accounting"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    auto env = Languages(std::nullopt, c.lang);
+    CFRef<CFBundleRef> bundle(CFBundleCreate(nullptr, PathURL(CF_TEST_PLUGIN_BUNDLE, true).get()));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(UTF8(CFRef<CFStringRef>(CFBundleCopyLocalizedString(bundle.get(), CFSTR("Accounting"), CFSTR("STRING NOT FOUND"), nullptr)).get()),
+              c.title);
+    EXPECT_EQ(UTF8(CFRef<CFStringRef>(CFBundleCopyLocalizedString(bundle.get(), CFSTR("Cancel"), CFSTR("STRING NOT FOUND"), nullptr)).get()),
+              "STRING NOT FOUND");
+  }
+}
+
 TEST(MainBundle, IsTheProgramsFolderAndLivesForever) {
   CFBundleRef main = CFBundleGetMainBundle();
   ASSERT_TRUE(main);
