@@ -136,8 +136,12 @@ int run(int argc, char** argv) {
     ticket.reset(made);
     if (status != noErr || !made) return usageError("cannot make a print-settings ticket (" + std::to_string(status) + ")");
   }
-  if (!options.saveTicketFile.empty() && !folderOfFileExists(options.saveTicketFile))
-    return usageError("no folder for --save-ticket " + options.saveTicketFile);
+  if (!options.saveTicketFile.empty()) {
+    if (!folderOfFileExists(options.saveTicketFile))
+      return usageError("no folder for --save-ticket " + options.saveTicketFile);
+    if (fs::is_directory(options.saveTicketFile, ec))
+      return usageError("--save-ticket " + options.saveTicketFile + " is a folder, not a file");
+  }
   if (!options.submitFile.empty()) {
     if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + options.submitFile);
     if (printer.queue.empty()) return usageError("--submit needs a CUPS printer (--printer NAME|URI)");
