@@ -1,9 +1,10 @@
 # Runs one host script and checks what it did.
 #
-#   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DWORK_DIR=... -P RunScript.cmake
+#   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -P RunScript.cmake
 #
 # The script's own comment lines can say more about the run:
-#   # args: WORDS...              more command-line words (@SOURCE_DIR@ and @WORK_DIR@ replaced);
+#   # args: WORDS...              more command-line words (@SOURCE_DIR@, @BUILD_DIR@ and
+#                                 @WORK_DIR@ replaced);
 #                                 several lines add up
 #   # exit: N                     the expected exit status (default 0)
 #   # file-contains: FILE TEXT    after the run FILE must contain TEXT
@@ -23,6 +24,7 @@ set(checks "")
 foreach(line IN LISTS lines)
   string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" line "${line}")
   string(REPLACE "@WORK_DIR@" "${WORK_DIR}" line "${line}")
+  string(REPLACE "@BUILD_DIR@" "${BUILD_DIR}" line "${line}")
   if(line MATCHES "^# args: (.*)$")
     separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_1}")
     list(APPEND args ${words})
