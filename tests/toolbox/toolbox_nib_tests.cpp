@@ -193,6 +193,7 @@ TEST(NibMalformed, EveryFlawGivesAStatusAndNoReference) {
       {"subviews in a button", Wrap(Control("pushbutton", "<key>subviews</key><array/>"))},
       {"subviews nested too deeply", Wrap(deep)},
       {"property lists nested too deeply", deepPlist},
+      {"NUL character in a title", Wrap(Control("checkbox", std::string("<key>title</key><string>a") + '\0' + "b</string>"))},
       {"invalid UTF-8 in a title", Wrap(Control("checkbox", "<key>title</key><string>\xC3(</string>"))},
       {"property without value", Wrap(Control("checkbox", "<key>properties</key><array><dict><key>creator</key><string>SPDE</string><key>tag</key><string>Slen</string></dict></array>"))},
       {"default button that is not there", Wrap(Control("pushbutton"), "<key>defaultButton</key><dict><key>signature</key><string>SRVa</string><key>id</key><integer>1</integer></dict>")},

@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kMaxNibBytes = 16 * 1024 * 1024;
 constexpr int kMaxDepth = 32;         // nesting of subviews
-constexpr int kMaxPlistNesting = 96;  // nesting of arrays and dictionaries in the file
 constexpr size_t kMaxItems = 10000;
 
 struct NibProperty {
@@ -435,28 +434,6 @@ bool Reader::readRoot(plist_t root, std::map<std::string, NibWindow>* windows) {
   return true;
 }
 
-// Nesting depth of arrays and dictionaries in XML text, counted from their tags.
-int xmlNesting(const char* bytes, size_t length) {
-  int depth = 0, deepest = 0;
-  for (size_t i = 0; i + 1 < length; ++i) {
-    if (bytes[i] != '<') continue;
-    bool closing = bytes[i + 1] == '/';
-    size_t name = i + (closing ? 2 : 1);
-    bool container = (length - name >= 4 && std::string_view(bytes + name, 4) == "dict") ||
-                     (length - name >= 5 && std::string_view(bytes + name, 5) == "array");
-    if (!container) continue;
-    size_t end = name;
-    while (end < length && bytes[end] != '>') ++end;
-    bool selfClosing = end > 0 && end < length && bytes[end - 1] == '/';
-    if (closing) {
-      --depth;
-    } else if (!selfClosing) {
-      deepest = std::max(deepest, ++depth);
-    }
-  }
-  return deepest;
-}
-
 // Whether the bytes start (after white space or a byte order mark) like XML.
 bool looksLikeXML(const char* bytes, size_t length) {
   size_t i = 0;
@@ -483,7 +460,17 @@ OSStatus readNib(const char* bytes, size_t length, const std::string& source, IB
   };
   if (length > kMaxNibBytes) return complain("nib file too large");
   if (!looksLikeXML(bytes, length)) return complain("not an XML property list");
-  if (xmlNesting(bytes, length) > kMaxPlistNesting) return complain("property list nested too deeply");
+  // The Core Foundation reader checks the document first (structure, nesting depth, NUL
+  // characters that libplist cannot take); only a document it accepts goes to libplist here.
+  {
+    CFRef<CFDataRef> data(CFDataCreateWithBytesNoCopy(nullptr, reinterpret_cast<const UInt8*>(bytes),
+                                                      static_cast<CFIndex>(length), kCFAllocatorNull));
+    if (!data) return memFullErr;
+    CFStringRef reason = nullptr;
+    CFRef<CFPropertyListRef> checked(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, &reason));
+    CFRef<CFStringRef> why(reason);
+    if (!checked) return complain("not a readable property list (" + TBUtf8(TBStringFromCF(why.get())) + ")");
+  }
   PlistOwner root;
   plist_from_memory(bytes, static_cast<uint32_t>(length), &root.node);
   if (!root.node) return complain("not a readable property list");
@@ -593,6 +580,25 @@ OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef* outNibRef) {
 }
 
 void DisposeNibReference(IBNibRef inNibRef) { delete inNibRef; }
+
+OSStatus TBCopyNibWindowNames(IBNibRef inNibRef, CFArrayRef* outNames) {
+  if (!outNames) return paramErr;
+  *outNames = nullptr;
+  if (!inNibRef) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    CFRef<CFMutableArrayRef> names(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    if (!names) return memFullErr;
+    for (const auto& entry : inNibRef->windows) {
+      CFRef<CFStringRef> name(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(entry.first.data()),
+                                                      static_cast<CFIndex>(entry.first.size()), kCFStringEncodingUTF8,
+                                                      false));
+      if (!name) return memFullErr;
+      CFArrayAppendValue(names.get(), name.get());
+    }
+    *outNames = names.release();
+    return noErr;
+  });
+}
 
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
   if (!outWindow) return paramErr;

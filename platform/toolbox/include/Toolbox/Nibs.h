@@ -25,6 +25,8 @@ PDE_EXPORT OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef* outNibRe
 PDE_EXPORT OSStatus TBCreateNibReferenceFromFile(const char* path, IBNibRef* outNibRef);
 PDE_EXPORT OSStatus TBCreateNibReferenceFromData(const void* bytes, size_t length, IBNibRef* outNibRef);
 PDE_EXPORT void DisposeNibReference(IBNibRef inNibRef);
+/* A new array (the caller releases it) of the nib's window names, in sorted order. */
+PDE_EXPORT OSStatus TBCopyNibWindowNames(IBNibRef inNibRef, CFArrayRef* outNames);
 
 /* A new hidden window built from the nib's window inName, with all its controls; the caller
  * disposes of it. kIBCarbonRuntimeCantFindObject when the nib has no such window. */
