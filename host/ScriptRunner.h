@@ -31,8 +31,6 @@ class ScriptRunner {
   void runToEnd();
 
   int errorCount() const { return errors_; }
-  // Counts an error that happened outside a line (a modal loop that ran dry).
-  void noteError() { ++errors_; }
 
  private:
   static Boolean stepProc(void* context);
