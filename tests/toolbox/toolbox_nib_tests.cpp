@@ -2,7 +2,6 @@
 // and malformed files that must give a status, never a crash or a half-built window.
 #include "toolbox_test_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -10,10 +9,7 @@
 
 namespace {
 
-std::string DataPath(const char* name) {
-  const char* source = std::getenv("PDE_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/toolbox/data/" + name;
-}
+std::string DataPath(const char* name) { return std::string(TOOLBOX_TEST_DATA) + "/" + name; }
 
 class NibTest : public ::testing::Test {
  protected:
