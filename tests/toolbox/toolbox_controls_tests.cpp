@@ -258,3 +258,24 @@ TEST(Presenters, HelpAndBeepGoToThePresenter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlTest, TextViewTakesItsTextAndKeepsItsSettings) {
+  ControlRef view = Pane(Rect{10, 10, 110, 210});
+  ASSERT_EQ(noErr, YASTControlAttachToExistingControl(view));
+  EXPECT_STREQ("scrollingtext", TBControlKindName(view));
+  CFRef<CFStringRef> text = S("Copies: 2\nDuplex: on");
+  CFStringRef given = text.get();
+  ASSERT_EQ(noErr, SetControlData(view, 0, kControlEditTextCFStringTag, sizeof given, &given));
+  EXPECT_EQ("Copies: 2\nDuplex: on", FieldText(view));
+  SInt32 size = 12 << 16;
+  ASSERT_EQ(noErr, SetControlData(view, 0, FourCC("fsiz"), sizeof size, &size));
+  SInt32 back = 0;
+  ASSERT_EQ(noErr, GetControlData(view, 0, FourCC("fsiz"), sizeof back, &back, nullptr));
+  EXPECT_EQ(size, back);
+  EXPECT_EQ(errDataNotSupported, GetControlData(view, 0, FourCC("rdpm"), sizeof back, &back, nullptr));
+  EXPECT_EQ(errDataNotSupported, YASTControlAttachToExistingControl(Button("OK", 1)));
+}
+
+}  // namespace
