@@ -348,9 +348,13 @@ void paintPopup(cairo_t* cr, const PaintedControl& c, Box b) {
   setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
   cairo_fill(cr);
   cairo_restore(cr);
-  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+  cairo_move_to(cr, arrows.x + 0.5, b.y + 1);
+  cairo_line_to(cr, arrows.x + 0.5, b.y + b.h - 1);
   setColor(cr, blue ? kBlueFrame : kFrame);
   cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+  setColor(cr, kFrame);
   cairo_stroke(cr);
   drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
   if (const std::string* item = chosenItem(c)) {

@@ -117,8 +117,10 @@ enum {
 PDE_EXPORT CFTypeID CGImageGetTypeID(void);
 PDE_EXPORT CFTypeID CGImageSourceGetTypeID(void);
 /* A new image source over the file the URL names (the caller releases it); NULL when the file
- * cannot be read. The whole file is read and decoded here; the status tells how that went. */
-PDE_EXPORT CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
+ * cannot be read. The whole file is read and decoded here; the status tells how that went.
+ * Declared weak, as ImageIO is linked weakly on the platform: callers may test its address
+ * (CGImageSourceCreateWithURL != NULL) before they use the service. */
+PDE_EXPORT __attribute__((weak)) CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
 /* As above over bytes in memory. */
 PDE_EXPORT CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef options);
 /* kCGImageStatusComplete for a decoded picture, otherwise why not; InvalidData for NULL. */
