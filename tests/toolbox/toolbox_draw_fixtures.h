@@ -3,10 +3,7 @@
 #pragma once
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gif_lib.h>
-#include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,17 +15,6 @@
 #include <vector>
 
 namespace drawtest {
-
-// Frees pango's, cairo's and fontconfig's process-wide font caches when the tests end, so that
-// leak checkers see only what the code under test leaves behind.
-class FontCacheRelease : public ::testing::Environment {
- public:
-  void TearDown() override {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
-};
 
 // A fresh folder under the temporary folder, removed with its contents at the end.
 class TempFolder {

@@ -12,9 +12,12 @@ using drawtest::IsBackground;
 using drawtest::PixelAt;
 using drawtest::Rgba;
 
-namespace {
+// Leak checking (sanitizer builds): fontconfig, which pango fills from a thread of its own, keeps
+// its caches to the end of the process and cannot be torn down safely; what it holds is not ours.
+// Valgrind runs take tests/toolbox/toolbox_draw_valgrind.supp for the same reason.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-const ::testing::Environment* const kFontCaches = ::testing::AddGlobalTestEnvironment(new drawtest::FontCacheRelease);
+namespace {
 
 constexpr int kWidth = 240;
 constexpr int kHeight = 160;
