@@ -33,7 +33,7 @@ union Value {
 };
 
 struct Spec {
-  size_t begin = 0, end = 0;  // the specification's units in the format
+  size_t begin = 0, end = 0;  // the conversion's units in the format
   bool literal = false;       // not a conversion: copy the units as they are
   bool percent = false;       // "%%"
   std::string flags;
@@ -87,7 +87,7 @@ ArgKind kindFor(char conversion, Length length) {
   }
 }
 
-// Parses the specification that starts with '%' at format[i]; next is the sequential
+// Parses the conversion that starts with '%' at format[i]; next is the sequential
 // argument counter.
 Spec parseSpec(std::u16string_view format, size_t i, int& next) {
   Spec spec;
@@ -316,7 +316,7 @@ void appendConversion(std::u16string& out, const Spec& spec, const Value& value,
 // Appends the formatted text to out; false only when memory runs out (out is then unchanged).
 bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments) {
   return CFGuarded(false, [&] {
-    // Pass 1: the specifications and the type of every argument position.
+    // Pass 1: the conversions and the type of every argument position.
     std::vector<Spec> specs;
     std::vector<ArgKind> kinds;
     int next = 0;
@@ -337,7 +337,7 @@ bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va
       specs.push_back(std::move(spec));
     }
 
-    // Pass 2: fetch the arguments in position order. A position that no specification names
+    // Pass 2: fetch the arguments in position order. A position that no conversion names
     // is read as a pointer-sized integer, the best guess at what the caller passed there.
     std::vector<Value> values(kinds.size());
     va_list list;

@@ -73,7 +73,7 @@ PDE_EXPORT CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef a
  * with flags, width, precision (also from arguments with * and *N$), positional arguments (%1$@)
  * and the length modifiers h hh l ll q z t j L. %s takes UTF-8, %S a NUL-terminated UniChar
  * string. As everywhere in these interfaces a long has 32 bits: %ld prints an SInt32, %lld and
- * %qd take 64 bits. %n consumes its argument and writes nothing. A malformed specification is
+ * %qd take 64 bits. %n consumes its argument and writes nothing. A malformed conversion is
  * copied into the text as it stands. formatOptions is not used. */
 PDE_EXPORT CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions, CFStringRef format, ...);
 PDE_EXPORT CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
