@@ -103,11 +103,11 @@ void DrawStateIcon(benchmark::State& state) {
   }
   close(fd);
   FSRef ref;
-  FSSpec spec;
+  FSSpec fileSpec;
   ComponentInstance importer = nullptr;
   FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &ref, nullptr);
-  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
-  OSErr opened = GetGraphicsImporterForFileWithFlags(&spec, &importer, kDontUseValidateToFindGraphicsImporter);
+  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fileSpec, nullptr);
+  OSErr opened = GetGraphicsImporterForFileWithFlags(&fileSpec, &importer, kDontUseValidateToFindGraphicsImporter);
   unlink(path);
   Rect bounds = MakeRect(0, 0, 380, 500);
   GWorldPtr port = nullptr;

@@ -86,7 +86,7 @@ TEST(CFStringFormat, PercentNWritesNothingAndHugeWidthsAreBounded) {
   std::string wide = fmt("%999999999d", 1);
   EXPECT_EQ(wide.size(), size_t(1) << 20);
   EXPECT_EQ(wide.back(), '1');
-  // A position far up the argument list is not read: the specification stays as text.
+  // A position far up the argument list is not read: the conversion stays as text.
   EXPECT_EQ(fmt("%500$d"), "%500$d");
 }
 

@@ -70,25 +70,25 @@ TEST_F(Files, CatalogInformationNamesFlagsAndSpecs) {
   ASSERT_EQ(MakeRef(root_ + "/English.lproj/Bild-\xc3\xa4.gif", &ref), noErr);
   FSCatalogInfo info;
   HFSUniStr255 name;
-  FSSpec spec;
+  FSSpec fileSpec;
   FSRef parent;
-  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoDataSizes, &info, &name, &spec, &parent), noErr);
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoDataSizes, &info, &name, &fileSpec, &parent), noErr);
   EXPECT_EQ(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
   EXPECT_EQ(info.dataLogicalSize, 3u);
   EXPECT_EQ(NameOf(name), u"Bild-\u00e4.gif");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "Bild-\xc3\xa4.gif");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fileSpec.name + 1), fileSpec.name[0]), "Bild-\xc3\xa4.gif");
   EXPECT_EQ(PathOf(parent), root_ + "/English.lproj");
 
   FSRef again;
-  ASSERT_EQ(FSpMakeFSRef(&spec, &again), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fileSpec, &again), noErr);
   EXPECT_EQ(PathOf(again), PathOf(ref));
 
   ASSERT_EQ(FSGetCatalogInfo(&parent, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr), noErr);
   EXPECT_NE(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
 
-  // Once the file is gone its spec no longer makes a reference.
+  // Once the file is gone its fileSpec no longer makes a reference.
   std::filesystem::remove(root_ + "/English.lproj/Bild-\xc3\xa4.gif");
-  EXPECT_EQ(FSpMakeFSRef(&spec, &again), fnfErr);
+  EXPECT_EQ(FSpMakeFSRef(&fileSpec, &again), fnfErr);
   EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr);
 }
 
@@ -106,8 +106,8 @@ TEST_F(Files, IteratorReportsEveryItemOnceThenNoMoreItems) {
     FSCatalogInfo info[1];
     HFSUniStr255 names[1];
     FSRef refs[1];
-    FSSpec specs[1];
-    status = FSGetCatalogInfoBulk(it, 1, &count, nullptr, kFSCatInfoNodeFlags, info, refs, specs, names);
+    FSSpec fileSpecs[1];
+    status = FSGetCatalogInfoBulk(it, 1, &count, nullptr, kFSCatInfoNodeFlags, info, refs, fileSpecs, names);
     ASSERT_LE(count, 1u);
     if (count == 1) {
       EXPECT_TRUE(seen.insert(NameOf(names[0])).second);

@@ -68,28 +68,28 @@ inline ColorMapObject* MakeColorMap(std::vector<GifColorType> colors) {
 }
 
 // Writes the GIF with giflib; false when giflib refuses.
-inline bool WriteGif(const std::string& path, const GifSpec& spec) {
+inline bool WriteGif(const std::string& path, const GifSpec& fileSpec) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   if (!gif) return false;
   EGifSetGifVersion(gif, true);
-  int fw = spec.frameWidth < 0 ? spec.width : spec.frameWidth;
-  int fh = spec.frameHeight < 0 ? spec.height : spec.frameHeight;
-  ColorMapObject* global = MakeColorMap(spec.palette);
-  ColorMapObject* local = spec.localPalette.empty() ? nullptr : MakeColorMap(spec.localPalette);
-  bool ok = EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global) == GIF_OK;
-  if (ok && spec.transparent >= 0) {
+  int fw = fileSpec.frameWidth < 0 ? fileSpec.width : fileSpec.frameWidth;
+  int fh = fileSpec.frameHeight < 0 ? fileSpec.height : fileSpec.frameHeight;
+  ColorMapObject* global = MakeColorMap(fileSpec.palette);
+  ColorMapObject* local = fileSpec.localPalette.empty() ? nullptr : MakeColorMap(fileSpec.localPalette);
+  bool ok = EGifPutScreenDesc(gif, fileSpec.width, fileSpec.height, 8, 0, global) == GIF_OK;
+  if (ok && fileSpec.transparent >= 0) {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    gcb.TransparentColor = spec.transparent;
+    gcb.TransparentColor = fileSpec.transparent;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, spec.frameLeft, spec.frameTop, fw, fh, spec.interlace, local) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, fileSpec.frameLeft, fileSpec.frameTop, fw, fh, fileSpec.interlace, local) == GIF_OK;
   // Interlaced frames are stored in four passes of rows.
   std::vector<int> order;
-  if (spec.interlace) {
+  if (fileSpec.interlace) {
     const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int p = 0; p < 4; ++p)
       for (int y = start[p]; y < fh; y += step[p]) order.push_back(y);
@@ -99,7 +99,7 @@ inline bool WriteGif(const std::string& path, const GifSpec& spec) {
   std::vector<GifPixelType> row(static_cast<size_t>(fw));
   for (int y : order) {
     if (!ok) break;
-    for (int x = 0; x < fw; ++x) row[static_cast<size_t>(x)] = spec.pixels[static_cast<size_t>(y * fw + x)];
+    for (int x = 0; x < fw; ++x) row[static_cast<size_t>(x)] = fileSpec.pixels[static_cast<size_t>(y * fw + x)];
     ok = EGifPutLine(gif, row.data(), fw) == GIF_OK;
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;

@@ -35,17 +35,17 @@ Rect MakeRect(int top, int left, int bottom, int right) {
 
 FSSpec SpecFor(const std::string& path) {
   FSRef ref;
-  FSSpec spec{};
+  FSSpec fileSpec{};
   EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr) << path;
-  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
-  return spec;
+  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fileSpec, nullptr), noErr);
+  return fileSpec;
 }
 
 // An FSSpec that names a path whether or not anything is there.
 FSSpec SpecNaming(const std::string& path) {
-  FSSpec spec{};
-  std::strncpy(reinterpret_cast<char*>(spec.path), path.c_str(), sizeof spec.path - 1);
-  return spec;
+  FSSpec fileSpec{};
+  std::strncpy(reinterpret_cast<char*>(fileSpec.path), path.c_str(), sizeof fileSpec.path - 1);
+  return fileSpec;
 }
 
 // A 4x3 GIF: red, green, blue, and the transparent index 3 in the last column.
@@ -87,9 +87,9 @@ class Images : public ::testing::Test {
 
   // Opens an importer for path, or fails the test.
   GraphicsImportComponent open(const std::string& path) {
-    FSSpec spec = SpecFor(path);
+    FSSpec fileSpec = SpecFor(path);
     ComponentInstance gi = nullptr;
-    EXPECT_EQ(GetGraphicsImporterForFileWithFlags(&spec, &gi, kDontUseValidateToFindGraphicsImporter), noErr) << path;
+    EXPECT_EQ(GetGraphicsImporterForFileWithFlags(&fileSpec, &gi, kDontUseValidateToFindGraphicsImporter), noErr) << path;
     return gi;
   }
 
@@ -286,9 +286,9 @@ TEST_F(BadImages, ImporterGivesAStatusAndNoImporter) {
   for (const BadFile& bad : cases()) {
     std::string path = folder_.file("bad.gif");
     drawtest::WriteBytes(path, bad.bytes);
-    FSSpec spec = SpecFor(path);
-    ComponentInstance gi = reinterpret_cast<ComponentInstance>(&spec);
-    EXPECT_EQ(GetGraphicsImporterForFileWithFlags(&spec, &gi, kDontUseValidateToFindGraphicsImporter), bad.importerStatus)
+    FSSpec fileSpec = SpecFor(path);
+    ComponentInstance gi = reinterpret_cast<ComponentInstance>(&fileSpec);
+    EXPECT_EQ(GetGraphicsImporterForFileWithFlags(&fileSpec, &gi, kDontUseValidateToFindGraphicsImporter), bad.importerStatus)
         << bad.name;
     EXPECT_EQ(gi, nullptr) << bad.name;
   }
@@ -411,10 +411,10 @@ class Icons : public Images {
 TEST_F(Icons, ReadIconFileFillsTheCallersHandle) {
   std::string path = folder_.file("printer.icns");
   drawtest::WriteBytes(path, family_);
-  FSSpec spec = SpecFor(path);
+  FSSpec fileSpec = SpecFor(path);
   IconFamilyHandle h = reinterpret_cast<IconFamilyHandle>(NewHandle(0));
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(ReadIconFile(&spec, &h), noErr);
+  ASSERT_EQ(ReadIconFile(&fileSpec, &h), noErr);
   ASSERT_EQ(GetHandleSize(reinterpret_cast<Handle>(h)), static_cast<Size>(family_.size()));
   EXPECT_EQ(std::memcmp(*h, family_.data(), family_.size()), 0);
 
@@ -455,9 +455,9 @@ TEST_F(Icons, ReadIconFileRefusesOtherFilesAndLeavesTheHandleAlone) {
   // A NULL handle gets a new one.
   std::string path = folder_.file("printer.icns");
   drawtest::WriteBytes(path, family_);
-  FSSpec spec = SpecFor(path);
+  FSSpec fileSpec = SpecFor(path);
   IconFamilyHandle made = nullptr;
-  ASSERT_EQ(ReadIconFile(&spec, &made), noErr);
+  ASSERT_EQ(ReadIconFile(&fileSpec, &made), noErr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(made)), static_cast<Size>(family_.size()));
   DisposeHandle(reinterpret_cast<Handle>(made));

@@ -81,8 +81,8 @@ struct Probe {
   }
 
   void Install(EventTargetRef target, UInt32 eventClass, UInt32 eventKind) {
-    EventTypeSpec spec{eventClass, eventKind};
-    ASSERT_EQ(noErr, InstallEventHandler(target, NewEventHandlerUPP(Handler), 1, &spec, this, &ref));
+    EventTypeSpec fileSpec{eventClass, eventKind};
+    ASSERT_EQ(noErr, InstallEventHandler(target, NewEventHandlerUPP(Handler), 1, &fileSpec, this, &ref));
   }
 };
 

@@ -32,7 +32,7 @@ union Value {
   const void* p;
 };
 
-struct Spec {
+struct Conversion {
   size_t begin = 0, end = 0;  // the conversion's units in the format
   bool literal = false;       // not a conversion: copy the units as they are
   bool percent = false;       // "%%"
@@ -89,77 +89,77 @@ ArgKind kindFor(char conversion, Length length) {
 
 // Parses the conversion that starts with '%' at format[i]; next is the sequential
 // argument counter.
-Spec parseSpec(std::u16string_view format, size_t i, int& next) {
-  Spec spec;
-  spec.begin = i;
+Conversion parseConversion(std::u16string_view format, size_t i, int& next) {
+  Conversion conv;
+  conv.begin = i;
   int nextBefore = next;
   size_t j = i + 1;
   auto invalid = [&](size_t end) {
     next = nextBefore;
-    Spec bad;
+    Conversion bad;
     bad.begin = i;
     bad.end = end;
     bad.literal = true;
     return bad;
   };
   if (j < format.size() && format[j] == '%') {
-    spec.percent = true;
-    spec.end = j + 1;
-    return spec;
+    conv.percent = true;
+    conv.end = j + 1;
+    return conv;
   }
   int position = readPosition(format, j);
   while (j < format.size() && std::u16string_view(u"-+ #0'").find(format[j]) != std::u16string_view::npos)
-    spec.flags += static_cast<char>(format[j++]);
+    conv.flags += static_cast<char>(format[j++]);
   if (j < format.size() && format[j] == '*') {
     ++j;
     int at = readPosition(format, j);
-    spec.widthArg = at > 0 ? at - 1 : next++;
+    conv.widthArg = at > 0 ? at - 1 : next++;
   } else {
-    spec.width = readNumber(format, j);
+    conv.width = readNumber(format, j);
   }
   if (j < format.size() && format[j] == '.') {
     ++j;
     if (j < format.size() && format[j] == '*') {
       ++j;
       int at = readPosition(format, j);
-      spec.precisionArg = at > 0 ? at - 1 : next++;
+      conv.precisionArg = at > 0 ? at - 1 : next++;
     } else {
-      spec.precision = readNumber(format, j);
-      if (spec.precision < 0) spec.precision = 0;
+      conv.precision = readNumber(format, j);
+      if (conv.precision < 0) conv.precision = 0;
     }
   }
   auto at = [&](size_t k) -> char16_t { return k < format.size() ? format[k] : 0; };
   switch (at(j)) {
     case 'h':
-      spec.length = at(j + 1) == 'h' ? Length::Char : Length::Short;
-      j += spec.length == Length::Char ? 2 : 1;
+      conv.length = at(j + 1) == 'h' ? Length::Char : Length::Short;
+      j += conv.length == Length::Char ? 2 : 1;
       break;
     case 'l':
-      spec.length = at(j + 1) == 'l' ? Length::LongLong : Length::Long;
-      j += spec.length == Length::LongLong ? 2 : 1;
+      conv.length = at(j + 1) == 'l' ? Length::LongLong : Length::Long;
+      j += conv.length == Length::LongLong ? 2 : 1;
       break;
-    case 'q': spec.length = Length::LongLong; ++j; break;
-    case 'L': spec.length = Length::LongDouble; ++j; break;
-    case 'z': spec.length = Length::Size; ++j; break;
-    case 't': spec.length = Length::PtrDiff; ++j; break;
-    case 'j': spec.length = Length::IntMax; ++j; break;
+    case 'q': conv.length = Length::LongLong; ++j; break;
+    case 'L': conv.length = Length::LongDouble; ++j; break;
+    case 'z': conv.length = Length::Size; ++j; break;
+    case 't': conv.length = Length::PtrDiff; ++j; break;
+    case 'j': conv.length = Length::IntMax; ++j; break;
     default: break;
   }
   if (j >= format.size()) return invalid(format.size());
   char16_t conversion = format[j++];
-  if (conversion >= 0x80 || kindFor(static_cast<char>(conversion), spec.length) == ArgKind::Unknown) return invalid(j);
-  spec.conversion = static_cast<char>(conversion);
+  if (conversion >= 0x80 || kindFor(static_cast<char>(conversion), conv.length) == ArgKind::Unknown) return invalid(j);
+  conv.conversion = static_cast<char>(conversion);
   // %lc and %ls take wide characters; %C and %S are their UTF-16 forms here.
-  spec.arg = position > 0 ? position - 1 : next++;
-  spec.end = j;
-  if (spec.arg >= kMaxArguments || spec.widthArg >= kMaxArguments || spec.precisionArg >= kMaxArguments) return invalid(j);
-  return spec;
+  conv.arg = position > 0 ? position - 1 : next++;
+  conv.end = j;
+  if (conv.arg >= kMaxArguments || conv.widthArg >= kMaxArguments || conv.precisionArg >= kMaxArguments) return invalid(j);
+  return conv;
 }
 
 // Pads text to the width with spaces, on the right when '-' is among the flags.
-void appendPadded(std::u16string& out, std::u16string_view text, const Spec& spec, int width) {
+void appendPadded(std::u16string& out, std::u16string_view text, const Conversion& conv, int width) {
   size_t pad = width > 0 && static_cast<size_t>(width) > text.size() ? static_cast<size_t>(width) - text.size() : 0;
-  bool left = spec.flags.find('-') != std::string::npos;
+  bool left = conv.flags.find('-') != std::string::npos;
   if (!left) out.append(pad, u' ');
   out += text;
   if (left) out.append(pad, u' ');
@@ -202,16 +202,16 @@ void appendPrintf(std::u16string& out, const std::string& format, T value) {
 }
 
 // "%" + flags + width + precision, the common head of a rebuilt format.
-std::string printfHead(const Spec& spec, int width, int precision) {
-  std::string head = "%" + spec.flags;
+std::string printfHead(const Conversion& conv, int width, int precision) {
+  std::string head = "%" + conv.flags;
   if (width >= 0) head += std::to_string(width);
   if (precision >= 0) head += "." + std::to_string(precision);
   return head;
 }
 
-long long signedValue(const Spec& spec, long long raw) {
-  if (spec.conversion == 'D') return static_cast<int32_t>(raw);
-  switch (spec.length) {
+long long signedValue(const Conversion& conv, long long raw) {
+  if (conv.conversion == 'D') return static_cast<int32_t>(raw);
+  switch (conv.length) {
     case Length::Char: return static_cast<signed char>(raw);
     case Length::Short: return static_cast<short>(raw);
     case Length::None: return static_cast<int>(raw);
@@ -221,9 +221,9 @@ long long signedValue(const Spec& spec, long long raw) {
   }
 }
 
-unsigned long long unsignedValue(const Spec& spec, long long raw) {
-  if (spec.conversion == 'U' || spec.conversion == 'O') return static_cast<uint32_t>(raw);
-  switch (spec.length) {
+unsigned long long unsignedValue(const Conversion& conv, long long raw) {
+  if (conv.conversion == 'U' || conv.conversion == 'O') return static_cast<uint32_t>(raw);
+  switch (conv.length) {
     case Length::Char: return static_cast<unsigned char>(raw);
     case Length::Short: return static_cast<unsigned short>(raw);
     case Length::None: return static_cast<unsigned int>(raw);
@@ -233,39 +233,39 @@ unsigned long long unsignedValue(const Spec& spec, long long raw) {
 }
 
 // Renders one conversion with its (already fetched) argument.
-void appendConversion(std::u16string& out, const Spec& spec, const Value& value, int width, int precision) {
-  switch (spec.conversion) {
+void appendConversion(std::u16string& out, const Conversion& conv, const Value& value, int width, int precision) {
+  switch (conv.conversion) {
     case 'd': case 'i': case 'D':
-      appendPrintf(out, printfHead(spec, width, precision) + "lld", signedValue(spec, value.i));
+      appendPrintf(out, printfHead(conv, width, precision) + "lld", signedValue(conv, value.i));
       return;
     case 'o': case 'u': case 'x': case 'X': case 'O': case 'U': {
-      char conversion = spec.conversion == 'O' ? 'o' : spec.conversion == 'U' ? 'u' : spec.conversion;
-      appendPrintf(out, printfHead(spec, width, precision) + "ll" + conversion, unsignedValue(spec, value.i));
+      char conversion = conv.conversion == 'O' ? 'o' : conv.conversion == 'U' ? 'u' : conv.conversion;
+      appendPrintf(out, printfHead(conv, width, precision) + "ll" + conversion, unsignedValue(conv, value.i));
       return;
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      if (spec.length == Length::LongDouble)
-        appendPrintf(out, printfHead(spec, width, precision) + "L" + spec.conversion, value.ld);
+      if (conv.length == Length::LongDouble)
+        appendPrintf(out, printfHead(conv, width, precision) + "L" + conv.conversion, value.ld);
       else
-        appendPrintf(out, printfHead(spec, width, precision) + spec.conversion, value.d);
+        appendPrintf(out, printfHead(conv, width, precision) + conv.conversion, value.d);
       return;
     case 'c': case 'C': {
       // %c is a byte (read as Latin-1 above ASCII); %C and %lc a UTF-16 unit.
-      char16_t unit = (spec.conversion == 'C' || spec.length == Length::Long) ? static_cast<char16_t>(value.i)
+      char16_t unit = (conv.conversion == 'C' || conv.length == Length::Long) ? static_cast<char16_t>(value.i)
                                                                                : static_cast<unsigned char>(value.i);
-      appendPadded(out, std::u16string_view(&unit, 1), spec, width);
+      appendPadded(out, std::u16string_view(&unit, 1), conv, width);
       return;
     }
     case 's': case 'S': {
       std::u16string text;
       if (!value.p) {
         text = u"(null)";
-      } else if (spec.conversion == 'S') {
+      } else if (conv.conversion == 'S') {
         const auto* units = static_cast<const char16_t*>(value.p);
         size_t length = 0;
         while ((precision < 0 || length < static_cast<size_t>(precision)) && units[length]) ++length;
         text.assign(units, length);
-      } else if (spec.length == Length::Long) {
+      } else if (conv.length == Length::Long) {
         // %ls: a wchar_t string (UTF-32 here); invalid code points become U+FFFD.
         const auto* wide = static_cast<const wchar_t*>(value.p);
         for (size_t k = 0; wide[k] && (precision < 0 || text.size() < static_cast<size_t>(precision)); ++k) {
@@ -281,7 +281,7 @@ void appendConversion(std::u16string& out, const Spec& spec, const Value& value,
       } else {
         CFUTF8DecodeLossy(boundedUTF8(static_cast<const char*>(value.p), precision), text);
       }
-      appendPadded(out, text, spec, width);
+      appendPadded(out, text, conv, width);
       return;
     }
     case '@': {
@@ -291,7 +291,7 @@ void appendConversion(std::u16string& out, const Spec& spec, const Value& value,
       else
         CFUTF8DecodeLossy(CFDescribe(value.p), text);
       if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
-      appendPadded(out, text, spec, width);
+      appendPadded(out, text, conv, width);
       return;
     }
     case 'p': {
@@ -299,7 +299,7 @@ void appendConversion(std::u16string& out, const Spec& spec, const Value& value,
       std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value.p)));
       std::u16string text;
       for (const char* c = hex; *c; ++c) text += static_cast<char16_t>(*c);
-      appendPadded(out, text, spec, width);
+      appendPadded(out, text, conv, width);
       return;
     }
     case 'n':
@@ -317,7 +317,7 @@ void appendConversion(std::u16string& out, const Spec& spec, const Value& value,
 bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments) {
   return CFGuarded(false, [&] {
     // Pass 1: the conversions and the type of every argument position.
-    std::vector<Spec> specs;
+    std::vector<Conversion> convs;
     std::vector<ArgKind> kinds;
     int next = 0;
     auto note = [&](int index, ArgKind kind) {
@@ -327,14 +327,14 @@ bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va
     };
     for (size_t i = 0; i < format.size(); ++i) {
       if (format[i] != '%') continue;
-      Spec spec = parseSpec(format, i, next);
-      if (!spec.literal && !spec.percent) {
-        note(spec.widthArg, ArgKind::Int);
-        note(spec.precisionArg, ArgKind::Int);
-        note(spec.arg, kindFor(spec.conversion, spec.length));
+      Conversion conv = parseConversion(format, i, next);
+      if (!conv.literal && !conv.percent) {
+        note(conv.widthArg, ArgKind::Int);
+        note(conv.precisionArg, ArgKind::Int);
+        note(conv.arg, kindFor(conv.conversion, conv.length));
       }
-      i = spec.end - 1;
-      specs.push_back(std::move(spec));
+      i = conv.end - 1;
+      convs.push_back(std::move(conv));
     }
 
     // Pass 2: fetch the arguments in position order. A position that no conversion names
@@ -362,21 +362,21 @@ bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va
     // Pass 3: the text.
     std::u16string result;
     size_t copied = 0;
-    for (const Spec& spec : specs) {
-      result.append(format.substr(copied, spec.begin - copied));
-      copied = spec.end;
-      if (spec.literal) {
-        result.append(format.substr(spec.begin, spec.end - spec.begin));
+    for (const Conversion& conv : convs) {
+      result.append(format.substr(copied, conv.begin - copied));
+      copied = conv.end;
+      if (conv.literal) {
+        result.append(format.substr(conv.begin, conv.end - conv.begin));
         continue;
       }
-      if (spec.percent) {
+      if (conv.percent) {
         result += u'%';
         continue;
       }
-      int width = spec.widthArg >= 0 ? static_cast<int>(values[spec.widthArg].i) : spec.width;
-      int precision = spec.precisionArg >= 0 ? static_cast<int>(values[spec.precisionArg].i) : spec.precision;
-      Spec adjusted = spec;
-      if (width < 0 && spec.widthArg >= 0) {
+      int width = conv.widthArg >= 0 ? static_cast<int>(values[conv.widthArg].i) : conv.width;
+      int precision = conv.precisionArg >= 0 ? static_cast<int>(values[conv.precisionArg].i) : conv.precision;
+      Conversion adjusted = conv;
+      if (width < 0 && conv.widthArg >= 0) {
         // A negative width from the arguments means left alignment, as in printf.
         adjusted.flags += '-';
         width = width == INT32_MIN ? kMaxField : -width;
@@ -384,7 +384,7 @@ bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va
       if (width > kMaxField) width = kMaxField;
       if (precision > kMaxField) precision = kMaxField;
       if (precision < 0) precision = -1;
-      appendConversion(result, adjusted, values[spec.arg], width, precision);
+      appendConversion(result, adjusted, values[conv.arg], width, precision);
     }
     result.append(format.substr(copied));
     out += result;

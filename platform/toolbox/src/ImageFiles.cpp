@@ -150,7 +150,7 @@ std::string utf16ToUtf8(const UniChar* units, UInt32 count) {
 
 // Fills the outputs of FSGetCatalogInfo for the item at path, whose stat is st.
 void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info,
-                  HFSUniStr255* name, FSSpec* spec) {
+                  HFSUniStr255* name, FSSpec* fileSpec) {
   bool folder = S_ISDIR(st.st_mode);
   if (info) {
     *info = FSCatalogInfo{};
@@ -162,12 +162,12 @@ void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoB
   }
   std::string leaf = leafOf(path);
   if (name) name->length = utf8ToUtf16(leaf, name->unicode, 255);
-  if (spec) {
-    std::memset(spec, 0, sizeof *spec);
+  if (fileSpec) {
+    std::memset(fileSpec, 0, sizeof *fileSpec);
     size_t n = std::min<size_t>(leaf.size(), 63);
-    spec->name[0] = static_cast<unsigned char>(n);
-    std::memcpy(spec->name + 1, leaf.data(), n);
-    storePath(path, spec->path);
+    fileSpec->name[0] = static_cast<unsigned char>(n);
+    std::memcpy(fileSpec->name + 1, leaf.data(), n);
+    storePath(path, fileSpec->path);
   }
 }
 
@@ -204,7 +204,7 @@ OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
   return noErr;
 }
 
-// The reference of what the spec names, which must still exist.
+// The reference of what the fileSpec names, which must still exist.
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   if (!source || !newRef) return paramErr;
   try {
@@ -219,7 +219,7 @@ OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   }
 }
 
-// Flags, size, name, spec and parent of the item the reference names.
+// Flags, size, name, fileSpec and parent of the item the reference names.
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo, HFSUniStr255* outName,
                        FSSpec* fsSpec, FSRef* parentRef) {
   if (!ref) return paramErr;
@@ -293,7 +293,7 @@ OSErr FSCloseIterator(FSIterator iterator) {
 
 // The next items of the listing, in the order the file system gives them.
 OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects, Boolean* containerChanged,
-                           FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos, FSRef* refs, FSSpec* specs,
+                           FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos, FSRef* refs, FSSpec* fileSpecs,
                            HFSUniStr255* names) {
   if (actualObjects) *actualObjects = 0;
   if (containerChanged) *containerChanged = false;
@@ -314,7 +314,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
       // does not fit a reference.
       if (::stat(path.c_str(), &st) != 0 || path.size() >= kTBMaxPathLength) continue;
       describeItem(path, st, whichInfo, catalogInfos ? &catalogInfos[count] : nullptr, names ? &names[count] : nullptr,
-                   specs ? &specs[count] : nullptr);
+                   fileSpecs ? &fileSpecs[count] : nullptr);
       if (refs) storePath(path, refs[count].hidden);
       ++count;
     }

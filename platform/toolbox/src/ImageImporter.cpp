@@ -17,10 +17,10 @@ struct ComponentInstanceRecord {
 namespace {
 
 // The path an FSSpec holds, or an empty string when it holds none.
-std::string specPath(const FSSpec* spec) {
-  const void* end = std::memchr(spec->path, 0, sizeof spec->path);
-  if (!end || spec->path[0] != '/') return std::string();
-  return std::string(reinterpret_cast<const char*>(spec->path));
+std::string specPath(const FSSpec* fileSpec) {
+  const void* end = std::memchr(fileSpec->path, 0, sizeof fileSpec->path);
+  if (!end || fileSpec->path[0] != '/') return std::string();
+  return std::string(reinterpret_cast<const char*>(fileSpec->path));
 }
 
 }  // namespace

@@ -495,48 +495,48 @@ OSStatus readNibFile(const std::string& path, IBNibRef* outNibRef) {
 }
 
 // Builds one control (and its subviews) of a nib window.
-OSStatus buildControl(OpaqueWindowPtr* window, OpaqueControlRef* parent, const NibControl& spec) {
-  OpaqueControlRef* c = TBNewControl(window, spec.kind, spec.bounds);
+OSStatus buildControl(OpaqueWindowPtr* window, OpaqueControlRef* parent, const NibControl& desc) {
+  OpaqueControlRef* c = TBNewControl(window, desc.kind, desc.bounds);
   if (!c) return memFullErr;
   if (parent) {
     OSErr status = EmbedControl(c, parent);
     if (status != noErr) return status;
   }
-  c->id = spec.id;
-  c->title = spec.title;
-  if (spec.text) TBSetFieldText(c, *spec.text);
+  c->id = desc.id;
+  c->title = desc.title;
+  if (desc.text) TBSetFieldText(c, *desc.text);
   if (c->menu) {
-    for (const auto& text : spec.items) {
+    for (const auto& text : desc.items) {
       MenuItemRecord item;
       item.text = text;
       c->menu->items.push_back(std::move(item));
     }
     TBMenuItemCountChanged(c->menu);
-    if (!spec.items.empty() && (c->kind == ControlKind::PopupButton || c->kind == ControlKind::Tab)) c->value = 1;
+    if (!desc.items.empty() && (c->kind == ControlKind::PopupButton || c->kind == ControlKind::Tab)) c->value = 1;
   }
-  if (spec.minimum) c->minimum = *spec.minimum;
-  if (spec.maximum) c->maximum = *spec.maximum;
-  if (spec.value) c->value = *spec.value;
+  if (desc.minimum) c->minimum = *desc.minimum;
+  if (desc.maximum) c->maximum = *desc.maximum;
+  if (desc.value) c->value = *desc.value;
   TBClampValue(c);
-  c->command = spec.command;
-  c->visible = spec.visible;
-  c->enabled = spec.enabled;
-  if (spec.font) {
-    if (spec.font->size) {
+  c->command = desc.command;
+  c->visible = desc.visible;
+  c->enabled = desc.enabled;
+  if (desc.font) {
+    if (desc.font->size) {
       c->font.flags |= kControlUseSizeMask;
-      c->font.size = *spec.font->size;
+      c->font.size = *desc.font->size;
     }
-    if (spec.font->bold) {
+    if (desc.font->bold) {
       c->font.flags |= kControlUseFaceMask;
-      c->font.style = *spec.font->bold ? 1 : 0;
+      c->font.style = *desc.font->bold ? 1 : 0;
     }
-    if (spec.font->justification) {
+    if (desc.font->justification) {
       c->font.flags |= kControlUseJustMask;
-      c->font.just = *spec.font->justification;
+      c->font.just = *desc.font->justification;
     }
   }
-  for (const auto& p : spec.properties) c->properties[{p.creator, p.tag}] = p.bytes;
-  for (const auto& sub : spec.subviews) {
+  for (const auto& p : desc.properties) c->properties[{p.creator, p.tag}] = p.bytes;
+  for (const auto& sub : desc.subviews) {
     OSStatus status = buildControl(window, c, sub);
     if (status != noErr) return status;
   }
@@ -607,13 +607,13 @@ OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* o
   return TBGuard([&]() -> OSStatus {
     auto it = inNibRef->windows.find(TBUtf8(TBStringFromCF(inName)));
     if (it == inNibRef->windows.end()) return kIBCarbonRuntimeCantFindObject;
-    const NibWindow& spec = it->second;
+    const NibWindow& desc = it->second;
     WindowRef window = nullptr;
-    OSStatus status = CreateNewWindow(spec.windowClass, kWindowNoAttributes, &spec.bounds, &window);
+    OSStatus status = CreateNewWindow(desc.windowClass, kWindowNoAttributes, &desc.bounds, &window);
     if (status != noErr) return status;
     try {
-      window->title = spec.title;
-      for (const auto& c : spec.controls) {
+      window->title = desc.title;
+      for (const auto& c : desc.controls) {
         status = buildControl(window, nullptr, c);
         if (status != noErr) break;
       }
@@ -625,9 +625,9 @@ OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* o
       return status;
     }
     ControlRef button = nullptr;
-    if (spec.defaultButton && GetControlByID(window, &*spec.defaultButton, &button) == noErr)
+    if (desc.defaultButton && GetControlByID(window, &*desc.defaultButton, &button) == noErr)
       window->defaultButton = button;
-    if (spec.cancelButton && GetControlByID(window, &*spec.cancelButton, &button) == noErr)
+    if (desc.cancelButton && GetControlByID(window, &*desc.cancelButton, &button) == noErr)
       window->cancelButton = button;
     *outWindow = window;
     return noErr;

@@ -62,7 +62,7 @@ PDE_EXPORT OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
 /* Writes the reference's absolute path into path (maxPathSize bytes with the NUL);
  * errFSBadBuffer when it does not fit. */
 PDE_EXPORT OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize);
-/* The reference of the item that spec names; fnfErr when it no longer exists. */
+/* The reference of the item that fileSpec names; fnfErr when it no longer exists. */
 PDE_EXPORT OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 /* Facts about the item: catalog information (the fields whichInfo asks for), its name in UTF-16,
  * an FSSpec for it and its parent folder's reference. Each output may be NULL. */
@@ -85,7 +85,7 @@ PDE_EXPORT OSErr FSCloseIterator(FSIterator iterator);
  * (with *actualObjects possibly above 0) once the listing is exhausted. "." and ".." are skipped. */
 PDE_EXPORT OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects,
                                       Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
-                                      FSRef* refs, FSSpec* specs, HFSUniStr255* names);
+                                      FSRef* refs, FSSpec* fileSpecs, HFSUniStr255* names);
 
 /* Conversions between file URLs and references. CFURLGetFSRef fails (false) when the item does
  * not exist. CFURLCreateFromFSRef returns a new URL (the caller releases it) or NULL. */
