@@ -38,6 +38,8 @@ __attribute__((weak)) void DeleteImageImportManager(ImageImportManager*) noexcep
 OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
                 UInt32* maxV) noexcept {
   SarviPDEProlog(context, creator, paneKind, title, maxH, maxV);
+  // A record that the host cannot receive could never be terminated.
+  if (!context) return paramErr;
   AccountingContext* ctx = static_cast<AccountingContext*>(PDEAllocate(sizeof(AccountingContext)));
   if (!ctx) return kPMInvalidPDEContext;
   ctx->accountingMode = 1;
@@ -45,7 +47,7 @@ OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, C
   ctx->promptMode = 1;
   ctx->pluginBundle = CFBundleGetBundleWithIdentifier(CFSTR(kAccountingBundleID));
   gContext = ctx;
-  if (context) *context = ctx;
+  *context = ctx;
   if (maxH) *maxH = kAccountingPaneWidth;
   if (maxV) *maxV = kAccountingPaneHeight;
   // Without its bundle (the code linked into a program directly) the pane has no title to give.

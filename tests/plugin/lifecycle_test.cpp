@@ -107,6 +107,15 @@ TEST_F(LifecycleTest, PrologWithoutMemoryLeavesTheOutParametersAlone) {
   EXPECT_EQ(gContext, before);
 }
 
+TEST_F(LifecycleTest, PrologWithNowhereToPutTheContextMakesNoRecord) {
+  AccountingContext* before = gContext;
+  long live = PDELiveAllocations();
+  OSType creator = 0;
+  EXPECT_EQ(Prolog(nullptr, &creator, nullptr, nullptr, nullptr, nullptr), paramErr);
+  EXPECT_EQ(PDELiveAllocations(), live);
+  EXPECT_EQ(gContext, before);
+}
+
 TEST_F(LifecycleTest, GetSummaryTextLeavesTheHostsArrays) {
   AccountingContext* ctx = prolog();
   CFRef<CFArrayRef> titles(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
