@@ -1,7 +1,8 @@
 // Helpers for the drawing and image tests: a scratch folder, picture files written with giflib
-// and cairo, and pixel reading.
+// and cairo, rectangles, and pixel reading.
 #pragma once
 
+#include <CoreFoundation/MacTypes.h>
 #include <cairo.h>
 #include <gif_lib.h>
 
@@ -134,6 +135,16 @@ inline bool WritePng(const std::string& path, int width, int height, const std::
 }
 
 // The straight colour of one pixel of an ARGB32 surface.
+// A rectangle from its four edges.
+inline Rect MakeRect(int top, int left, int bottom, int right) {
+  Rect r;
+  r.top = static_cast<SInt16>(top);
+  r.left = static_cast<SInt16>(left);
+  r.bottom = static_cast<SInt16>(bottom);
+  r.right = static_cast<SInt16>(right);
+  return r;
+}
+
 inline Rgba PixelAt(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);

@@ -22,16 +22,9 @@ using drawtest::PixelAt;
 using drawtest::Rgba;
 using drawtest::TempFolder;
 
-namespace {
+using drawtest::MakeRect;
 
-Rect MakeRect(int top, int left, int bottom, int right) {
-  Rect r;
-  r.top = static_cast<SInt16>(top);
-  r.left = static_cast<SInt16>(left);
-  r.bottom = static_cast<SInt16>(bottom);
-  r.right = static_cast<SInt16>(right);
-  return r;
-}
+namespace {
 
 FSSpec SpecFor(const std::string& path) {
   FSRef ref;

@@ -17,19 +17,12 @@ using drawtest::Rgba;
 // Valgrind runs take tests/toolbox/toolbox_draw_valgrind.supp for the same reason.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+using drawtest::MakeRect;
+
 namespace {
 
 constexpr int kWidth = 240;
 constexpr int kHeight = 160;
-
-Rect MakeRect(int top, int left, int bottom, int right) {
-  Rect r;
-  r.top = static_cast<SInt16>(top);
-  r.left = static_cast<SInt16>(left);
-  r.bottom = static_cast<SInt16>(bottom);
-  r.right = static_cast<SInt16>(right);
-  return r;
-}
 
 // A window-sized surface filled with the background, and a context on it.
 class Canvas {

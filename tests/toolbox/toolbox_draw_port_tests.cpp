@@ -14,16 +14,9 @@ using drawtest::IsBackground;
 using drawtest::PixelAt;
 using drawtest::TempFolder;
 
-namespace {
+using drawtest::MakeRect;
 
-Rect MakeRect(int top, int left, int bottom, int right) {
-  Rect r;
-  r.top = static_cast<SInt16>(top);
-  r.left = static_cast<SInt16>(left);
-  r.bottom = static_cast<SInt16>(bottom);
-  r.right = static_cast<SInt16>(right);
-  return r;
-}
+namespace {
 
 // Paints a rectangle of the port (content coordinates) in a solid colour.
 void Fill(OpaqueGrafPtr* port, int x, int y, int w, int h, double r, double g, double b) {

@@ -169,23 +169,23 @@ OSStatus SetMenuItemCommandID(MenuRef inMenu, MenuItemIndex inItem, MenuCommand 
   return noErr;
 }
 
-void EnableMenuItem(MenuRef theMenu, MenuItemIndex item) {
-  if (!TBIsLiveMenu(theMenu)) return;
+namespace {
+
+// Enables or disables one item; item 0 is the menu itself.
+void setMenuItemEnabled(MenuRef menu, MenuItemIndex item, bool enabled) {
+  if (!TBIsLiveMenu(menu)) return;
   if (item == 0) {
-    theMenu->enabled = true;
-  } else if (validItem(theMenu, item)) {
-    itemAt(theMenu, item).enabled = true;
+    menu->enabled = enabled;
+  } else if (validItem(menu, item)) {
+    itemAt(menu, item).enabled = enabled;
   }
 }
 
-void DisableMenuItem(MenuRef theMenu, MenuItemIndex item) {
-  if (!TBIsLiveMenu(theMenu)) return;
-  if (item == 0) {
-    theMenu->enabled = false;
-  } else if (validItem(theMenu, item)) {
-    itemAt(theMenu, item).enabled = false;
-  }
-}
+}  // namespace
+
+void EnableMenuItem(MenuRef theMenu, MenuItemIndex item) { setMenuItemEnabled(theMenu, item, true); }
+
+void DisableMenuItem(MenuRef theMenu, MenuItemIndex item) { setMenuItemEnabled(theMenu, item, false); }
 
 Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item) {
   if (!TBIsLiveMenu(menu)) return false;
