@@ -1,6 +1,7 @@
 # Runs one host script and checks what it did.
 #
-#   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -P RunScript.cmake
+#   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=...
+#         [-DHOST_TIMEOUT=SECONDS] -P RunScript.cmake
 #
 # The script's own comment lines can say more about the run:
 #   # args: WORDS...              more command-line words (@SOURCE_DIR@, @BUILD_DIR@ and
@@ -11,8 +12,17 @@
 #   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
 #   # file-missing: FILE          after the run FILE must not exist
 #   # file-exists: FILE           after the run FILE must exist
-# Standard output must equal x.expected byte for byte.
+#   # stderr: any                 standard error is not checked (for runs whose standard error
+#                                 is not the host's own, such as a debugging tool's report)
+#   # disabled: REASON            the test is registered but disabled (read by CMakeLists.txt):
+#                                 it checks behaviour that is not built yet; REASON says which
+# Standard output must equal x.expected byte for byte. Standard error must equal x.stderr byte
+# for byte when that file exists (@SOURCE_DIR@, @BUILD_DIR@ and @WORK_DIR@ replaced, as
+# messages name the files they are about), and must be empty when it does not.
 cmake_minimum_required(VERSION 3.25)
+if(NOT HOST_TIMEOUT)
+  set(HOST_TIMEOUT 50)
+endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}" "${WORK_DIR}/render" "${WORK_DIR}/config" "${WORK_DIR}/data" "${WORK_DIR}/home")
@@ -21,6 +31,7 @@ file(STRINGS "${SCRIPT}" lines)
 set(args "")
 set(expected_exit 0)
 set(checks "")
+set(check_stderr TRUE)
 foreach(line IN LISTS lines)
   string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" line "${line}")
   string(REPLACE "@WORK_DIR@" "${WORK_DIR}" line "${line}")
@@ -32,6 +43,10 @@ foreach(line IN LISTS lines)
     set(expected_exit ${CMAKE_MATCH_1})
   elseif(line MATCHES "^# (file-contains|file-lacks|file-missing|file-exists): (.*)$")
     list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# stderr: any$")
+    set(check_stderr FALSE)
+  elseif(line MATCHES "^# stderr:")
+    message(FATAL_ERROR "${SCRIPT}: the only stderr line is \"# stderr: any\"; put expected text in the .stderr file")
   endif()
 endforeach()
 
@@ -41,16 +56,32 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE status
-  TIMEOUT 50)
+  TIMEOUT ${HOST_TIMEOUT})
 
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
 file(READ "${dir}/${name}.expected" expected)
 file(WRITE "${WORK_DIR}/output.txt" "${output}")
+file(WRITE "${WORK_DIR}/stderr.txt" "${errors}")
+set(expected_errors "")
+if(EXISTS "${dir}/${name}.stderr")
+  file(READ "${dir}/${name}.stderr" expected_errors)
+  string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" expected_errors "${expected_errors}")
+  string(REPLACE "@WORK_DIR@" "${WORK_DIR}" expected_errors "${expected_errors}")
+  string(REPLACE "@BUILD_DIR@" "${BUILD_DIR}" expected_errors "${expected_errors}")
+endif()
 
 set(failed FALSE)
 if(NOT output STREQUAL expected)
   message("transcript differs from ${name}.expected\n--- expected\n${expected}--- got\n${output}---")
+  set(failed TRUE)
+endif()
+if(check_stderr AND NOT errors STREQUAL expected_errors)
+  if(EXISTS "${dir}/${name}.stderr")
+    message("standard error differs from ${name}.stderr\n--- expected\n${expected_errors}--- got\n${errors}---")
+  else()
+    message("standard error should be empty (there is no ${name}.stderr)\n--- got\n${errors}---")
+  endif()
   set(failed TRUE)
 endif()
 if(NOT status STREQUAL "${expected_exit}")
@@ -88,6 +119,8 @@ foreach(check IN LISTS checks)
   endif()
 endforeach()
 if(failed)
-  message("standard error of the run:\n${errors}")
+  if(NOT check_stderr OR errors STREQUAL expected_errors)
+    message("standard error of the run:\n${errors}")
+  endif()
   message(FATAL_ERROR "e2e ${name} failed")
 endif()
