@@ -12,11 +12,6 @@ using drawtest::IsBackground;
 using drawtest::PixelAt;
 using drawtest::Rgba;
 
-// Leak checking (sanitizer builds): fontconfig, which pango fills from a thread of its own, keeps
-// its caches to the end of the process and cannot be torn down safely; what it holds is not ours.
-// Valgrind runs take tests/toolbox/toolbox_draw_valgrind.supp for the same reason.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 using drawtest::MakeRect;
 
 namespace {
