@@ -1,6 +1,6 @@
 // Arrays: retain counts with the CF type callbacks, plain pointers without callbacks, deep
 // equality, edits and sorting.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

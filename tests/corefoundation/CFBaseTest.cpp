@@ -1,5 +1,5 @@
 // The object model: retain/release, type IDs, equality, descriptions, CFShow and allocators.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Data: copies, no-copy buffers and who frees them, and the edits of mutable data.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Dictionaries: retain counts with the CF type callbacks, plain pointers with NULL callbacks,
 // add versus set, copied string keys, deep equality and hashing.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Numbers and booleans: conversions that report loss, types, equality across types, hashing.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

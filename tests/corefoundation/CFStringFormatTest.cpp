@@ -1,6 +1,6 @@
 // String formatting: printf conversions, %@, positional arguments, length modifiers and
 // malformed specifications.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

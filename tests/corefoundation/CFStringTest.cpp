@@ -1,6 +1,6 @@
 // Strings: UTF-16 indexing, encodings, C string buffers, constant strings, comparison, search,
 // splitting and mutation.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

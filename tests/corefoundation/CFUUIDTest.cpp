@@ -1,5 +1,5 @@
 // UUIDs: parsing, text form, constant UUIDs and equality by bytes.
-#include "corefoundation/cf_test_support.h"
+#include "corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

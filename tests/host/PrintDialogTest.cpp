@@ -1,4 +1,4 @@
-#include "RecorderFixture.h"
+#include "RecorderTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "HostTestSupport.h"
-#include "RecorderFixture.h"
+#include "RecorderTestSupport.h"
 #include "ScriptRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Handler chains: order, passing on, containment, removal during dispatch, CallNextEventHandler
 // and event parameters.
-#include "toolbox_test_support.h"
+#include "ToolboxTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Controls and menus: popup menus and their reference values, control data tags, embedding,
 // view frames, lookup, properties, best rectangles and window pictures.
-#include "toolbox_test_support.h"
+#include "ToolboxTestSupport.h"
 
 #include <cstdio>
 #include <filesystem>

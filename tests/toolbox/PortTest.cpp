@@ -1,7 +1,7 @@
 // Raster ports: creation, PNG output that never leaves a partial file, the current port and
 // EraseRect.
 #include "Port.h"
-#include "toolbox/toolbox_draw_fixtures.h"
+#include "toolbox/DrawingTestSupport.h"
 
 #include <Toolbox/Drawing.h>
 

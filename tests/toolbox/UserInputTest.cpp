@@ -1,6 +1,6 @@
 // User input: clicks update controls before the hit, typed keys go through the key filter and
 // the text event, editing keys, Return and Escape, Tab, and input that cannot be delivered.
-#include "toolbox_test_support.h"
+#include "ToolboxTestSupport.h"
 
 namespace {
 

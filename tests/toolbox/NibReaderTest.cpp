@@ -1,6 +1,6 @@
 // The nib reader: windows and controls as the file describes them, missing files and windows,
 // and malformed files that must give a status, never a crash or a half-built window.
-#include "toolbox_test_support.h"
+#include "ToolboxTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // Image services over real files: GIF and PNG importers, ImageIO sources and images, icon
 // families, and how each answers corrupt, truncated and oversized input.
-#include "toolbox/toolbox_draw_fixtures.h"
+#include "toolbox/DrawingTestSupport.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>

@@ -1,6 +1,6 @@
 // Modal loops: ending by quit, by a dry input source and by disposal, nesting, input held back
 // from windows behind a modal one, and standard alerts.
-#include "toolbox_test_support.h"
+#include "ToolboxTestSupport.h"
 
 namespace {
 

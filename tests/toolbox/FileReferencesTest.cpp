@@ -1,6 +1,6 @@
 // File references, catalog information, folder listing, URL conversion and handles: what the
 // image services and their callers use to name and walk files.
-#include "toolbox/toolbox_draw_fixtures.h"
+#include "toolbox/DrawingTestSupport.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>

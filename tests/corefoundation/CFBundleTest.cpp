@@ -1,6 +1,6 @@
 // Bundles: opening and refusing folders, identity, Info.plist values, resources, localizations,
 // localized strings and loading executables.
-#include "corefoundation/cfio_test_support.h"
+#include "corefoundation/CFIOTestSupport.h"
 
 #include <plist/plist.h>
 

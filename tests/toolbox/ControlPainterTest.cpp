@@ -1,7 +1,7 @@
 // The control painter: every kind stays inside its bounds, shows its state, hides masked text,
 // and measures text the way it paints it.
 #include "ControlPainter.h"
-#include "toolbox/toolbox_draw_fixtures.h"
+#include "toolbox/DrawingTestSupport.h"
 
 #include <gtest/gtest.h>
 

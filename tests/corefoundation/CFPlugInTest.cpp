@@ -1,6 +1,6 @@
 // Plug-ins: registration from Info.plist, factory lookup by type, instance creation through the
 // bundle's code, instance counts and the end of registration with the plug-in.
-#include "corefoundation/cfio_test_support.h"
+#include "corefoundation/CFIOTestSupport.h"
 
 #include <filesystem>
 

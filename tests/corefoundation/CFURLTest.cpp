@@ -1,5 +1,5 @@
 // File URLs: components, strings, relative references, derived URLs and whole-file I/O.
-#include "corefoundation/cfio_test_support.h"
+#include "corefoundation/CFIOTestSupport.h"
 
 #include <cerrno>
 #include <filesystem>

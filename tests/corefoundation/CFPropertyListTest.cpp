@@ -1,5 +1,5 @@
 // Property lists: XML and binary reading, mutability, XML writing, refusal of bad data.
-#include "corefoundation/cfio_test_support.h"
+#include "corefoundation/CFIOTestSupport.h"
 
 #include <plist/plist.h>
 
