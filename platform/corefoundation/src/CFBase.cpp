@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 
+static_assert(CFRuntimeIDInRange(kCFRuntimeIDEndCoreFoundation - 1, kCFRuntimeIDFirstCoreFoundation,
+                                 kCFRuntimeIDLastCoreFoundation),
+              "Core Foundation's classes outgrew its range of type IDs");
+
 // --- Allocators and kCFNull -----------------------------------------------------------------
 
 struct __CFAllocator : CFObject {

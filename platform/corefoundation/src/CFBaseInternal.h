@@ -1,7 +1,7 @@
 // Helpers shared by the units of the Core Foundation stand-in (not exported).
 #pragma once
 
-#include "CFRuntime.h"
+#include <CoreFoundation/CFRuntime.h>
 
 #include <CoreFoundation/CFRef.h>
 

@@ -1,7 +1,7 @@
 // ImageIO: image sources and images as Core Foundation objects over the shared decoders.
 #include <Toolbox/Images.h>
 
-#include "CFRuntime.h"
+#include <CoreFoundation/CFRuntime.h>
 #include "DrawingInternal.h"
 #include "ImageDecode.h"
 
@@ -9,11 +9,15 @@
 #include <new>
 #include <vector>
 
-// Type IDs from the foreign range, well clear of the toolbox's window and control types.
+// Type IDs from the toolbox's range, in its upper part so that windows and controls can take
+// the lower part if they become Core Foundation objects.
 enum : CFTypeID {
-  kTBRuntimeIDCGImage = kCFRuntimeIDFirstForeign + 48,
+  kTBRuntimeIDCGImage = kCFRuntimeIDFirstToolbox + 48,
   kTBRuntimeIDCGImageSource
 };
+static_assert(CFRuntimeIDInRange(kTBRuntimeIDCGImage, kCFRuntimeIDFirstToolbox, kCFRuntimeIDLastToolbox) &&
+                  CFRuntimeIDInRange(kTBRuntimeIDCGImageSource, kCFRuntimeIDFirstToolbox, kCFRuntimeIDLastToolbox),
+              "the image services' type IDs left the toolbox's range");
 
 struct CGImage : CFObject {
   ~CGImage() override { cairo_surface_destroy(picture); }
