@@ -450,7 +450,7 @@ CFTypeRef createFromNode(plist_t node, CFOptionFlags mutability, int depth, std:
 // other than tab, line feed and carriage return (libplist would drop them silently).
 bool xmlText(CFStringRef string, std::string& out) {
   out.clear();
-  if (!CFUTF8Encode(CFStringUnits(string), out)) return false;
+  if (!PlatformBase::Utf16ToUtf8(CFStringUnits(string), out)) return false;
   for (unsigned char c : out)
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
   return true;
@@ -607,10 +607,10 @@ bool decodeText(std::string_view bytes, std::u16string& out) {
   size_t n = bytes.size();
   if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return CFStringDecodeBytes(p + 2, n - 2, kCFStringEncodingUTF16BE, false, out);
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return CFStringDecodeBytes(p + 2, n - 2, kCFStringEncodingUTF16LE, false, out);
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return CFUTF8Decode(bytes.substr(3), out);
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return PlatformBase::Utf8ToUtf16(bytes.substr(3), out);
   if (n >= 2 && n % 2 == 0 && p[0] == 0 && p[1] != 0) return CFStringDecodeBytes(p, n, kCFStringEncodingUTF16BE, false, out);
   if (n >= 2 && n % 2 == 0 && p[0] != 0 && p[1] == 0) return CFStringDecodeBytes(p, n, kCFStringEncodingUTF16LE, false, out);
-  return CFUTF8Decode(bytes, out);
+  return PlatformBase::Utf8ToUtf16(bytes, out);
 }
 
 // Reads a property list from bytes: binary, or XML in UTF-8 or UTF-16.
@@ -631,7 +631,7 @@ CFPropertyListRef createFromBytes(std::string_view bytes, CFOptionFlags mutabili
                                        (p[0] == 0 && p[1] == '<') || (p[0] == '<' && p[1] == 0));
     if (utf16) {
       std::u16string units;
-      if (!decodeText(bytes, units) || !CFUTF8Encode(units, converted)) {
+      if (!decodeText(bytes, units) || !PlatformBase::Utf16ToUtf8(units, converted)) {
         reason = "the text is not valid UTF-16";
         return nullptr;
       }
@@ -852,7 +852,7 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
                                                   CFStringRef* errorString) {
   if (errorString) *errorString = nullptr;
   std::string reason;
-  CFPropertyListRef result = CFGuarded<CFPropertyListRef>(nullptr, [&]() -> CFPropertyListRef {
+  CFPropertyListRef result = PlatformBase::Guarded<CFPropertyListRef>(nullptr, [&]() -> CFPropertyListRef {
     if (!CFIsType(xmlData, kCFRuntimeIDData)) {
       reason = "no data";
       return nullptr;
@@ -863,7 +863,7 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     return createFromBytes(bytes, mutabilityOption, reason);
   });
   if (!result && errorString) {
-    *errorString = CFGuarded<CFStringRef>(nullptr, [&] {
+    *errorString = PlatformBase::Guarded<CFStringRef>(nullptr, [&] {
       std::string text(kNotAPlist);
       if (!reason.empty()) text += ": " + reason;
       CFStringRef message = CFStringCreateFromUTF8(text);
@@ -877,7 +877,7 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
 // that XML cannot carry, and nesting beyond the limit.
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
   if (!propertyList) return nullptr;
-  return CFGuarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
+  return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
     PlistOwner root(nodeFromObject(propertyList, 0));
     if (!root) return nullptr;
     char* xml = nullptr;
@@ -892,7 +892,7 @@ CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef property
 
 // A copy of the whole tree with the asked mutability; NULL when it holds a non-plist object.
 CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef propertyList, CFOptionFlags mutabilityOption) {
-  return CFGuarded<CFPropertyListRef>(nullptr, [&] { return deepCopy(propertyList, mutabilityOption, 0); });
+  return PlatformBase::Guarded<CFPropertyListRef>(nullptr, [&] { return deepCopy(propertyList, mutabilityOption, 0); });
 }
 
 // True when the tree holds only property list types (string keys) that the format can carry.
@@ -900,13 +900,13 @@ Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat form
   if (format != kCFPropertyListOpenStepFormat && format != kCFPropertyListXMLFormat_v1_0 &&
       format != kCFPropertyListBinaryFormat_v1_0)
     return false;
-  return CFGuarded<Boolean>(false, [&] { return isValid(plist, format, 0); });
+  return PlatformBase::Guarded<Boolean>(false, [&] { return isValid(plist, format, 0); });
 }
 
 // Reads a strings table in the old text format or as a property list dictionary.
 CFDictionaryRef CFStringsTableCreateFromBytes(std::string_view bytes, std::string& error) {
   error.clear();
-  return CFGuarded<CFDictionaryRef>(nullptr, [&]() -> CFDictionaryRef {
+  return PlatformBase::Guarded<CFDictionaryRef>(nullptr, [&]() -> CFDictionaryRef {
     std::u16string units;
     if (!bytes.starts_with(kBinaryMagic) && !decodeText(bytes, units)) {
       error = "not valid UTF-8 or UTF-16 text";
