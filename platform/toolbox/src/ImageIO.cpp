@@ -2,6 +2,8 @@
 #include <Toolbox/Images.h>
 
 #include <CoreFoundation/CFRuntime.h>
+#include <PlatformBase/Guard.h>
+
 #include "DrawingInternal.h"
 #include "ImageDecode.h"
 
@@ -100,7 +102,7 @@ CFTypeID CGImageSourceGetTypeID(void) {
 // Reads and decodes the file the URL names.
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef) {
   if (!url) return nullptr;
-  try {
+  return PlatformBase::Guarded<CGImageSourceRef>(nullptr, [&]() -> CGImageSourceRef {
     UInt8 path[kTBMaxPathLength];
     if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return nullptr;
     std::vector<unsigned char> bytes;
@@ -116,9 +118,7 @@ CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef) {
       return source;
     }
     return makeSource(bytes.data(), bytes.size());
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef) {
