@@ -64,17 +64,16 @@ UConverter* strictConverter(const char* name) {
   return found->second.get();
 }
 
-// Decodes the whole byte run; false at any invalid or truncated sequence.
-bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16string& out) {
-  UConverter* converter = strictConverter(name);
-  if (!converter) return false;
-  std::u16string result(length + 8, u'\0');
-  const char* source = reinterpret_cast<const char*>(bytes);
-  const char* sourceEnd = source + length;
-  UChar* target = result.data();
+// Runs one ICU conversion over the whole input into a buffer of the output's kind, doubling
+// the buffer whenever ICU runs out of room, and appends the result to out. step(target, limit,
+// status) makes the ucnv_toUnicode or ucnv_fromUnicode call; false when the conversion fails.
+template <typename Text, typename Step>
+bool convertWhole(Text& out, size_t initialSize, Step step) {
+  Text result(initialSize, typename Text::value_type{});
+  auto* target = result.data();
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, result.data() + result.size(), &source, sourceEnd, nullptr, true, &status);
+    step(target, result.data() + result.size(), status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       size_t used = static_cast<size_t>(target - result.data());
       result.resize(result.size() * 2);
@@ -89,29 +88,26 @@ bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16stri
   return true;
 }
 
+// Decodes the whole byte run; false at any invalid or truncated sequence.
+bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16string& out) {
+  UConverter* converter = strictConverter(name);
+  if (!converter) return false;
+  const char* source = reinterpret_cast<const char*>(bytes);
+  const char* sourceEnd = source + length;
+  return convertWhole(out, length + 8, [&](UChar*& target, UChar* limit, UErrorCode& status) {
+    ucnv_toUnicode(converter, &target, limit, &source, sourceEnd, nullptr, true, &status);
+  });
+}
+
 // Encodes units completely into out; false when any character is unmappable.
 bool icuEncode(const char* name, std::u16string_view units, std::string& out) {
   UConverter* converter = strictConverter(name);
   if (!converter) return false;
-  std::string result(units.size() * 2 + 8, '\0');
   const UChar* source = units.data();
   const UChar* sourceEnd = source + units.size();
-  char* target = result.data();
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter, &target, result.data() + result.size(), &source, sourceEnd, nullptr, true, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      size_t used = static_cast<size_t>(target - result.data());
-      result.resize(result.size() * 2);
-      target = result.data() + used;
-      continue;
-    }
-    if (U_FAILURE(status)) return false;
-    break;
-  }
-  result.resize(static_cast<size_t>(target - result.data()));
-  out += result;
-  return true;
+  return convertWhole(out, units.size() * 2 + 8, [&](char*& target, char* limit, UErrorCode& status) {
+    ucnv_fromUnicode(converter, &target, limit, &source, sourceEnd, nullptr, true, &status);
+  });
 }
 
 // --- Unicode helpers ------------------------------------------------------------------------
