@@ -22,10 +22,33 @@ std::string shownName(std::string_view name) {
   return out;
 }
 
-// Walks the tags of an XML document: every element closed by its own end tag, nothing left
-// open at the end, nesting within the limit. Returns false with a reason.
+// Where the '>' that ends a tag or a markup declaration is, from j on; x.size() when there is
+// none. Quoted text, which may hold '>', is skipped; with brackets, so is a bracketed internal
+// subset of a document type declaration.
+size_t markupEnd(std::string_view x, size_t j, bool brackets) {
+  int depth = 0;
+  char quote = 0;
+  for (; j < x.size(); ++j) {
+    char c = x[j];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (brackets && c == '[') {
+      ++depth;
+    } else if (brackets && c == ']') {
+      --depth;
+    } else if (c == '>' && depth <= 0) {
+      break;
+    }
+  }
+  return j;
+}
+
 }  // namespace
 
+// Walks the tags of an XML document: every element closed by its own end tag, nothing left
+// open at the end, nesting within the limit. Returns false with a reason.
 bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
   // when asked for a string that holds one).
@@ -76,23 +99,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
     }
     if (at.starts_with("<!")) {
       // A document type declaration, possibly with an internal subset in brackets.
-      int brackets = 0;
-      char quote = 0;
-      size_t j = i + 2;
-      for (; j < x.size(); ++j) {
-        char c = x[j];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[') {
-          ++brackets;
-        } else if (c == ']') {
-          --brackets;
-        } else if (c == '>' && brackets <= 0) {
-          break;
-        }
-      }
+      size_t j = markupEnd(x, i + 2, true);
       if (j >= x.size()) {
         reason = "unexpected end of data inside a document type declaration";
         return false;
@@ -110,17 +117,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
       return false;
     }
     // The rest of the tag: attributes (whose quoted values may hold '>') up to '>'.
-    char quote = 0;
-    for (; j < x.size(); ++j) {
-      char c = x[j];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
+    j = markupEnd(x, j, false);
     if (j >= x.size()) {
       reason = "unexpected end of data inside <" + shownName(name) + ">";
       return false;
@@ -169,10 +166,10 @@ uint64_t readBigEndian(const unsigned char* p, size_t width) {
   return value;
 }
 
-// Checks the structure of a binary property list: trailer, offset table, object references
-// in range, no reference cycles, nesting within the limit. Returns false with a reason.
 }  // namespace
 
+// Checks the structure of a binary property list: trailer, offset table, object references
+// in range, no reference cycles, nesting within the limit. Returns false with a reason.
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const size_t size = data.size();
