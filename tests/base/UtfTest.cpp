@@ -11,14 +11,33 @@ namespace {
 
 using PlatformBase::UtfErrors;
 
-struct Utf8Case {
+// One input, what strict conversion gives (nullopt: it fails) and what replacing conversion gives.
+template <typename From, typename To>
+struct ConversionCase {
   const char* name;
-  std::string utf8;
-  std::optional<std::u16string> strict;  // nullopt: strict conversion fails
-  std::u16string replaced;
+  From input;
+  std::optional<To> strict;
+  To replaced;
 };
 
-const Utf8Case kUtf8Cases[] = {
+// Runs each case both ways into an output that already holds text: success appends, failure
+// leaves what was there.
+template <typename From, typename To, size_t N, typename Convert>
+void checkConversions(const ConversionCase<From, To> (&cases)[N], Convert convert) {
+  const To prefix(1, '<');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    To strict = prefix;
+    EXPECT_EQ(convert(c.input, strict, UtfErrors::Reject), c.strict.has_value());
+    EXPECT_EQ(strict, prefix + c.strict.value_or(To()));
+
+    To replaced = prefix;
+    EXPECT_TRUE(convert(c.input, replaced, UtfErrors::Replace));
+    EXPECT_EQ(replaced, prefix + c.replaced);
+  }
+}
+
+const ConversionCase<std::string, std::u16string> kUtf8Cases[] = {
     {"empty", "", u"", u""},
     {"ascii", "Ab~", u"Ab~", u"Ab~"},
     {"two bytes", "\xC3\xA9", u"\u00E9", u"\u00E9"},
@@ -39,28 +58,12 @@ const Utf8Case kUtf8Cases[] = {
 };
 
 TEST(Utf8ToUtf16, StrictAndReplacingConversion) {
-  for (const Utf8Case& c : kUtf8Cases) {
-    SCOPED_TRACE(c.name);
-    std::u16string strict = u"<";
-    bool ok = PlatformBase::Utf8ToUtf16(c.utf8, strict);
-    EXPECT_EQ(ok, c.strict.has_value());
-    // Success appends; failure leaves what was there.
-    EXPECT_EQ(strict, u"<" + c.strict.value_or(u""));
-
-    std::u16string replaced = u"<";
-    EXPECT_TRUE(PlatformBase::Utf8ToUtf16(c.utf8, replaced, UtfErrors::Replace));
-    EXPECT_EQ(replaced, u"<" + c.replaced);
-  }
+  checkConversions(kUtf8Cases, [](const std::string& in, std::u16string& out, UtfErrors errors) {
+    return PlatformBase::Utf8ToUtf16(in, out, errors);
+  });
 }
 
-struct Utf16Case {
-  const char* name;
-  std::u16string units;
-  std::optional<std::string> strict;  // nullopt: strict conversion fails
-  std::string replaced;
-};
-
-const Utf16Case kUtf16Cases[] = {
+const ConversionCase<std::u16string, std::string> kUtf16Cases[] = {
     {"empty", u"", "", ""},
     {"ascii", u"Ab~", "Ab~", "Ab~"},
     {"two bytes", u"\u00E9", "\xC3\xA9", "\xC3\xA9"},
@@ -74,17 +77,9 @@ const Utf16Case kUtf16Cases[] = {
 };
 
 TEST(Utf16ToUtf8, StrictAndReplacingConversion) {
-  for (const Utf16Case& c : kUtf16Cases) {
-    SCOPED_TRACE(c.name);
-    std::string strict = "<";
-    bool ok = PlatformBase::Utf16ToUtf8(c.units, strict);
-    EXPECT_EQ(ok, c.strict.has_value());
-    EXPECT_EQ(strict, "<" + c.strict.value_or(""));
-
-    std::string replaced = "<";
-    EXPECT_TRUE(PlatformBase::Utf16ToUtf8(c.units, replaced, UtfErrors::Replace));
-    EXPECT_EQ(replaced, "<" + c.replaced);
-  }
+  checkConversions(kUtf16Cases, [](const std::u16string& in, std::string& out, UtfErrors errors) {
+    return PlatformBase::Utf16ToUtf8(in, out, errors);
+  });
 }
 
 TEST(DecodeUtf8Sequence, ReadsOneSequenceAtThePosition) {
@@ -105,7 +100,9 @@ TEST(DecodeUtf8Sequence, ReadsOneSequenceAtThePosition) {
     SCOPED_TRACE(c.pos);
     char32_t scalar = 0;
     EXPECT_EQ(PlatformBase::DecodeUtf8Sequence(text, c.pos, scalar), c.length);
-    if (c.length) EXPECT_EQ(scalar, c.scalar);
+    if (c.length) {
+      EXPECT_EQ(scalar, c.scalar);
+    }
   }
 }
 
