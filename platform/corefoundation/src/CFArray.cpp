@@ -69,7 +69,7 @@ bool validRange(const __CFArray* array, CFRange range, const char* function) {
 
 // A new array with the callbacks (NULL: plain pointers) and the values, each retained.
 __CFArray* makeArray(const CFArrayCallBacks* callBacks, const void* const* values, size_t count, bool isMutable) {
-  return CFGuarded<__CFArray*>(nullptr, [&]() -> __CFArray* {
+  return PlatformBase::Guarded<__CFArray*>(nullptr, [&]() -> __CFArray* {
     auto* array = new (std::nothrow) __CFArray();
     if (!array) return nullptr;
     if (callBacks) array->callbacks = *callBacks;
@@ -210,7 +210,7 @@ void CFArrayApplyFunction(CFArrayRef theArray, CFRange range, CFArrayApplierFunc
   const __CFArray* array = arrayFrom(theArray);
   if (!array || !applier || !validRange(array, range, "CFArrayApplyFunction")) return;
   // A snapshot keeps the walk in bounds even if the applier changes the array.
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::vector<const void*> snapshot(array->values.begin() + range.location,
                                       array->values.begin() + range.location + range.length);
     for (const void* value : snapshot) applier(value, context);
@@ -249,7 +249,7 @@ void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const vo
     CFReportMisuse("CFArrayInsertValueAtIndex", "index out of range");
     return;
   }
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     array->values.reserve(array->values.size() + 1);  // the only step that can fail, so first
     array->values.insert(array->values.begin() + idx, array->retainValue(value));
   });
@@ -300,7 +300,7 @@ void CFArrayAppendArray(CFMutableArrayRef theArray, CFArrayRef otherArray, CFRan
   __CFArray* array = mutableArray(theArray, "CFArrayAppendArray");
   const __CFArray* other = arrayFrom(otherArray);
   if (!array || !other || !validRange(other, otherRange, "CFArrayAppendArray")) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::vector<const void*> added(other->values.begin() + otherRange.location,
                                    other->values.begin() + otherRange.location + otherRange.length);
     array->values.reserve(array->values.size() + added.size());
@@ -324,5 +324,5 @@ void CFArrayExchangeValuesAtIndices(CFMutableArrayRef theArray, CFIndex idx1, CF
 void CFArraySortValues(CFMutableArrayRef theArray, CFRange range, CFComparatorFunction comparator, void* context) {
   __CFArray* array = mutableArray(theArray, "CFArraySortValues");
   if (!array || !comparator || !validRange(array, range, "CFArraySortValues")) return;
-  CFGuardedVoid([&] { mergeSort(array->values.data() + range.location, range.length, comparator, context); });
+  PlatformBase::GuardedVoid([&] { mergeSort(array->values.data() + range.location, range.length, comparator, context); });
 }

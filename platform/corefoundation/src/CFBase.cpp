@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 
+static_assert(CFRuntimeIDInRange(kCFRuntimeIDEndCoreFoundation - 1, kCFRuntimeIDFirstCoreFoundation,
+                                 kCFRuntimeIDLastCoreFoundation),
+              "Core Foundation's classes outgrew its range of type IDs");
+
 // --- Allocators and kCFNull -----------------------------------------------------------------
 
 struct __CFAllocator : CFObject {
@@ -107,7 +111,7 @@ const char* builtInTypeName(CFTypeID id) {
 // Registers a type name for CFCopyTypeIDDescription and descriptions.
 void CFRuntimeRegisterTypeName(CFTypeID id, const char* name) {
   if (!name) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::lock_guard<std::mutex> hold(foreignTypeNamesLock());
     foreignTypeNames()[id] = name;
   });
@@ -188,21 +192,21 @@ CFHashCode CFHash(CFTypeRef cf) { return cf ? CFObjectFrom(cf)->hash() : 0; }
 // A new string with the object's description; NULL for NULL.
 CFStringRef CFCopyDescription(CFTypeRef cf) {
   if (!cf) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&] {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] {
     std::u16string units;
-    CFUTF8DecodeLossy(CFObjectFrom(cf)->describe(), units);
+    PlatformBase::Utf8ToUtf16(CFObjectFrom(cf)->describe(), units, PlatformBase::UtfErrors::Replace);
     return CFStringCreateFromUTF16(units);
   });
 }
 
 // A new string with the type's name, e.g. "CFString".
 CFStringRef CFCopyTypeIDDescription(CFTypeID typeID) {
-  return CFGuarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(CFTypeNameOf(typeID)); });
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(CFTypeNameOf(typeID)); });
 }
 
 // Writes the object's description (a string: its text) and a line end to standard error.
 void CFShow(CFTypeRef obj) {
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::string line = CFDescribe(obj);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -1,9 +1,10 @@
 // Helpers shared by the units of the Core Foundation stand-in (not exported).
 #pragma once
 
-#include "CFRuntime.h"
+#include <CoreFoundation/CFRuntime.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/Guard.h>
 
 #include <cstddef>
 #include <string>
@@ -14,26 +15,10 @@
 // reported and ignored instead of crashing the process.
 void CFReportMisuse(const char* function, const char* message);
 
-// Runs body and turns any C++ exception (in practice memory exhaustion inside the standard
-// library) into fallback, so that nothing thrown inside the library crosses the C interface.
-template <typename R, typename F>
-R CFGuarded(R fallback, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return fallback;
-  }
-}
-
-// The same for functions without a result: the object is left as the failed step left it,
-// which for the containers here is unchanged (their operations give the strong guarantee).
-template <typename F>
-void CFGuardedVoid(F&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
-}
+// Every exported function runs its work under PlatformBase::Guarded or GuardedVoid, so that
+// nothing thrown inside the library (in practice memory exhaustion inside the standard
+// library) crosses the C interface. The containers' operations give the strong guarantee, so a
+// guarded mutation that fails leaves the object unchanged.
 
 // FNV-1a over raw bytes, the hash that strings and data share.
 CFHashCode CFHashBytes(const void* bytes, size_t length, CFHashCode seed = 2166136261u);

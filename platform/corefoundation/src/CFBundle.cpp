@@ -87,7 +87,7 @@ std::string resourcesPath(const __CFBundle* bundle) {
 bool isInsidePath(std::string_view path) {
   if (path.empty()) return true;
   if (path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
-  for (const std::string& part : CFPathComponents(path))
+  for (const std::string& part : PlatformBase::PathComponents(path))
     if (part == "..") return false;
   return true;
 }
@@ -207,7 +207,7 @@ CFDictionaryRef loadTable(__CFBundle* bundle, const std::string& file) {
 // .lproj folders; NULL when none has it.
 CFDictionaryRef findTable(__CFBundle* bundle, std::string name) {
   if (name.ends_with(".strings")) name.resize(name.size() - 8);
-  if (!CFPathIsPlainComponent(name)) return nullptr;
+  if (!PlatformBase::PathIsPlainComponent(name)) return nullptr;
   std::string resources = resourcesPath(bundle);
   for (const std::string& localization : bundleLocalizationOrder(bundle))
     if (CFDictionaryRef table = loadTable(bundle, resources + "/" + localization + ".lproj/" + name + ".strings")) return table;
@@ -271,7 +271,7 @@ std::string executablePath(const __CFBundle* bundle, std::string& why) {
     why = "Info.plist names no CFBundleExecutable";
     return std::string();
   }
-  if (!CFPathIsPlainComponent(name)) {
+  if (!PlatformBase::PathIsPlainComponent(name)) {
     why = "CFBundleExecutable \"" + name + "\" is not a plain file name";
     return std::string();
   }
@@ -328,7 +328,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     report("CFBundleCreate: no bundle URL");
     return nullptr;
   }
-  return CFGuarded<CFBundleRef>(nullptr, [&]() -> CFBundleRef {
+  return PlatformBase::Guarded<CFBundleRef>(nullptr, [&]() -> CFBundleRef {
     std::string requested = CFURLAbsolutePath(bundleURL);
     char resolved[PATH_MAX];
     if (!realpath(requested.c_str(), resolved)) {
@@ -407,7 +407,7 @@ CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef ref) {
 CFDictionaryRef CFBundleGetLocalInfoDictionary(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFDictionaryRef>(nullptr, [&] { return findTable(bundle, "InfoPlist"); });
+  return PlatformBase::Guarded<CFDictionaryRef>(nullptr, [&] { return findTable(bundle, "InfoPlist"); });
 }
 
 // The localized Info.plist value when there is one, else the Info.plist's own; borrowed.
@@ -429,7 +429,7 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef ref) {
     CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number);
     return number >= 0 && number <= UINT32_MAX ? static_cast<UInt32>(number) : 0;
   }
-  return CFGuarded<UInt32>(0, [&] { return packVersion(infoString(bundle, kCFBundleVersionKey)); });
+  return PlatformBase::Guarded<UInt32>(0, [&] { return packVersion(infoString(bundle, kCFBundleVersionKey)); });
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef ref) {
@@ -441,7 +441,7 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef ref) {
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string why;
     std::string path = executablePath(bundle, why);
     return path.empty() ? nullptr : urlIfPresent(path);
@@ -452,14 +452,14 @@ CFURLRef CFBundleCopyExecutableURL(CFBundleRef ref) {
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&] { return CFURLCreateWithPOSIXPath(resourcesPath(bundle), true); });
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&] { return CFURLCreateWithPOSIXPath(resourcesPath(bundle), true); });
 }
 
 // Contents/PlugIns, there or not.
 CFURLRef CFBundleCopyBuiltInPlugInsURL(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&] {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&] {
     return CFURLCreateWithPOSIXPath(bundle->isMain ? bundle->path + "/PlugIns" : bundle->path + "/Contents/PlugIns", true);
   });
 }
@@ -469,7 +469,7 @@ CFURLRef CFBundleCopyBuiltInPlugInsURL(CFBundleRef ref) {
 CFURLRef CFBundleCopyResourceURL(CFBundleRef ref, CFStringRef resourceName, CFStringRef resourceType, CFStringRef subDirName) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle || !CFStringFrom(resourceName)) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string file = CFStringToUTF8(resourceName);
     std::string type = CFStringFrom(resourceType) ? CFStringToUTF8(resourceType) : std::string();
     if (!type.empty() && type.front() == '.') type.erase(0, 1);
@@ -486,7 +486,7 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef ref, CFStringRef resourceName, CFSt
     }
     if (order.empty()) folders.push_back(resources);
     for (const std::string& folder : folders)
-      if (CFURLRef url = urlIfPresent(CFPathJoin(CFPathJoin(folder, subDir), file))) return url;
+      if (CFURLRef url = urlIfPresent(PlatformBase::PathJoin(PlatformBase::PathJoin(folder, subDir), file))) return url;
     return nullptr;
   });
 }
@@ -496,7 +496,7 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef ref, CFStringRef resourceName, CFSt
 CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef ref, CFStringRef resourceType, CFStringRef subDirName) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+  return PlatformBase::Guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
     CFRef<CFMutableArrayRef> urls(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     if (!urls) return nullptr;
     std::string type = CFStringFrom(resourceType) ? CFStringToUTF8(resourceType) : std::string();
@@ -507,14 +507,14 @@ CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef ref, CFStringRef resourceT
     std::string resources = resourcesPath(bundle);
     std::vector<std::string> order = bundleLocalizationOrder(bundle);
     std::vector<std::string> folders;
-    if (!order.empty()) folders.push_back(CFPathJoin(resources + "/" + order.front() + ".lproj", subDir));
-    folders.push_back(CFPathJoin(resources, subDir));
+    if (!order.empty()) folders.push_back(PlatformBase::PathJoin(resources + "/" + order.front() + ".lproj", subDir));
+    folders.push_back(PlatformBase::PathJoin(resources, subDir));
     std::vector<std::pair<std::string, std::string>> found;  // name, full path
     for (const std::string& folder : folders) {
       for (const std::string& name : listFolder(folder)) {
         if (!type.empty() && !(name.size() > type.size() + 1 && name.ends_with("." + type))) continue;
         bool seen = std::any_of(found.begin(), found.end(), [&](const auto& entry) { return entry.first == name; });
-        if (!seen) found.emplace_back(name, CFPathJoin(folder, name));
+        if (!seen) found.emplace_back(name, PlatformBase::PathJoin(folder, name));
       }
     }
     std::sort(found.begin(), found.end());
@@ -530,7 +530,7 @@ CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef ref, CFStringRef resourceT
 CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return nullptr;
-  return CFGuarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+  return PlatformBase::Guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
     bundleLocalizationOrder(bundle);
     CFRef<CFMutableArrayRef> names(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     if (!names) return nullptr;
@@ -545,7 +545,7 @@ CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef ref) {
 // The one localization of locArray that lookups would use, as a one-element array (empty when
 // locArray holds no strings).
 CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray) {
-  return CFGuarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+  return PlatformBase::Guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
     std::vector<std::string> available;
     std::vector<CFStringRef> strings;
     CFIndex n = CFIsType(locArray, kCFRuntimeIDArray) ? CFArrayGetCount(locArray) : 0;
@@ -573,7 +573,7 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef ref, CFStringRef key, CFStri
   CFStringRef fallback = useValue ? value : CFStringFrom(key) ? key : CFStringFrom(value) ? value : nullptr;
   if (!CFStringFrom(key)) return fallback ? static_cast<CFStringRef>(CFRetain(fallback)) : CFStringCreateFromUTF8("");
   __CFBundle* bundle = CFBundleFrom(ref);
-  CFStringRef found = bundle ? CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  CFStringRef found = bundle ? PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::string table = CFStringFrom(tableName) && CFStringGetLength(tableName) > 0 ? CFStringToUTF8(tableName) : "Localizable";
     CFDictionaryRef strings = findTable(bundle, table);
     CFTypeRef text = strings ? CFDictionaryGetValue(strings, key) : nullptr;
@@ -590,7 +590,7 @@ Boolean CFBundleLoadExecutable(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return false;
   if (bundle->handle) return true;
-  return CFGuarded<Boolean>(false, [&]() -> Boolean {
+  return PlatformBase::Guarded<Boolean>(false, [&]() -> Boolean {
     if (bundle->isMain) {
       bundle->handle = dlopen(nullptr, RTLD_NOW);
       return bundle->handle != nullptr;
@@ -640,7 +640,7 @@ namespace {
 // The address of the symbol in the bundle's code, loading it first; NULL when either fails.
 void* lookUpSymbol(CFBundleRef ref, CFStringRef name) {
   if (!CFBundleFrom(ref) || !CFStringFrom(name)) return nullptr;
-  return CFGuarded<void*>(nullptr, [&]() -> void* {
+  return PlatformBase::Guarded<void*>(nullptr, [&]() -> void* {
     std::string symbol = CFStringToUTF8(name);
     if (symbol.empty() || !CFBundleLoadExecutable(ref)) return nullptr;
     return dlsym(CFBundleFrom(ref)->handle, symbol.c_str());

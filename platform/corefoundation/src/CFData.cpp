@@ -58,7 +58,7 @@ bool rangeInside(CFRange range, size_t length) {
 
 // A new data object holding a copy of the bytes.
 __CFData* makeData(const UInt8* bytes, size_t length, bool isMutable) {
-  return CFGuarded<__CFData*>(nullptr, [&]() -> __CFData* {
+  return PlatformBase::Guarded<__CFData*>(nullptr, [&]() -> __CFData* {
     auto* data = new (std::nothrow) __CFData();
     if (!data) return nullptr;
     data->isMutable = isMutable;
@@ -163,7 +163,7 @@ void CFDataSetLength(CFMutableDataRef theData, CFIndex length) {
     CFReportMisuse("CFDataSetLength", "negative length");
     return;
   }
-  CFGuardedVoid([&] { data->storage.resize(static_cast<size_t>(length), 0); });
+  PlatformBase::GuardedVoid([&] { data->storage.resize(static_cast<size_t>(length), 0); });
 }
 
 // Adds extraLength zero bytes at the end.
@@ -174,7 +174,7 @@ void CFDataIncreaseLength(CFMutableDataRef theData, CFIndex extraLength) {
     CFReportMisuse("CFDataIncreaseLength", "length out of range");
     return;
   }
-  CFGuardedVoid([&] { data->storage.resize(data->storage.size() + static_cast<size_t>(extraLength), 0); });
+  PlatformBase::GuardedVoid([&] { data->storage.resize(data->storage.size() + static_cast<size_t>(extraLength), 0); });
 }
 
 // Appends a copy of the bytes (which may lie inside this data object).
@@ -193,7 +193,7 @@ void CFDataReplaceBytes(CFMutableDataRef theData, CFRange range, const UInt8* ne
     CFReportMisuse("CFDataReplaceBytes", "range or length out of bounds");
     return;
   }
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::vector<UInt8> replacement(newBytes, newBytes + newLength);  // copied first: may alias storage
     std::vector<UInt8>& storage = data->storage;
     // Room first, so that the erase below is never followed by a failing insert.

@@ -125,7 +125,7 @@ __CFDictionary* makeDictionary(const CFDictionaryKeyCallBacks* keyCallBacks, con
   auto* dictionary = new (std::nothrow) __CFDictionary(keyCallBacks, valueCallBacks);
   if (!dictionary) return nullptr;
   dictionary->isMutable = isMutable;
-  bool complete = CFGuarded(false, [&] {
+  bool complete = PlatformBase::Guarded(false, [&] {
     dictionary->table.reserve(count);
     for (size_t i = 0; i < count; ++i)
       if (dictionary->table.find(keys[i]) == dictionary->table.end()) dictionary->insertNew(keys[i], values[i]);
@@ -143,7 +143,7 @@ __CFDictionary* copyDictionary(const __CFDictionary* source, bool isMutable) {
   auto* dictionary = new (std::nothrow) __CFDictionary(&source->keyCallbacks, &source->valueCallbacks);
   if (!dictionary) return nullptr;
   dictionary->isMutable = isMutable;
-  bool complete = CFGuarded(false, [&] {
+  bool complete = PlatformBase::Guarded(false, [&] {
     dictionary->table.reserve(source->table.size());
     for (auto& [key, value] : source->table) dictionary->insertNew(key, value);
     return true;
@@ -288,7 +288,7 @@ void CFDictionaryApplyFunction(CFDictionaryRef theDict, CFDictionaryApplierFunct
   const __CFDictionary* dictionary = dictionaryFrom(theDict);
   if (!dictionary || !applier) return;
   // A snapshot keeps the walk valid even if the applier changes the dictionary.
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::vector<std::pair<const void*, const void*>> pairs(dictionary->table.begin(), dictionary->table.end());
     for (auto& [key, value] : pairs) applier(key, value, context);
   });
@@ -298,7 +298,7 @@ void CFDictionaryApplyFunction(CFDictionaryRef theDict, CFDictionaryApplierFunct
 void CFDictionaryAddValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
   __CFDictionary* dictionary = mutableDictionary(theDict, "CFDictionaryAddValue");
   if (!dictionary) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     if (dictionary->table.find(key) == dictionary->table.end()) dictionary->insertNew(key, value);
   });
 }
@@ -308,7 +308,7 @@ void CFDictionaryAddValue(CFMutableDictionaryRef theDict, const void* key, const
 void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
   __CFDictionary* dictionary = mutableDictionary(theDict, "CFDictionarySetValue");
   if (!dictionary) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     auto found = dictionary->table.find(key);
     if (found == dictionary->table.end()) {
       dictionary->insertNew(key, value);

@@ -148,7 +148,7 @@ void registerPlugIn(__CFBundle* bundle) {
 
 // The factory IDs registered for the type (only those of plugIn when it is given).
 CFArrayRef copyFactoriesForType(CFUUIDRef typeUUID, const __CFBundle* plugIn) {
-  return CFGuarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+  return PlatformBase::Guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
     CFRef<CFMutableArrayRef> result(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     if (!result || !CFIsType(typeUUID, kCFRuntimeIDUUID)) return result.release();
     UUIDKey type = keyOf(typeUUID);
@@ -196,7 +196,7 @@ CFPlugInRef CFPlugInCreate(CFAllocatorRef allocator, CFURLRef plugInURL) {
   if (!bundle) return nullptr;
   __CFBundle* object = CFBundleFrom(bundle);
   if (!object->plugInRegistered) {
-    bool ok = CFGuarded<bool>(false, [&] {
+    bool ok = PlatformBase::Guarded<bool>(false, [&] {
       registerPlugIn(object);
       return true;
     });
@@ -225,7 +225,7 @@ void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CF
   if (!CFIsType(factoryUUID, kCFRuntimeIDUUID)) return nullptr;
   CFRef<CFBundleRef> plugIn;
   std::string function;
-  bool found = CFGuarded<bool>(false, [&] {
+  bool found = PlatformBase::Guarded<bool>(false, [&] {
     const Factory* factory = findFactory(keyOf(factoryUUID));
     if (!factory) return false;
     plugIn = CFRef<CFBundleRef>::retain(const_cast<__CFBundle*>(factory->plugIn));
@@ -251,7 +251,7 @@ void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CF
 // Counts one more live instance of the factory.
 void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) {
   if (!CFIsType(factoryID, kCFRuntimeIDUUID)) return;
-  CFGuardedVoid([&] { ++registry().instances[keyOf(factoryID)]; });
+  PlatformBase::GuardedVoid([&] { ++registry().instances[keyOf(factoryID)]; });
 }
 
 // Counts one live instance less; an unbalanced call is reported and ignored.

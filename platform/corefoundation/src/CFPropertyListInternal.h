@@ -1,9 +1,14 @@
-// Property list helpers that bundles use (not exported).
+// Property list helpers shared by the property list units and bundles (not exported).
 #pragma once
 
 #include "CFBaseInternal.h"
 
 #include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFPropertyList.h>
+
+#include <plist/plist.h>
+
+#include <memory>
 
 #include <string>
 #include <string_view>
@@ -11,6 +16,29 @@
 // Containers nested deeper than this are refused by the readers and the writer: the nesting of
 // real property lists stays in the single digits, and the limit keeps recursion bounded.
 constexpr int kCFPropertyListMaxDepth = 512;
+
+// The first bytes of a binary property list.
+constexpr std::string_view kCFBinaryPropertyListMagic = "bplist00";
+
+// Owns a libplist node tree.
+struct CFPlistNodeFree {
+  void operator()(void* node) const { plist_free(node); }
+};
+using PlistOwner = std::unique_ptr<void, CFPlistNodeFree>;
+
+// Scans XML property list text (every element closed by its own end tag, nothing left open,
+// nesting within the limit) or binary property list data (trailer, offset table and object
+// references inside the data, nesting within the limit) before libplist parses it. False with
+// a reason that says what is wrong.
+bool CFPropertyListScanXML(std::string_view xml, std::string& reason);
+bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
+
+// Decodes text that may be UTF-16 (with a byte order mark, or recognisable by its zero bytes)
+// or UTF-8 (with or without a mark). False when the bytes are not valid in that encoding.
+bool CFPropertyListDecodeText(std::string_view bytes, std::u16string& out);
+
+// Reads a property list from bytes: binary, or XML in UTF-8 or UTF-16. NULL with a reason.
+CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOptionFlags mutability, std::string& reason);
 
 // Reads a strings table: the old-style text format
 //     /* comment */  "key" = "value";   // comment

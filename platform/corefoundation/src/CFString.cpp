@@ -85,7 +85,7 @@ CFHashCode __CFString::hash() const { return CFHashBytes(chars.data(), chars.siz
 // A string describes itself with its own text.
 std::string __CFString::describe() const {
   std::string text;
-  CFUTF8Encode(chars, text, true);
+  PlatformBase::Utf16ToUtf8(chars, text, PlatformBase::UtfErrors::Replace);
   return text;
 }
 
@@ -94,7 +94,7 @@ CFTypeID CFStringGetTypeID(void) { return kCFRuntimeIDString; }
 
 CFStringRef CFStringCreateFromUTF16(std::u16string_view units) {
   if (units.size() > kMaxUnits) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     auto* string = new (std::nothrow) __CFString();
     if (!string) return nullptr;
     string->chars.assign(units);
@@ -111,16 +111,16 @@ CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) {
 }
 
 CFStringRef CFStringCreateFromUTF8(std::string_view utf8) {
-  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::u16string units;
-    if (!CFUTF8Decode(utf8, units)) return nullptr;
+    if (!PlatformBase::Utf8ToUtf16(utf8, units)) return nullptr;
     return CFStringCreateFromUTF16(units);
   });
 }
 
 std::string CFStringToUTF8(CFStringRef str) {
   std::string text;
-  CFUTF8Encode(CFStringUnits(str), text, true);
+  PlatformBase::Utf16ToUtf8(CFStringUnits(str), text, PlatformBase::UtfErrors::Replace);
   return text;
 }
 
@@ -142,7 +142,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   };
   static auto* table = new std::unordered_map<std::string, __CFString*, TextHash, std::equal_to<>>();
   static auto* lock = new std::mutex();
-  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::lock_guard<std::mutex> hold(*lock);
     auto found = table->find(std::string_view(cStr));
     if (found != table->end()) return found->second;
@@ -150,7 +150,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
     if (!string) return nullptr;
     string->immortal = true;
     string->constantUTF8 = cStr;
-    CFUTF8DecodeLossy(string->constantUTF8, string->chars);
+    PlatformBase::Utf8ToUtf16(string->constantUTF8, string->chars, PlatformBase::UtfErrors::Replace);
     try {
       table->emplace(string->constantUTF8, string);
     } catch (...) {
@@ -182,7 +182,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFString
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes, CFStringEncoding encoding,
                                     Boolean isExternalRepresentation) {
   if (numBytes < 0 || (!bytes && numBytes > 0)) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::u16string units;
     if (!CFStringDecodeBytes(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, units)) return nullptr;
     return CFStringCreateFromUTF16(units);
@@ -227,7 +227,7 @@ CFStringRef CFStringCreateWithFileSystemRepresentation(CFAllocatorRef, const cha
 CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef theString, CFStringEncoding encoding, UInt8 lossByte) {
   const __CFString* string = CFStringFrom(theString);
   if (!string) return nullptr;
-  return CFGuarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
+  return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
     std::string bytes;
     bool complete = false;
     CFStringEncodeUnits(string->chars, encoding, lossByte, true, bytes, &complete);
@@ -276,7 +276,7 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
   buffer[0] = '\0';
   const __CFString* string = CFStringFrom(theString);
   if (!string) return false;
-  return CFGuarded(false, [&] {
+  return PlatformBase::Guarded(false, [&] {
     std::string bytes;
     bool complete = false;
     CFStringEncodeUnits(string->chars, encoding, 0, false, bytes, &complete, static_cast<size_t>(bufferSize) - 1);
@@ -293,7 +293,7 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
   buffer[0] = 0;
   const __CFString* string = CFStringFrom(theString);
   if (!string) return false;
-  return CFGuarded(false, [&] {
+  return PlatformBase::Guarded(false, [&] {
     std::string bytes;
     bool complete = false;
     size_t room = std::min<size_t>(255, static_cast<size_t>(bufferSize) - 1);
@@ -328,7 +328,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
   const __CFString* string = CFStringFrom(theString);
   if (!string || !rangeInside(range, string->chars.size())) return 0;
   if (buffer && maxBufLen < 0) return 0;
-  return CFGuarded<CFIndex>(0, [&] {
+  return PlatformBase::Guarded<CFIndex>(0, [&] {
     std::string bytes;
     size_t limit = buffer ? static_cast<size_t>(maxBufLen) : SIZE_MAX;
     size_t converted = CFStringEncodeUnits(std::u16string_view(string->chars).substr(range.location, range.length), encoding,
@@ -423,14 +423,14 @@ CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRe
 void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
   __CFString* string = mutableString(theString, "CFStringAppend");
   if (!string) return;
-  CFGuardedVoid([&] { replaceUnits(string, string->chars.size(), 0, CFStringUnits(appendedString)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, string->chars.size(), 0, CFStringUnits(appendedString)); });
 }
 
 // Appends UTF-16 code units.
 void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars, CFIndex numChars) {
   __CFString* string = mutableString(theString, "CFStringAppendCharacters");
   if (!string || !chars || numChars <= 0) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     replaceUnits(string, string->chars.size(), 0,
                  std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars)));
   });
@@ -440,7 +440,7 @@ void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars
 void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding) {
   __CFString* string = mutableString(theString, "CFStringAppendCString");
   if (!string || !cStr) return;
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::u16string units;
     if (!CFStringDecodeBytes(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, false, units)) {
       CFReportMisuse("CFStringAppendCString", "bytes are not valid in the encoding");
@@ -458,7 +458,7 @@ void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr
     CFReportMisuse("CFStringInsert", "index out of range");
     return;
   }
-  CFGuardedVoid([&] { replaceUnits(string, idx, 0, CFStringUnits(insertedStr)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, idx, 0, CFStringUnits(insertedStr)); });
 }
 
 // Removes the units in range.
@@ -480,14 +480,14 @@ void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef re
     CFReportMisuse("CFStringReplace", "range out of bounds");
     return;
   }
-  CFGuardedVoid([&] { replaceUnits(string, range.location, range.length, CFStringUnits(replacement)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, range.location, range.length, CFStringUnits(replacement)); });
 }
 
 // Replaces the whole text.
 void CFStringReplaceAll(CFMutableStringRef theString, CFStringRef replacement) {
   __CFString* string = mutableString(theString, "CFStringReplaceAll");
   if (!string) return;
-  CFGuardedVoid([&] { replaceUnits(string, 0, string->chars.size(), CFStringUnits(replacement)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, 0, string->chars.size(), CFStringUnits(replacement)); });
 }
 
 // Replaces every occurrence in the range; returns how many were replaced.
@@ -499,7 +499,7 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
     CFReportMisuse("CFStringFindAndReplace", "range out of bounds");
     return 0;
   }
-  return CFGuarded<CFIndex>(0, [&] {
+  return PlatformBase::Guarded<CFIndex>(0, [&] {
     std::u16string needle(CFStringUnits(stringToFind));
     std::u16string replacement(CFStringUnits(replacementString));
     // Find every match on the unchanged text first, then rebuild it in one pass.
@@ -549,7 +549,7 @@ namespace {
 // Applies an ICU full case mapping (which may change the length) to the whole string.
 template <typename Mapper>
 void mapCase(__CFString* string, Mapper mapper) {
-  CFGuardedVoid([&] {
+  PlatformBase::GuardedVoid([&] {
     std::u16string& chars = string->chars;
     if (chars.empty()) return;
     std::u16string result(chars.size() + 16, u'\0');

@@ -167,7 +167,7 @@ CFComparisonResult CFStringCompareWithOptions(CFStringRef theString1, CFStringRe
   } else {
     a = a.substr(rangeToCompare.location, rangeToCompare.length);
   }
-  return CFGuarded(kCFCompareEqualTo, [&] {
+  return PlatformBase::Guarded(kCFCompareEqualTo, [&] {
     if (compareOptions & kCFCompareLocalized) return compareLocalized(a, b, compareOptions);
     if (!(compareOptions & (kCFCompareCaseInsensitive | kCFCompareNonliteral)))
       return compareUnits(a, b, compareOptions & kCFCompareNumerically);
@@ -220,7 +220,7 @@ Boolean CFStringHasSuffix(CFStringRef theString, CFStringRef suffix) {
 // (or an empty separator) gives one piece, the whole string.
 CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef, CFStringRef theString, CFStringRef separatorString) {
   if (!CFStringFrom(theString)) return nullptr;
-  return CFGuarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+  return PlatformBase::Guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
     std::u16string_view units = CFStringUnits(theString);
     std::u16string_view separator = CFStringUnits(separatorString);
     CFMutableArrayRef pieces = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
@@ -247,7 +247,7 @@ CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef, CFStringRef th
 // string contributes its description.
 CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef, CFArrayRef theArray, CFStringRef separatorString) {
   if (!theArray) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::u16string joined;
     std::u16string_view separator = CFStringUnits(separatorString);
     CFIndex count = CFArrayGetCount(theArray);
@@ -257,7 +257,7 @@ CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef, CFArrayRef theArray
       if (CFStringFrom(element))
         joined += CFStringUnits(static_cast<CFStringRef>(element));
       else
-        CFUTF8DecodeLossy(CFDescribe(element), joined);
+        PlatformBase::Utf8ToUtf16(CFDescribe(element), joined, PlatformBase::UtfErrors::Replace);
     }
     return CFStringCreateFromUTF16(joined);
   });

@@ -64,17 +64,16 @@ UConverter* strictConverter(const char* name) {
   return found->second.get();
 }
 
-// Decodes the whole byte run; false at any invalid or truncated sequence.
-bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16string& out) {
-  UConverter* converter = strictConverter(name);
-  if (!converter) return false;
-  std::u16string result(length + 8, u'\0');
-  const char* source = reinterpret_cast<const char*>(bytes);
-  const char* sourceEnd = source + length;
-  UChar* target = result.data();
+// Runs one ICU conversion over the whole input into a buffer of the output's kind, doubling
+// the buffer whenever ICU runs out of room, and appends the result to out. step(target, limit,
+// status) makes the ucnv_toUnicode or ucnv_fromUnicode call; false when the conversion fails.
+template <typename Text, typename Step>
+bool convertWhole(Text& out, size_t initialSize, Step step) {
+  Text result(initialSize, typename Text::value_type{});
+  auto* target = result.data();
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, result.data() + result.size(), &source, sourceEnd, nullptr, true, &status);
+    step(target, result.data() + result.size(), status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       size_t used = static_cast<size_t>(target - result.data());
       result.resize(result.size() * 2);
@@ -87,112 +86,37 @@ bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16stri
   result.resize(static_cast<size_t>(target - result.data()));
   out += result;
   return true;
+}
+
+// Decodes the whole byte run; false at any invalid or truncated sequence.
+bool icuDecode(const char* name, const UInt8* bytes, size_t length, std::u16string& out) {
+  UConverter* converter = strictConverter(name);
+  if (!converter) return false;
+  const char* source = reinterpret_cast<const char*>(bytes);
+  const char* sourceEnd = source + length;
+  return convertWhole(out, length + 8, [&](UChar*& target, UChar* limit, UErrorCode& status) {
+    ucnv_toUnicode(converter, &target, limit, &source, sourceEnd, nullptr, true, &status);
+  });
 }
 
 // Encodes units completely into out; false when any character is unmappable.
 bool icuEncode(const char* name, std::u16string_view units, std::string& out) {
   UConverter* converter = strictConverter(name);
   if (!converter) return false;
-  std::string result(units.size() * 2 + 8, '\0');
   const UChar* source = units.data();
   const UChar* sourceEnd = source + units.size();
-  char* target = result.data();
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter, &target, result.data() + result.size(), &source, sourceEnd, nullptr, true, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      size_t used = static_cast<size_t>(target - result.data());
-      result.resize(result.size() * 2);
-      target = result.data() + used;
-      continue;
-    }
-    if (U_FAILURE(status)) return false;
-    break;
-  }
-  result.resize(static_cast<size_t>(target - result.data()));
-  out += result;
-  return true;
+  return convertWhole(out, units.size() * 2 + 8, [&](char*& target, char* limit, UErrorCode& status) {
+    ucnv_fromUnicode(converter, &target, limit, &source, sourceEnd, nullptr, true, &status);
+  });
 }
 
 // --- Unicode helpers ------------------------------------------------------------------------
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void appendCodePoint(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out += static_cast<char16_t>(c);
-  } else {
-    c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (c >> 10));
-    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  }
-}
-
-// Length in units of the character starting at units[i]: 2 for a surrogate pair, else 1.
-size_t characterLength(std::u16string_view units, size_t i) {
-  return (isHighSurrogate(units[i]) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) ? 2 : 1;
-}
-
-// The code point of a one- or two-unit character; a lone surrogate stands for itself.
-char32_t codePointOf(std::u16string_view character) {
-  if (character.size() == 2)
-    return 0x10000 + ((static_cast<char32_t>(character[0]) - 0xD800) << 10) + (character[1] - 0xDC00);
-  return character[0];
-}
-
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one well-formed UTF-8 sequence at s[i]; returns its length, or 0 when ill-formed.
-size_t decodeUTF8Sequence(std::string_view s, size_t i, char32_t& c) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  }
-  size_t length;
-  char32_t minimum;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    c = b0 & 0x1F;
-    minimum = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    c = b0 & 0x0F;
-    minimum = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    c = b0 & 0x07;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
-}
+using PlatformBase::AppendUtf16;
+using PlatformBase::AppendUtf8;
+using PlatformBase::IsSurrogate;
+using PlatformBase::Utf16CharacterLength;
+using PlatformBase::Utf16CodePoint;
 
 // --- UTF-16 and UTF-32 in bytes ---------------------------------------------------------------
 
@@ -238,7 +162,7 @@ bool decodeUTF32(const UInt8* bytes, size_t length, bool bigEndian, bool honourB
   for (; i < length; i += 4) {
     char32_t c = read(i, bigEndian);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    appendCodePoint(result, c);
+    AppendUtf16(result, c);
   }
   out += result;
   return true;
@@ -328,12 +252,12 @@ void encodeNonLossyASCII(char16_t u, std::string& out) {
 
 // Encodes one character (one or two units) into out; false when the encoding cannot hold it.
 bool encodeCharacter(const EncodingInfo& info, std::u16string_view character, std::string& out) {
-  char32_t c = codePointOf(character);
-  bool lone = character.size() == 1 && (isHighSurrogate(character[0]) || isLowSurrogate(character[0]));
+  char32_t c = Utf16CodePoint(character);
+  bool lone = character.size() == 1 && IsSurrogate(character[0]);
   switch (info.codec) {
     case Codec::UTF8:
       if (lone) return false;
-      appendUTF8(out, c);
+      AppendUtf8(out, c);
       return true;
     case Codec::ASCII:
       if (c >= 0x80) return false;
@@ -366,60 +290,6 @@ bool encodeCharacter(const EncodingInfo& info, std::u16string_view character, st
 
 }  // namespace
 
-// --- UTF-8 for the rest of the library ----------------------------------------------------------
-
-// Strict UTF-8 decoding into out.
-bool CFUTF8Decode(std::string_view utf8, std::u16string& out) {
-  std::u16string result;
-  result.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      result += static_cast<char16_t>(utf8[i++]);
-      continue;
-    }
-    char32_t c;
-    size_t length = decodeUTF8Sequence(utf8, i, c);
-    if (!length) return false;
-    appendCodePoint(result, c);
-    i += length;
-  }
-  out += result;
-  return true;
-}
-
-// UTF-8 decoding that turns each ill-formed byte into U+FFFD.
-void CFUTF8DecodeLossy(std::string_view utf8, std::u16string& out) {
-  out.reserve(out.size() + utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t c;
-    size_t length = decodeUTF8Sequence(utf8, i, c);
-    if (!length) {
-      out += u'\uFFFD';
-      ++i;
-    } else {
-      appendCodePoint(out, c);
-      i += length;
-    }
-  }
-}
-
-// UTF-8 encoding; a lone surrogate fails or, when lossy, becomes U+FFFD.
-bool CFUTF8Encode(std::u16string_view units, std::string& out, bool lossy) {
-  out.reserve(out.size() + units.size());
-  for (size_t i = 0; i < units.size();) {
-    size_t length = characterLength(units, i);
-    std::u16string_view character = units.substr(i, length);
-    char32_t c = codePointOf(character);
-    if (length == 1 && c >= 0xD800 && c <= 0xDFFF) {
-      if (!lossy) return false;
-      c = 0xFFFD;
-    }
-    appendUTF8(out, c);
-    i += length;
-  }
-  return true;
-}
-
 // --- Encodings ----------------------------------------------------------------------------------
 
 // True when the encoding converts here.
@@ -427,7 +297,7 @@ bool CFStringEncodingSupported(CFStringEncoding encoding) {
   EncodingInfo info = encodingInfo(encoding);
   if (info.codec == Codec::None) return false;
   if (info.codec != Codec::ICU) return true;
-  return CFGuarded(false, [&] { return strictConverter(info.icuName) != nullptr; });
+  return PlatformBase::Guarded(false, [&] { return strictConverter(info.icuName) != nullptr; });
 }
 
 // Strict decoding of bytes in the encoding.
@@ -438,7 +308,7 @@ bool CFStringDecodeBytes(const UInt8* bytes, size_t length, CFStringEncoding enc
     case Codec::UTF8: {
       std::string_view text(reinterpret_cast<const char*>(bytes), length);
       if (external && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-      return CFUTF8Decode(text, out);
+      return PlatformBase::Utf8ToUtf16(text, out);
     }
     case Codec::ASCII: {
       std::u16string result;
@@ -494,7 +364,7 @@ size_t CFStringEncodeUnits(std::u16string_view units, CFStringEncoding encoding,
   size_t i = 0;
   std::string piece;
   while (i < units.size()) {
-    size_t length = characterLength(units, i);
+    size_t length = Utf16CharacterLength(units, i);
     piece.clear();
     if (!encodeCharacter(info, units.substr(i, length), piece)) {
       if (!lossByte) break;

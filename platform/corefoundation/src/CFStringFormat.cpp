@@ -279,7 +279,7 @@ void appendConversion(std::u16string& out, const Conversion& conv, const Value& 
           }
         }
       } else {
-        CFUTF8DecodeLossy(boundedUTF8(static_cast<const char*>(value.p), precision), text);
+        PlatformBase::Utf8ToUtf16(boundedUTF8(static_cast<const char*>(value.p), precision), text, PlatformBase::UtfErrors::Replace);
       }
       appendPadded(out, text, conv, width);
       return;
@@ -289,7 +289,7 @@ void appendConversion(std::u16string& out, const Conversion& conv, const Value& 
       if (CFStringFrom(value.p))
         text = CFStringUnits(static_cast<CFStringRef>(value.p));
       else
-        CFUTF8DecodeLossy(CFDescribe(value.p), text);
+        PlatformBase::Utf8ToUtf16(CFDescribe(value.p), text, PlatformBase::UtfErrors::Replace);
       if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
       appendPadded(out, text, conv, width);
       return;
@@ -315,7 +315,7 @@ void appendConversion(std::u16string& out, const Conversion& conv, const Value& 
 
 // Appends the formatted text to out; false only when memory runs out (out is then unchanged).
 bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments) {
-  return CFGuarded(false, [&] {
+  return PlatformBase::Guarded(false, [&] {
     // Pass 1: the conversions and the type of every argument position.
     std::vector<Conversion> convs;
     std::vector<ArgKind> kinds;
@@ -419,7 +419,7 @@ void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionary
   if (!CFStringFrom(format)) return;
   std::u16string text;
   if (!CFStringAppendFormatted(text, CFStringUnits(format), arguments)) return;
-  CFGuardedVoid([&] { const_cast<__CFString*>(string)->chars += text; });
+  PlatformBase::GuardedVoid([&] { const_cast<__CFString*>(string)->chars += text; });
 }
 
 // Appends the formatted text of the arguments that follow the format.

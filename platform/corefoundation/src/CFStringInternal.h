@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <PlatformBase/Utf.h>
+
 struct __CFString : CFObject {
   CFTypeID typeID() const override { return kCFRuntimeIDString; }
   bool equals(const CFObject* other) const override;
@@ -37,14 +39,7 @@ std::string CFStringToUTF8(CFStringRef str);
 // The string's code units, or an empty view for NULL / not a string.
 std::u16string_view CFStringUnits(CFStringRef str);
 
-// Strict UTF-8 decoding (no overlong forms, no encoded surrogates, nothing above U+10FFFF).
-// Appends to out and returns true, or returns false and leaves out as it was.
-bool CFUTF8Decode(std::string_view utf8, std::u16string& out);
-// Lenient decoding: every ill-formed byte becomes U+FFFD.
-void CFUTF8DecodeLossy(std::string_view utf8, std::u16string& out);
-// UTF-8 encoding; false at the first lone surrogate (out then holds the text before it).
-// With lossy set a lone surrogate is written as U+FFFD instead and the result is true.
-bool CFUTF8Encode(std::u16string_view units, std::string& out, bool lossy = false);
+// UTF-8 itself converts through PlatformBase::Utf8ToUtf16 and Utf16ToUtf8 (PlatformBase/Utf.h).
 
 // Decodes bytes in a platform encoding into UTF-16, strictly: false (out unchanged) when a
 // byte sequence is invalid or the encoding is not supported. external: the bytes are an

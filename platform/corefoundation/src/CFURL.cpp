@@ -15,61 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// --- Paths ----------------------------------------------------------------------------------
-
-// The path's components; empty ones (from repeated slashes) are dropped.
-std::vector<std::string> CFPathComponents(std::string_view path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-// directory + "/" + component, without doubling the slash after "/".
-std::string CFPathJoin(std::string_view directory, std::string_view component) {
-  std::string joined(directory);
-  while (!component.empty() && component.front() == '/') component.remove_prefix(1);
-  if (joined.empty()) return std::string(component);
-  if (joined.back() != '/') joined += '/';
-  joined += component;
-  return joined;
-}
-
-// Resolves "." and ".." lexically. A relative path keeps the ".." that climb above its start.
-std::string CFPathStandardize(std::string_view path) {
-  bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string> kept;
-  for (std::string& part : CFPathComponents(path)) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-        continue;
-      }
-      if (absolute) continue;  // the parent of the root is the root
-    }
-    kept.push_back(std::move(part));
-  }
-  std::string result = absolute ? "/" : "";
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) result += '/';
-    result += kept[i];
-  }
-  if (result.empty()) result = ".";
-  return result;
-}
-
-// True for a single, ordinary name inside a folder.
-bool CFPathIsPlainComponent(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
 namespace {
 
 // Collapses repeated slashes and removes a trailing one (which makes the path a directory).
@@ -90,17 +35,10 @@ bool tidyPath(std::string_view in, std::string& out, bool& isDirectory) {
   return true;
 }
 
-// The last component of a tidied path ("/" for the root).
-std::string_view lastComponent(std::string_view path) {
-  if (path == "/") return path;
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // Where the extension's dot is in the last component, or npos. A leading dot (".profile") and
 // a trailing one ("name.") do not start an extension.
 size_t extensionDot(std::string_view path) {
-  std::string_view last = lastComponent(path);
+  std::string_view last = PlatformBase::PathLastComponent(path);
   if (last == "/" || last == "." || last == "..") return std::string_view::npos;
   size_t dot = last.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == last.size()) return std::string_view::npos;
@@ -202,7 +140,7 @@ std::string __CFURL::describe() const {
 
 // New URL for a tidied path; the base is only kept for relative paths.
 CFURLRef CFURLCreateWithPOSIXPath(std::string_view path, bool isDirectory, CFURLRef base) {
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string tidy;
     if (!tidyPath(path, tidy, isDirectory)) return nullptr;
     auto* url = new (std::nothrow) __CFURL();
@@ -219,7 +157,7 @@ std::string CFURLAbsolutePath(CFURLRef ref) {
   const __CFURL* url = CFURLFrom(ref);
   if (!url) return std::string();
   if (url->path.front() == '/' || !url->base) return url->path;
-  return CFPathStandardize(CFPathJoin(CFURLAbsolutePath(url->base), url->path));
+  return PlatformBase::PathStandardize(PlatformBase::PathJoin(CFURLAbsolutePath(url->base), url->path));
 }
 
 CFTypeID CFURLGetTypeID(void) { return kCFRuntimeIDURL; }
@@ -227,7 +165,7 @@ CFTypeID CFURLGetTypeID(void) { return kCFRuntimeIDURL; }
 // A URL for a POSIX path; a relative path is relative to the current working directory.
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath, CFURLPathStyle pathStyle, Boolean isDirectory) {
   if (!CFStringFrom(filePath) || pathStyle != kCFURLPOSIXPathStyle) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string path = CFStringToUTF8(filePath);
     if (path.empty()) return nullptr;
     CFRef<CFURLRef> base(path.front() == '/' ? nullptr : createWorkingDirectoryURL());
@@ -238,7 +176,7 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath, CFU
 // A URL for a path given as bytes; trailing NULs are ignored, one inside the path is refused.
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer, CFIndex bufLen, Boolean isDirectory) {
   if (!buffer || bufLen <= 0) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string_view path(reinterpret_cast<const char*>(buffer), static_cast<size_t>(bufLen));
     while (!path.empty() && path.back() == '\0') path.remove_suffix(1);
     if (path.empty()) return nullptr;
@@ -251,7 +189,7 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* bu
 // Other schemes, hosts other than localhost, broken escapes and escaped NULs give NULL.
 CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef URLString, CFURLRef baseURL) {
   if (!CFStringFrom(URLString)) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string text = CFStringToUTF8(URLString);
     std::string_view rest(text);
     // A query or fragment is no part of a file's path.
@@ -312,7 +250,7 @@ CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL) {
   const __CFURL* url = CFURLFrom(relativeURL);
   if (!url) return nullptr;
   if (!url->base) return static_cast<CFURLRef>(CFRetain(relativeURL));
-  return CFGuarded<CFURLRef>(nullptr, [&] { return CFURLCreateWithPOSIXPath(CFURLAbsolutePath(relativeURL), url->directory); });
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&] { return CFURLCreateWithPOSIXPath(CFURLAbsolutePath(relativeURL), url->directory); });
 }
 
 // The URL string ("file:///a/b/" or, for a relative URL, the escaped relative path); borrowed.
@@ -320,7 +258,7 @@ CFStringRef CFURLGetString(CFURLRef anURL) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url) return nullptr;
   if (!url->string) {
-    url->string = CFGuarded<CFStringRef>(nullptr, [&] {
+    url->string = PlatformBase::Guarded<CFStringRef>(nullptr, [&] {
       bool relative = url->path.front() != '/';
       std::string text = relative ? escapePath(url->path, true) : "file://" + escapePath(url->path, false);
       if (url->directory && url->path != "/") text += '/';
@@ -334,14 +272,14 @@ CFStringRef CFURLGetString(CFURLRef anURL) {
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url || pathStyle != kCFURLPOSIXPathStyle) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(url->path); });
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(url->path); });
 }
 
 // The last path component ("/" for the root).
 CFStringRef CFURLCopyLastPathComponent(CFURLRef anURL) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(lastComponent(url->path)); });
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(PlatformBase::PathLastComponent(url->path)); });
 }
 
 // The extension of the last component without its dot; NULL when it has none.
@@ -350,7 +288,7 @@ CFStringRef CFURLCopyPathExtension(CFURLRef anURL) {
   if (!url) return nullptr;
   size_t dot = extensionDot(url->path);
   if (dot == std::string::npos) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(std::string_view(url->path).substr(dot + 1)); });
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(std::string_view(url->path).substr(dot + 1)); });
 }
 
 Boolean CFURLHasDirectoryPath(CFURLRef anURL) {
@@ -362,7 +300,7 @@ Boolean CFURLHasDirectoryPath(CFURLRef anURL) {
 Boolean CFURLGetFileSystemRepresentation(CFURLRef anURL, Boolean resolveAgainstBase, UInt8* buffer, CFIndex maxBufLen) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url || !buffer || maxBufLen <= 0) return false;
-  return CFGuarded<Boolean>(false, [&]() -> Boolean {
+  return PlatformBase::Guarded<Boolean>(false, [&]() -> Boolean {
     std::string path = resolveAgainstBase ? CFURLAbsolutePath(anURL) : url->path;
     if (path.size() + 1 > static_cast<size_t>(maxBufLen)) return false;
     std::copy(path.begin(), path.end(), buffer);
@@ -375,9 +313,9 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef anURL, Boolean resolveAgainstB
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef anURL, CFStringRef pathComponent, Boolean isDirectory) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url || !CFStringFrom(pathComponent)) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string component = CFStringToUTF8(pathComponent);
-    return createSibling(url, CFPathJoin(url->path, component), isDirectory);
+    return createSibling(url, PlatformBase::PathJoin(url->path, component), isDirectory);
   });
 }
 
@@ -386,10 +324,10 @@ CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef anURL, C
 CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef anURL) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     const std::string& path = url->path;
     if (path == "/") return createSibling(url, "/", true);
-    std::string_view last = lastComponent(path);
+    std::string_view last = PlatformBase::PathLastComponent(path);
     if (last == "." || last == "..") return createSibling(url, path == "." ? std::string("..") : path + "/..", true);
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return createSibling(url, ".", true);
@@ -402,7 +340,7 @@ CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef anURL
 CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef, CFURLRef anURL, CFStringRef extension) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url || !CFStringFrom(extension)) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     std::string ext = CFStringToUTF8(extension);
     if (ext.empty() || ext.find('/') != std::string::npos || url->path == "/") return nullptr;
     return createSibling(url, url->path + "." + ext, url->directory);
@@ -413,7 +351,7 @@ CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef, CFURLRef anURL, C
 CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef, CFURLRef anURL) {
   const __CFURL* url = CFURLFrom(anURL);
   if (!url) return nullptr;
-  return CFGuarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&]() -> CFURLRef {
     size_t dot = extensionDot(url->path);
     return createSibling(url, dot == std::string::npos ? url->path : url->path.substr(0, dot), url->directory);
   });
@@ -488,7 +426,7 @@ int CFFileWriteAtomically(const std::string& requested, std::string_view content
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = CFPathJoin(folder, "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
+    temp = PlatformBase::PathJoin(folder, "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
                                   std::to_string(__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED)));
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return -errno;
@@ -525,7 +463,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, C
   SInt32& status = errorCode ? *errorCode : ignored;
   status = -EINVAL;
   if (!CFURLFrom(url)) return false;
-  return CFGuarded<Boolean>(false, [&]() -> Boolean {
+  return PlatformBase::Guarded<Boolean>(false, [&]() -> Boolean {
     std::string path = CFURLAbsolutePath(url);
     if (!resourceData) {
       struct stat info;
@@ -553,7 +491,7 @@ Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef dataToWrit
   status = -EINVAL;
   const __CFURL* u = CFURLFrom(url);
   if (!u) return false;
-  return CFGuarded<Boolean>(false, [&]() -> Boolean {
+  return PlatformBase::Guarded<Boolean>(false, [&]() -> Boolean {
     std::string path = CFURLAbsolutePath(url);
     if (!dataToWrite) {
       if (!u->directory) return false;
@@ -582,7 +520,7 @@ Boolean CFURLDestroyResource(CFURLRef url, SInt32* errorCode) {
   SInt32& status = errorCode ? *errorCode : ignored;
   status = -EINVAL;
   if (!CFURLFrom(url)) return false;
-  return CFGuarded<Boolean>(false, [&]() -> Boolean {
+  return PlatformBase::Guarded<Boolean>(false, [&]() -> Boolean {
     std::string path = CFURLAbsolutePath(url);
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {

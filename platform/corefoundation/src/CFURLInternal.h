@@ -4,6 +4,7 @@
 #include "CFBaseInternal.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/Paths.h>
 
 #include <string>
 #include <string_view>
@@ -38,15 +39,7 @@ CFURLRef CFURLCreateWithPOSIXPath(std::string_view path, bool isDirectory, CFURL
 // A relative URL without a base stays relative. Empty for NULL.
 std::string CFURLAbsolutePath(CFURLRef url);
 
-// Path helpers on tidied POSIX paths.
-std::string CFPathJoin(std::string_view directory, std::string_view component);
-// The components of a path; a leading "/" is not one of them.
-std::vector<std::string> CFPathComponents(std::string_view path);
-// "." and ".." resolved lexically; ".." above the root stays at the root.
-std::string CFPathStandardize(std::string_view path);
-// True when the name is usable as one path component inside a folder: not empty, no "/",
-// not "." or "..", no NUL.
-bool CFPathIsPlainComponent(std::string_view name);
+// Path helpers on tidied POSIX paths are PlatformBase's (PlatformBase/Paths.h).
 
 // Whole-file helpers with errno-style statuses (0 or a negative errno).
 int CFFileRead(const std::string& path, std::string& contents);

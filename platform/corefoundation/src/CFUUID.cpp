@@ -66,7 +66,7 @@ CFTypeID CFUUIDGetTypeID(void) { return kCFRuntimeIDUUID; }
 
 // A new random (version 4) UUID.
 CFUUIDRef CFUUIDCreate(CFAllocatorRef) {
-  return CFGuarded<CFUUIDRef>(nullptr, [&]() -> CFUUIDRef {
+  return PlatformBase::Guarded<CFUUIDRef>(nullptr, [&]() -> CFUUIDRef {
     std::random_device source;
     std::array<UInt8, 16> bytes;
     for (size_t i = 0; i < bytes.size(); i += 4) {
@@ -111,7 +111,7 @@ CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr) {
 CFStringRef CFUUIDCreateString(CFAllocatorRef, CFUUIDRef uuid) {
   const __CFUUID* u = uuidFrom(uuid);
   if (!u) return nullptr;
-  return CFGuarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(formatUUID(u->bytes)); });
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&] { return CFStringCreateFromUTF8(formatUUID(u->bytes)); });
 }
 
 // The interned UUID with the bytes. The table is never destroyed, so constant UUIDs outlive
@@ -123,7 +123,7 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 byte0, UInt8 byte
   static auto* lock = new std::mutex();
   std::array<UInt8, 16> bytes{byte0, byte1, byte2,  byte3,  byte4,  byte5,  byte6,  byte7,
                               byte8, byte9, byte10, byte11, byte12, byte13, byte14, byte15};
-  return CFGuarded<CFUUIDRef>(nullptr, [&]() -> CFUUIDRef {
+  return PlatformBase::Guarded<CFUUIDRef>(nullptr, [&]() -> CFUUIDRef {
     std::lock_guard<std::mutex> hold(*lock);
     auto found = table->find(bytes);
     if (found != table->end()) return found->second;

@@ -1,23 +1,25 @@
 // The objects behind the print system's references: sessions, tickets and printers.
 //
-// Each is a Core Foundation object (see CFRuntime.h) with a type ID from the range that the Core
-// Foundation library leaves to other libraries. The toolbox takes its IDs from the start of that
-// range, so the print system starts further on.
+// Each is a Core Foundation object (see CoreFoundation/CFRuntime.h) with a type ID from the
+// print system's range.
 #pragma once
 
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
 
-#include "CFRuntime.h"
+#include <CoreFoundation/CFRuntime.h>
 
 #include <string>
 #include <vector>
 
 enum : CFTypeID {
-  kPMRuntimeIDPrintSession = kCFRuntimeIDFirstForeign + 64,
+  kPMRuntimeIDPrintSession = kCFRuntimeIDFirstPrinting,
   kPMRuntimeIDTicket,
   kPMRuntimeIDPrinter
 };
+static_assert(CFRuntimeIDInRange(kPMRuntimeIDPrintSession, kCFRuntimeIDFirstPrinting, kCFRuntimeIDLastPrinting) &&
+                  CFRuntimeIDInRange(kPMRuntimeIDPrinter, kCFRuntimeIDFirstPrinting, kCFRuntimeIDLastPrinting),
+              "the print system's type IDs left its range");
 
 // One item at a ticket's top level: its value (a property list object), the client that set it
 // and whether later writes are refused.

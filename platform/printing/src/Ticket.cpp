@@ -1,6 +1,8 @@
 // Tickets: top-level items with client and lock, and the PPD dictionary.
 #include "PrintingObjects.h"
 
+#include <PlatformBase/Guard.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,13 +23,11 @@ std::unordered_set<const void*>& registry() {
 
 // Adds the ticket to the registry; false when there is no memory for it.
 bool registerTicket(const OpaquePMTicketRef* ticket) {
-  try {
+  return PlatformBase::Guarded<bool>(false, [&]() -> bool {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().insert(ticket);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool isString(CFTypeRef ref) { return ref && CFGetTypeID(ref) == CFStringGetTypeID(); }
@@ -63,13 +63,11 @@ OSStatus storeItem(PMTicketRef ref, CFStringRef clientID, CFStringRef key, CFTyp
     item->locked = locked != 0;
     return kPMNoError;
   }
-  try {
+  return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
     ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(key), CFRef<CFTypeRef>::retain(value),
                                          CFRef<CFStringRef>::retain(clientID), locked != 0});
-  } catch (...) {
-    return memFullErr;
-  }
-  return kPMNoError;
+    return kPMNoError;
+  });
 }
 
 }  // namespace

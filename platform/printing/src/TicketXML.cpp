@@ -1,6 +1,8 @@
 // A ticket as an XML property list, and back. The format is documented in Printing.h.
 #include "PrintingObjects.h"
 
+#include <PlatformBase/Guard.h>
+
 namespace {
 
 const CFStringRef kTypeKey = CFSTR("com.apple.ticket.type");
@@ -53,14 +55,14 @@ void readItem(const void* key, const void* value, void* context) {
     reader->status = kPMInvalidTicket;
     return;
   }
-  try {
+  bool stored = PlatformBase::Guarded(false, [&] {
     reader->ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
                                                  CFRef<CFTypeRef>::retain(itemValue),
                                                  CFRef<CFStringRef>::retain(static_cast<CFStringRef>(client)),
                                                  locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
-  } catch (...) {
-    reader->status = memFullErr;
-  }
+    return true;
+  });
+  if (!stored) reader->status = memFullErr;
 }
 
 // Copies one keyword -> choice pair into the ticket's PPD dictionary; both must be strings.

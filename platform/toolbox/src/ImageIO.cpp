@@ -1,7 +1,9 @@
 // ImageIO: image sources and images as Core Foundation objects over the shared decoders.
 #include <Toolbox/Images.h>
 
-#include "CFRuntime.h"
+#include <CoreFoundation/CFRuntime.h>
+#include <PlatformBase/Guard.h>
+
 #include "DrawingInternal.h"
 #include "ImageDecode.h"
 
@@ -9,11 +11,15 @@
 #include <new>
 #include <vector>
 
-// Type IDs from the foreign range, well clear of the toolbox's window and control types.
+// Type IDs from the toolbox's range, in its upper part so that windows and controls can take
+// the lower part if they become Core Foundation objects.
 enum : CFTypeID {
-  kTBRuntimeIDCGImage = kCFRuntimeIDFirstForeign + 48,
+  kTBRuntimeIDCGImage = kCFRuntimeIDFirstToolbox + 48,
   kTBRuntimeIDCGImageSource
 };
+static_assert(CFRuntimeIDInRange(kTBRuntimeIDCGImage, kCFRuntimeIDFirstToolbox, kCFRuntimeIDLastToolbox) &&
+                  CFRuntimeIDInRange(kTBRuntimeIDCGImageSource, kCFRuntimeIDFirstToolbox, kCFRuntimeIDLastToolbox),
+              "the image services' type IDs left the toolbox's range");
 
 struct CGImage : CFObject {
   ~CGImage() override { cairo_surface_destroy(picture); }
@@ -96,7 +102,7 @@ CFTypeID CGImageSourceGetTypeID(void) {
 // Reads and decodes the file the URL names.
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef) {
   if (!url) return nullptr;
-  try {
+  return PlatformBase::Guarded<CGImageSourceRef>(nullptr, [&]() -> CGImageSourceRef {
     UInt8 path[kTBMaxPathLength];
     if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return nullptr;
     std::vector<unsigned char> bytes;
@@ -112,9 +118,7 @@ CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef) {
       return source;
     }
     return makeSource(bytes.data(), bytes.size());
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef) {

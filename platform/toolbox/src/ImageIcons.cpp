@@ -3,6 +3,8 @@
 // Only the PNG-encoded members of a family are read (the kinds that carry sizes from 16 to 1024
 // pixels in current files); a family made only of the old run-length bitmaps is not supported.
 #include <Toolbox/Images.h>
+
+#include <PlatformBase/Guard.h>
 #include <Toolbox/MacMemory.h>
 
 #include "DrawingInternal.h"
@@ -45,7 +47,7 @@ struct PngMember {
 // Reads an icon family file into the caller's handle (or a new one).
 OSErr ReadIconFile(const FSSpec* iconFile, IconFamilyHandle* iconFamily) {
   if (!iconFile || !iconFamily) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     const void* end = std::memchr(iconFile->path, 0, sizeof iconFile->path);
     if (!end || iconFile->path[0] != '/') return paramErr;
     std::vector<unsigned char> bytes;
@@ -68,9 +70,7 @@ OSErr ReadIconFile(const FSSpec* iconFile, IconFamilyHandle* iconFamily) {
     std::memcpy(*h, bytes.data(), length);
     if (made) *iconFamily = reinterpret_cast<IconFamilyHandle>(h);
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // Decodes the largest PNG member of the family into a new icon reference.
@@ -82,7 +82,7 @@ OSStatus GetIconRefFromIconFamilyPtr(const IconFamilyResource* inIconFamilyPtr, 
   size_t length = familyLength(data, static_cast<size_t>(inSize));
   if (length == 0) return noIconDataAvailableErr;
 
-  try {
+  return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
     std::vector<PngMember> members;
     bool anyMember = false;
     for (size_t pos = 8; pos + 8 <= length;) {
@@ -119,9 +119,7 @@ OSStatus GetIconRefFromIconFamilyPtr(const IconFamilyResource* inIconFamilyPtr, 
       return noErr;
     }
     return status;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 OSErr AcquireIconRef(IconRef theIconRef) {

@@ -1,6 +1,8 @@
 // QuickTime-style graphics importers: a decoded picture with a destination rectangle and a port.
 #include <Toolbox/Images.h>
 
+#include <PlatformBase/Guard.h>
+
 #include "DrawingInternal.h"
 #include "ImageDecode.h"
 
@@ -34,7 +36,7 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
   if (!gi) return paramErr;
   *gi = nullptr;
   if (!theFile) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     std::string path = specPath(theFile);
     if (path.empty()) return paramErr;
     cairo_surface_t* picture = nullptr;
@@ -51,9 +53,7 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
     importer->dest = importer->natural;
     *gi = importer;
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect* naturalBounds) {

@@ -12,6 +12,8 @@
 
 #include "ControlPainter.h"
 
+#include <PlatformBase/Guard.h>
+
 #include <map>
 #include <new>
 #include <string>
@@ -249,32 +251,21 @@ void TBDrawControlTree(OpaqueControlRef* control);
 
 // ---- exceptions never leave an exported function -------------------------------------------
 
+// The toolbox's statuses for PlatformBase::Guarded: memFullErr when memory runs out,
+// eventInternalErr for any other exception.
 template <typename F>
 OSStatus TBGuard(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  } catch (...) {
-    return eventInternalErr;
-  }
+  return PlatformBase::Guarded<OSStatus>(memFullErr, eventInternalErr, std::forward<F>(body));
 }
 
 template <typename T, typename F>
 T TBGuardValue(T fallback, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return fallback;
-  }
+  return PlatformBase::Guarded<T>(fallback, std::forward<F>(body));
 }
 
 template <typename F>
 void TBGuardVoid(F&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
+  PlatformBase::GuardedVoid(std::forward<F>(body));
 }
 
 // ---- properties (ControlData.cpp) ----------------------------------------------------------

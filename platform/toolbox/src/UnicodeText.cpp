@@ -2,6 +2,10 @@
 // the presenters.
 #include "ToolboxObjects.h"
 
+#include <PlatformBase/Utf.h>
+
+#include <string_view>
+
 // The UTF-16 text of a string; empty for NULL.
 std::u16string TBStringFromCF(CFStringRef string) {
   std::u16string out;
@@ -22,86 +26,28 @@ CFStringRef TBCreateCFString(const std::u16string& text) {
 // UTF-8 of UTF-16 text; lone surrogates become U+FFFD.
 std::string TBUtf8(const std::u16string& text) {
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    UInt32 c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  PlatformBase::Utf16ToUtf8(text, out, PlatformBase::UtfErrors::Replace);
   return out;
 }
 
 // Decodes the scalar value at *pos and moves past it. Overlong forms, surrogates and values
 // beyond U+10FFFF are invalid.
 bool TBNextScalar(const char* bytes, size_t length, size_t* pos, UnicodeScalarValue* out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-  size_t i = *pos;
-  if (i >= length) return false;
-  UInt32 c = s[i];
-  int extra = 0;
-  UInt32 minimum = 0;
-  if (c < 0x80) {
-    extra = 0;
-  } else if ((c & 0xE0) == 0xC0) {
-    extra = 1, c &= 0x1F, minimum = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2, c &= 0x0F, minimum = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3, c &= 0x07, minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (length - i <= static_cast<size_t>(extra)) return false;
-  for (int k = 1; k <= extra; ++k) {
-    UInt32 b = s[i + static_cast<size_t>(k)];
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  *pos = i + 1 + static_cast<size_t>(extra);
-  *out = c;
+  char32_t scalar = 0;
+  size_t used = PlatformBase::DecodeUtf8Sequence(std::string_view(bytes, length), *pos, scalar);
+  if (!used) return false;
+  *pos += used;
+  *out = scalar;
   return true;
 }
 
 // Appends the scalar value as one or two UTF-16 units.
-void TBAppendScalar(std::u16string* text, UnicodeScalarValue scalar) {
-  if (scalar >= 0x10000) {
-    scalar -= 0x10000;
-    *text += static_cast<char16_t>(0xD800 + (scalar >> 10));
-    *text += static_cast<char16_t>(0xDC00 + (scalar & 0x3FF));
-  } else {
-    *text += static_cast<char16_t>(scalar);
-  }
-}
+void TBAppendScalar(std::u16string* text, UnicodeScalarValue scalar) { PlatformBase::AppendUtf16(*text, scalar); }
 
 // UTF-8 to UTF-16; false (and *out untouched) for invalid UTF-8.
 bool TBUtf16FromUtf8(const char* bytes, size_t length, std::u16string* out) {
   std::u16string result;
-  size_t pos = 0;
-  while (pos < length) {
-    UnicodeScalarValue c = 0;
-    if (!TBNextScalar(bytes, length, &pos, &c)) return false;
-    TBAppendScalar(&result, c);
-  }
+  if (!PlatformBase::Utf8ToUtf16(std::string_view(bytes, length), result)) return false;
   *out = std::move(result);
   return true;
 }

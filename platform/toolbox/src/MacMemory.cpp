@@ -1,4 +1,4 @@
-// Memory Manager handles. Icon families travel in handles, so the image services carry them.
+// Memory Manager handles (icon families, among others, travel in them).
 //
 // A handle is the address of a block record whose first member is the master pointer, so the
 // Handle (a pointer to the master pointer) leads back to its record.

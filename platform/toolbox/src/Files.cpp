@@ -3,6 +3,10 @@
 // use to name files.
 #include <Toolbox/Files.h>
 
+#include <PlatformBase/Guard.h>
+#include <PlatformBase/Paths.h>
+#include <PlatformBase/Utf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,6 +15,7 @@
 #include <dirent.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,99 +58,19 @@ std::string pathOf(const UInt8* buffer) {
   return std::string(reinterpret_cast<const char*>(buffer));
 }
 
-// The last component of an absolute path ("/" for the root).
-std::string leafOf(const std::string& path) {
-  if (path == "/") return path;
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// Decodes UTF-8 into UTF-16 units, at most max of them; malformed bytes become U+FFFD.
-UInt16 utf8ToUtf16(const std::string& text, UniChar* out, UInt16 max) {
-  UInt16 n = 0;
-  size_t i = 0;
-  auto put = [&](UniChar u) {
-    if (n < max) out[n++] = u;
-  };
-  while (i < text.size() && n < max) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    UInt32 cp = 0xfffd;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xe0) == 0xc0) {
-      len = 2;
-    } else if ((c & 0xf0) == 0xe0) {
-      len = 3;
-    } else if ((c & 0xf8) == 0xf0) {
-      len = 4;
-    }
-    if (len > 1) {
-      bool good = i + len <= text.size();
-      UInt32 v = c & (0xff >> (len + 1));
-      for (size_t k = 1; good && k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xc0) != 0x80) good = false;
-        v = (v << 6) | (cc & 0x3f);
-      }
-      static const UInt32 kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (good && v >= kMin[len] && v <= 0x10ffff && (v < 0xd800 || v > 0xdfff)) {
-        cp = v;
-      } else {
-        len = 1;
-      }
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      if (n + 2 > max) break;
-      cp -= 0x10000;
-      put(static_cast<UniChar>(0xd800 + (cp >> 10)));
-      put(static_cast<UniChar>(0xdc00 + (cp & 0x3ff)));
-    } else {
-      put(static_cast<UniChar>(cp));
-    }
+// The item's name as a catalog name: its UTF-16 form (malformed bytes become U+FFFD), cut to
+// what the record holds without splitting a surrogate pair.
+void storeName(std::string_view leaf, HFSUniStr255* name) {
+  std::u16string units;
+  PlatformBase::Utf8ToUtf16(leaf, units, PlatformBase::UtfErrors::Replace);
+  size_t n = 0;
+  while (n < units.size()) {
+    size_t length = PlatformBase::Utf16CharacterLength(units, n);
+    if (n + length > 255) break;
+    n += length;
   }
-  return n;
-}
-
-// Encodes UTF-16 units as UTF-8; unpaired surrogates become U+FFFD.
-std::string utf16ToUtf8(const UniChar* units, UInt32 count) {
-  std::string out;
-  for (UInt32 i = 0; i < count; ++i) {
-    UInt32 cp = units[i];
-    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < count && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
-      cp = 0x10000 + ((cp - 0xd800) << 10) + (units[i + 1] - 0xdc00);
-      ++i;
-    } else if (cp >= 0xd800 && cp <= 0xdfff) {
-      cp = 0xfffd;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xc0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xe0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-  }
-  return out;
+  std::memcpy(name->unicode, units.data(), n * sizeof(UniChar));
+  name->length = static_cast<UInt16>(n);
 }
 
 // Fills the outputs of FSGetCatalogInfo for the item at path, whose stat is st.
@@ -160,8 +85,8 @@ void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoB
     }
     if ((whichInfo & kFSCatInfoDataSizes) && !folder) info->dataLogicalSize = static_cast<UInt64>(st.st_size);
   }
-  std::string leaf = leafOf(path);
-  if (name) name->length = utf8ToUtf16(leaf, name->unicode, 255);
+  std::string_view leaf = PlatformBase::PathLastComponent(path);
+  if (name) storeName(leaf, name);
   if (fileSpec) {
     std::memset(fileSpec, 0, sizeof *fileSpec);
     size_t n = std::min<size_t>(leaf.size(), 63);
@@ -176,7 +101,7 @@ void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoB
 // A reference to the existing item at path, made absolute and free of "." and "..".
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
   if (!path || !ref || !*path) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
     char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
     if (!resolved) return statusForErrno(errno);
     std::string absolute(resolved);
@@ -188,9 +113,7 @@ OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
     *ref = made;
     if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // The reference's path as a C string in the caller's buffer.
@@ -207,56 +130,52 @@ OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
 // The reference of what the fileSpec names, which must still exist.
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   if (!source || !newRef) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     std::string path = pathOf(source->path);
     if (path.empty() || path[0] != '/') return paramErr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
     storePath(path, newRef->hidden);
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // Flags, size, name, fileSpec and parent of the item the reference names.
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo, HFSUniStr255* outName,
                        FSSpec* fsSpec, FSRef* parentRef) {
   if (!ref) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     std::string path = pathOf(ref->hidden);
     if (path.empty() || path[0] != '/') return paramErr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
     describeItem(path, st, whichInfo, catalogInfo, outName, fsSpec);
-    if (parentRef) storePath(parentOf(path), parentRef->hidden);
+    if (parentRef) storePath(std::string(PlatformBase::PathParent(path)), parentRef->hidden);
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // The child of a folder by its UTF-16 name; fnfErr (with the reference filled) when it is absent.
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name, UInt32, FSRef* newRef) {
   if (!parentRef || !newRef || !name || nameLength == 0 || nameLength > 255) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     std::string folder = pathOf(parentRef->hidden);
     if (folder.empty() || folder[0] != '/') return paramErr;
-    std::string leaf = utf16ToUtf8(name, nameLength);
+    std::string leaf;
+    PlatformBase::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), nameLength), leaf,
+                              PlatformBase::UtfErrors::Replace);
     // A name is one path component: no separators and no walking up or staying put.
     if (leaf.find('/') != std::string::npos || leaf.find('\0') != std::string::npos || leaf == "." || leaf == "..") {
       return bdNamErr;
     }
-    std::string path = joinPath(folder, leaf);
+    std::string path = PlatformBase::PathJoin(folder, leaf);
     FSRef made;
     if (!storePath(path, made.hidden)) return bdNamErr;
     *newRef = made;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // Opens a one-level listing of a folder.
@@ -265,11 +184,11 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
   *iterator = nullptr;
   if (iteratorFlags != kFSIterateFlat) return paramErr;
   std::string folder;
-  try {
-    folder = pathOf(container->hidden);
-  } catch (...) {
+  if (!PlatformBase::Guarded(false, [&] {
+        folder = pathOf(container->hidden);
+        return true;
+      }))
     return memFullErr;
-  }
   if (folder.empty() || folder[0] != '/') return paramErr;
   auto* it = new (std::nothrow) OpaqueFSIterator;
   if (!it) return memFullErr;
@@ -298,7 +217,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
   if (actualObjects) *actualObjects = 0;
   if (containerChanged) *containerChanged = false;
   if (!iterator || !iterator->dir || !actualObjects || maximumObjects == 0) return paramErr;
-  try {
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     ItemCount count = 0;
     while (count < maximumObjects) {
       errno = 0;
@@ -308,7 +227,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
         return errno ? statusForErrno(errno) : OSErr{errFSNoMoreItems};
       }
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      std::string path = joinPath(iterator->folder, entry->d_name);
+      std::string path = PlatformBase::PathJoin(iterator->folder, entry->d_name);
       struct stat st;
       // An item that went away between the listing and now is skipped; so is one whose path
       // does not fit a reference.
@@ -320,9 +239,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
     }
     *actualObjects = count;
     return noErr;
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 // The reference of the item a file URL names; false when it does not exist.

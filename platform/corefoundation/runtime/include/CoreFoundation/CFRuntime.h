@@ -1,4 +1,6 @@
-// The object model behind every Core Foundation reference.
+// The object model behind every Core Foundation reference, for the libraries that define
+// Core Foundation objects of their own (the toolbox and the print system). Not installed for
+// clients of the public API.
 //
 // Each CF type is a C++ struct deriving from CFObject whose name is the opaque struct of the
 // public header (struct __CFString : CFObject). Objects are created with `new (std::nothrow)`,
@@ -11,10 +13,25 @@
 #include <cstdint>
 #include <string>
 
-// Fixed type IDs, one per class.
+// Type IDs are fixed, and each library that defines Core Foundation objects owns one range of
+// them. A library asserts at compile time that its IDs stay inside its range, so that two
+// libraries never hand out the same ID.
 enum : CFTypeID {
   kCFRuntimeIDNotAType = 0,
-  kCFRuntimeIDNull = 1,
+  kCFRuntimeIDFirstCoreFoundation = 1,
+  kCFRuntimeIDLastCoreFoundation = 63,
+  kCFRuntimeIDFirstToolbox = 64,  // the toolbox and its image services
+  kCFRuntimeIDLastToolbox = 127,
+  kCFRuntimeIDFirstPrinting = 128,
+  kCFRuntimeIDLastPrinting = 191,
+};
+
+// True when id lies in the range [first, last]; for the static_asserts of each library.
+constexpr bool CFRuntimeIDInRange(CFTypeID id, CFTypeID first, CFTypeID last) { return id >= first && id <= last; }
+
+// The Core Foundation library's own classes, one ID each.
+enum : CFTypeID {
+  kCFRuntimeIDNull = kCFRuntimeIDFirstCoreFoundation,
   kCFRuntimeIDAllocator,
   kCFRuntimeIDString,
   kCFRuntimeIDNumber,
@@ -29,8 +46,7 @@ enum : CFTypeID {
   kCFRuntimeIDCharacterSet,
   kCFRuntimeIDLocale,
   kCFRuntimeIDNumberFormatter,
-  // Types defined outside this library (toolbox, printing) take IDs from here on.
-  kCFRuntimeIDFirstForeign = 64
+  kCFRuntimeIDEndCoreFoundation  // one past the last class above
 };
 
 // Exported so that the toolbox and the print system, other shared libraries, can derive from it

@@ -1,0 +1,115 @@
+// Writing property lists: objects made into libplist nodes and written as XML. Dates, read as
+// numbers, are written back as reals.
+#include "CFPropertyListInternal.h"
+
+#include "CFStringInternal.h"
+
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFPropertyList.h>
+#include <CoreFoundation/CFRef.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- Objects to libplist nodes --------------------------------------------------------------
+
+// UTF-8 for a string that XML can carry; false for lone surrogates and control characters
+// other than tab, line feed and carriage return (libplist would drop them silently).
+bool xmlText(CFStringRef string, std::string& out) {
+  out.clear();
+  if (!PlatformBase::Utf16ToUtf8(CFStringUnits(string), out)) return false;
+  for (unsigned char c : out)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+plist_t nodeFromObject(CFTypeRef object, int depth) {
+  if (!object || depth > kCFPropertyListMaxDepth) return nullptr;
+  CFTypeID type = CFGetTypeID(object);
+  if (type == CFStringGetTypeID()) {
+    std::string text;
+    if (!xmlText(static_cast<CFStringRef>(object), text)) return nullptr;
+    return plist_new_string(text.c_str());
+  }
+  if (type == CFNumberGetTypeID()) {
+    auto number = static_cast<CFNumberRef>(object);
+    if (CFNumberIsFloatType(number)) {
+      Float64 value = 0;
+      CFNumberGetValue(number, kCFNumberFloat64Type, &value);
+      return plist_new_real(value);
+    }
+    SInt64 value = 0;
+    CFNumberGetValue(number, kCFNumberSInt64Type, &value);
+    return plist_new_uint(static_cast<uint64_t>(value));
+  }
+  if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(object)) ? 1 : 0);
+  if (type == CFDataGetTypeID()) {
+    auto data = static_cast<CFDataRef>(object);
+    CFIndex length = CFDataGetLength(data);
+    static const char kEmpty = 0;
+    const char* bytes = length > 0 ? reinterpret_cast<const char*>(CFDataGetBytePtr(data)) : &kEmpty;
+    return plist_new_data(bytes, static_cast<uint64_t>(length > 0 ? length : 0));
+  }
+  bool container = type == CFArrayGetTypeID() || type == CFDictionaryGetTypeID();
+  if (container && depth >= kCFPropertyListMaxDepth) return nullptr;
+  if (type == CFArrayGetTypeID()) {
+    auto array = static_cast<CFArrayRef>(object);
+    PlistOwner node(plist_new_array());
+    if (!node) return nullptr;
+    CFIndex n = CFArrayGetCount(array);
+    for (CFIndex k = 0; k < n; ++k) {
+      plist_t item = nodeFromObject(CFArrayGetValueAtIndex(array, k), depth + 1);
+      if (!item) return nullptr;
+      plist_array_append_item(node.get(), item);
+    }
+    return node.release();
+  }
+  if (type == CFDictionaryGetTypeID()) {
+    auto dict = static_cast<CFDictionaryRef>(object);
+    CFIndex n = CFDictionaryGetCount(dict);
+    std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+    if (n > 0) CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+    // Keys in code point order, so that equal dictionaries give the same text.
+    std::vector<std::pair<std::string, const void*>> entries;
+    for (CFIndex k = 0; k < n; ++k) {
+      std::string key;
+      if (!CFIsType(keys[k], kCFRuntimeIDString) || !xmlText(static_cast<CFStringRef>(keys[k]), key)) return nullptr;
+      entries.emplace_back(std::move(key), values[k]);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    PlistOwner node(plist_new_dict());
+    if (!node) return nullptr;
+    for (const auto& [key, value] : entries) {
+      plist_t item = nodeFromObject(value, depth + 1);
+      if (!item) return nullptr;
+      plist_dict_set_item(node.get(), key.c_str(), item);
+    }
+    return node.release();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// XML text of the property list; NULL for NULL, objects that are no property list, strings
+// that XML cannot carry, and nesting beyond the limit.
+CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
+  if (!propertyList) return nullptr;
+  return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
+    PlistOwner root(nodeFromObject(propertyList, 0));
+    if (!root) return nullptr;
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) return nullptr;
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml), static_cast<CFIndex>(length));
+    plist_to_xml_free(xml);
+    return data;
+  });
+}

@@ -1,0 +1,10 @@
+// SysBeep: a beep is handed to the host's presenter.
+#include "ToolboxObjects.h"
+
+extern "C" {
+
+void SysBeep(SInt16 duration) {
+  TBGuardVoid([&] { TBPresentBeep(duration); });
+}
+
+}  // extern "C"
