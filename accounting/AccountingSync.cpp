@@ -1,8 +1,8 @@
 // Sync between the ticket and the record.
-#include "accounting/AccountingSync.h"
+#include <Accounting/AccountingSync.h>
 
-#include "plugin/AccountingContext.h"
-#include "support/PDEHooks.h"
+#include <Plugin/AccountingContext.h>
+#include <Support/PDEHooks.h>
 
 // Checks the arguments and finds the session's print-settings ticket. Moving the accounting keys
 // in either direction is not done yet.

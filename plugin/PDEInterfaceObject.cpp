@@ -1,10 +1,10 @@
 // The PDE interface object: its creation, reference counting and API version.
-#include "PDEInterfaceObject.h"
+#include <Plugin/PDEInterfaceObject.h>
 
-#include "PluginMemory.h"
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PluginMemory.h>
 
 // Builds the object and its table in slot order.
 PDEInterface* PDECreateInterface() noexcept {

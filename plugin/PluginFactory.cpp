@@ -1,11 +1,11 @@
 // The plug-in factory and the factory object's IUnknown operations.
-#include "PluginFactory.h"
+#include <Plugin/PluginFactory.h>
 
 #include <CoreFoundation/CFRef.h>
 #include <Printing/PDEInterface.h>
 
-#include "PDEInterfaceObject.h"
-#include "PluginMemory.h"
+#include <Plugin/PDEInterfaceObject.h>
+#include <Plugin/PluginMemory.h>
 
 namespace {
 

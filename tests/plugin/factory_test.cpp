@@ -6,12 +6,12 @@
 
 #include <cstddef>
 
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
-#include "plugin/PDEInterfaceObject.h"
-#include "plugin/PluginFactory.h"
-#include "plugin/PluginMemory.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PDEInterfaceObject.h>
+#include <Plugin/PluginFactory.h>
+#include <Plugin/PluginMemory.h>
 
 namespace {
 

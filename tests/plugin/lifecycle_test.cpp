@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
-#include "plugin/PluginMemory.h"
-#include "support/PDEHooks.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PluginMemory.h>
+#include <Support/PDEHooks.h>
 
 namespace {
 

@@ -1,20 +1,20 @@
 // The PDE operations that create, describe and free an Accounting pane instance.
 //
-// Slots 3, 4, 6, 8 and 9 of the PDE interface; Sync (slot 5) and Open (slot 7) are in accounting/.
-// Each calls its support-library hook first. No exception leaves any of them.
+// Slots 3, 4, 6 and 9 of the PDE interface; Sync (slot 5) and the Open/Close pair (slots 7 and 8)
+// are in accounting/. Each calls its support-library hook first. No exception leaves any of them.
 #pragma once
 
 #include <Printing/PDEInterface.h>
 
-#include "plugin/AccountingContext.h"
+#include <Plugin/AccountingContext.h>
 
 #define kAccountingBundleID "com.sarvi.print.pde.Accounting_kp240mnc"
 #define kAccountingPaneKind "com.sarvi.print.pde.AccountingKind"
 enum : OSType { kAccountingCreator = PDE_FOUR_CHAR('p', 'd', 'e', ' ') };
 enum : UInt32 { kAccountingPaneWidth = 150, kAccountingPaneHeight = 378 };
 
-// The record made by the most recent Prolog, until its Terminate (then NULL). Read by the key
-// filter to learn the accounting mode.
+// The record made by the most recent Prolog, until its Terminate (then NULL). Written only by
+// Prolog and Terminate (AccountingLifecycle.cpp); everyone else reads it. Main thread only.
 extern AccountingContext* gContext;
 
 // Allocates and describes a new instance. -9530 without memory, out-parameters untouched then.
@@ -24,12 +24,8 @@ OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, C
 // button and installs the window handler.
 OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
                     PMPrintSession printSession) noexcept;
-// Adds no summary lines; the arrays stay as the host set them.
+// Adds no summary lines: creates no arrays and leaves both out-parameters as the host set them.
 OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray, CFArrayRef* summaryArray) noexcept;
-// Removes the command handler that Open installed. -9530 for a null context.
-OSStatus Close(PMPDEContext context) noexcept;
-// Releases what the record owns and frees it. -9530 for a null context.
+// Releases what the record owns (title, handler installations, image manager) and frees it.
+// -9530 for a null context.
 OSStatus Terminate(PMPDEContext context, OSStatus status) noexcept;
-
-// Removes and disposes of the command handler installation of Open, if there is one.
-void RemoveAccountingCommandHandler(AccountingContext* ctx) noexcept;

@@ -1,4 +1,6 @@
 // The state of one Accounting pane instance, shared by the plug-in frame and the accounting code.
+// This header is the whole of the AccountingContextRecord target: accounting/ and plugin/ both
+// include it, neither includes the other's units for it.
 //
 // Prolog allocates the record zero-filled and sets its defaults; its address is the context
 // handle that the host passes back to every later PDE operation; Terminate frees it. References
@@ -8,9 +10,8 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <Printing/Printing.h>
+#include <Support/ImageImportManager.h>
 #include <Toolbox/Toolbox.h>
-
-class ImageImportManager;
 
 // Size of every code buffer of the record: at most 79 bytes of text and the terminating NUL.
 enum { kAccountingTextBufferSize = 80 };
@@ -107,7 +108,3 @@ struct AccountingContext {
   // Images of the bundle's Resources folder; owned, made by Open and destroyed by Terminate.
   ImageImportManager* imageManager;
 };
-
-// Destroys and frees an image manager that Open made. It lives with the image code of the
-// support library; Terminate calls it.
-void DeleteImageImportManager(ImageImportManager* manager) noexcept;
