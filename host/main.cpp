@@ -192,6 +192,7 @@ int run(int argc, char** argv) {
   config.nibPath = nib;
   config.printerName = printer.name;
   config.session = session.get();
+  config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
   config.onPrint = [&options, &printer](PMTicketRef printTicket, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
