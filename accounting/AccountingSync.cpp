@@ -4,8 +4,7 @@
 #include <Plugin/AccountingContext.h>
 #include <Support/PDEHooks.h>
 
-// Checks the arguments and finds the session's print-settings ticket. Moving the accounting keys
-// in either direction is not done yet.
+// Checks the arguments and finds the session's print-settings ticket; the keys do not move yet.
 OSStatus Sync(PMPDEContext context, PMPrintSession printSession, PMPDESyncDirection syncDirection) noexcept {
   SarviPDESync(context, printSession, syncDirection);
   if (!context || !printSession) return kPMInvalidPrintSession;

@@ -93,6 +93,18 @@ void expectPrologDefaults(const AccountingContext& ctx) {
   for (const auto& p : pointers) EXPECT_EQ(p.pointer, nullptr) << p.name;
 }
 
+// Prolog with out-parameters of its own; the title it hands out goes to *title when asked.
+AccountingContext* runProlog(CFStringRef* title = nullptr) {
+  PMPDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr;
+  CFStringRef givenTitle = nullptr;
+  UInt32 maxH = 0, maxV = 0;
+  EXPECT_EQ(Prolog(&context, &creator, &kind, &givenTitle, &maxH, &maxV), noErr);
+  if (title) *title = givenTitle;
+  return static_cast<AccountingContext*>(context);
+}
+
 // A print dialog window with a parent user pane and a default (Print) button, and a session.
 class LifecycleTest : public ::testing::Test {
  protected:
@@ -117,15 +129,7 @@ class LifecycleTest : public ::testing::Test {
     ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
     ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
   }
-  AccountingContext* prolog() {
-    PMPDEContext context = nullptr;
-    OSType creator = 0;
-    CFStringRef kind = nullptr;
-    CFStringRef title = nullptr;
-    UInt32 maxH = 0, maxV = 0;
-    EXPECT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
-    return static_cast<AccountingContext*>(context);
-  }
+  AccountingContext* prolog() { return runProlog(); }
   // True when the installation is still in place: removing it then succeeds (and is undone).
   static bool stillInstalled(EventHandlerRef installation) { return RemoveEventHandler(installation) == noErr; }
 
@@ -322,18 +326,14 @@ TEST(LifecycleBundle, PrologTakesTheLocalizedTitleFromItsBundle) {
   // Opening the bundle makes it known to the process; its code is not loaded.
   CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
   ASSERT_TRUE(bundle);
-  PMPDEContext context = nullptr;
-  OSType creator = 0;
-  CFStringRef kind = nullptr;
   CFStringRef title = nullptr;
-  UInt32 maxH = 0, maxV = 0;
-  ASSERT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
-  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  AccountingContext* ctx = runProlog(&title);
+  ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ctx->pluginBundle, bundle.get());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title, ctx->paneTitle) << "the record keeps the title it hands out";
   EXPECT_TRUE(CFEqual(title, CFSTR("Accounting")));
-  EXPECT_EQ(Terminate(context, noErr), noErr);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
 }
 
 }  // namespace

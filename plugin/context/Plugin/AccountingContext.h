@@ -105,6 +105,7 @@ struct AccountingContext {
   // Bundle whose help book the Help commands open, from the Print button's 'SPDE'/'MBND'
   // property; not owned.
   CFBundleRef helpBundle;
-  // Images of the bundle's Resources folder; owned, made by Open and destroyed by Terminate.
+  // Images of the bundle's Resources folder; owned, destroyed by Terminate. It is to be made when
+  // the pane is built; no code makes one yet, so it stays null.
   ImageImportManager* imageManager;
 };

@@ -17,11 +17,15 @@ enum : UInt32 { kAccountingPaneWidth = 150, kAccountingPaneHeight = 378 };
 // Prolog and Terminate (AccountingLifecycle.cpp); everyone else reads it. Main thread only.
 extern AccountingContext* gContext;
 
-// Allocates and describes a new instance. -9530 without memory, out-parameters untouched then.
+// Allocates and describes a new instance and makes it gContext. The title is the record's own
+// (released by Terminate); the kind is a constant string. -9530 without memory and -50 for a
+// null context pointer, out-parameters untouched then.
 OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
                 UInt32* maxV) noexcept;
-// Takes the parent user pane and the session, loads the record from the ticket, finds the Print
-// button and installs the window handler.
+// Takes the parent user pane and the session (borrowed until Terminate), runs Sync with
+// kSyncDirectionSetUserSettings (which only checks for the ticket today), finds the host's
+// window and Print button when that succeeds, and installs the window handler. With a null
+// context or session it returns the hook's result and does nothing else.
 OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, ControlRef parentUserPane,
                     PMPrintSession printSession) noexcept;
 // Adds no summary lines: creates no arrays and leaves both out-parameters as the host set them.
