@@ -1,9 +1,8 @@
-// Open: the command handler of a shown pane.
-#include "accounting/AccountingPanel.h"
+// Open and Close: the command handler of a shown pane.
+#include <Accounting/AccountingPanel.h>
 
-#include "accounting/AccountingEvents.h"
-#include "plugin/AccountingLifecycle.h"
-#include "support/PDEHooks.h"
+#include <Accounting/AccountingEvents.h>
+#include <Support/PDEHooks.h>
 
 namespace {
 
@@ -11,8 +10,14 @@ const EventTypeSpec kCommandEvents[] = {{kEventClassCommand, kEventCommandProces
 
 }  // namespace
 
-// Installs accountingEventHandler for commands on the host's window. Building the pane from its
-// nib is not done yet.
+void RemoveAccountingCommandHandler(AccountingContext* ctx) noexcept {
+  if (ctx->commandHandlerRef) RemoveEventHandler(ctx->commandHandlerRef);
+  ctx->commandHandlerRef = nullptr;
+  if (ctx->commandHandlerUPP) DisposeEventHandlerUPP(ctx->commandHandlerUPP);
+  ctx->commandHandlerUPP = nullptr;
+}
+
+// Installs accountingEventHandler for commands on the host's window.
 OSStatus Open(PMPDEContext context) noexcept {
   OSStatus status = SarviPDEOpen(context);
   AccountingContext* ctx = static_cast<AccountingContext*>(context);
@@ -23,5 +28,14 @@ OSStatus Open(PMPDEContext context) noexcept {
   ctx->hostWindow = GetControlOwner(ctx->embedderControl);
   if (EventTargetRef target = GetWindowEventTarget(ctx->hostWindow))
     InstallEventHandler(target, ctx->commandHandlerUPP, 1, kCommandEvents, ctx, &ctx->commandHandlerRef);
+  return status;
+}
+
+// Removes the command handler that the matching Open installed.
+OSStatus Close(PMPDEContext context) noexcept {
+  OSStatus status = SarviPDEClose(context);
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  if (!ctx) return kPMInvalidPDEContext;
+  RemoveAccountingCommandHandler(ctx);
   return status;
 }

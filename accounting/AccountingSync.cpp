@@ -1,11 +1,10 @@
 // Sync between the ticket and the record.
-#include "accounting/AccountingSync.h"
+#include <Accounting/AccountingSync.h>
 
-#include "plugin/AccountingContext.h"
-#include "support/PDEHooks.h"
+#include <Plugin/AccountingContext.h>
+#include <Support/PDEHooks.h>
 
-// Checks the arguments and finds the session's print-settings ticket. Moving the accounting keys
-// in either direction is not done yet.
+// Checks the arguments and finds the session's print-settings ticket; the keys do not move yet.
 OSStatus Sync(PMPDEContext context, PMPrintSession printSession, PMPDESyncDirection syncDirection) noexcept {
   SarviPDESync(context, printSession, syncDirection);
   if (!context || !printSession) return kPMInvalidPrintSession;

@@ -2,6 +2,8 @@
 
 #include "HostStrings.h"
 
+#include <Accounting/AccountingTicketKeys.h>
+
 // The PPD interface is what the print system offers for printer descriptions; its deprecation
 // notes are about a future without PPDs, which this dialog does not live in.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -175,15 +177,15 @@ std::vector<std::pair<std::string, std::string>> JobOptionsFromTicket(PMTicketRe
 
   SInt32 mode = 1;
   SInt32 atDevice = 0;
-  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR("com.sarvi.Act.sjtf.On"), &mode);
-  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR("com.sarvi.Act.sjtf.EAD"), &atDevice);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyOn), &mode);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyEAD), &atDevice);
   if (mode != 1 && atDevice == 0) {
     struct CodeOption {
       CFStringRef key;
       const char* attribute;
     };
-    const CodeOption codes[] = {{CFSTR("com.sarvi.Act.sjtf.UID"), "job-accounting-user-id"},
-                                {CFSTR("com.sarvi.Act.sjtf.AID"), "job-account-id"}};
+    const CodeOption codes[] = {{CFSTR(kAccountingKeyUID), "job-accounting-user-id"},
+                                {CFSTR(kAccountingKeyAID), "job-account-id"}};
     for (const CodeOption& code : codes) {
       char buffer[80] = "";
       if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, code.key, sizeof buffer, kCFStringEncodingUTF8, buffer) ==

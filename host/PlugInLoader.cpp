@@ -31,22 +31,9 @@ CFRef<CFURLRef> folderURL(const std::string& path) {
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()), true));
 }
 
-// A UUID object from one of the identifier strings of the PDE headers.
-CFRef<CFUUIDRef> uuidFromString(const char* text) {
-  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8));
-  if (!string) return {};
-  return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
-}
-
 // Asks the plug-in's factories for the PDE type, in order, for a PDE interface.
 std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const std::string& path, std::string& error) {
-  CFRef<CFUUIDRef> type = uuidFromString(kPDETypeIDStr);
-  CFRef<CFUUIDRef> interfaceID = uuidFromString(kPDEInterfaceIDStr);
-  if (!type || !interfaceID) {
-    error = "cannot make the PDE identifiers";
-    return nullptr;
-  }
-  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(type.get(), plugIn.get()));
+  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(kPDETypeID, plugIn.get()));
   CFIndex count = factories ? CFArrayGetCount(factories.get()) : 0;
   if (count == 0) {
     error = "bundle " + path + " registers no factory for the print-dialog extension type " + kPDETypeIDStr;
@@ -56,13 +43,13 @@ std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const
   error.clear();
   for (CFIndex i = 0; i < count; ++i) {
     CFUUIDRef factoryID = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), i));
-    UnknownRef factory(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, type.get()));
+    UnknownRef factory(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, kPDETypeID));
     if (!factory.get()) {
       error = "the factory of bundle " + path + " made no object (its function is missing or refused the type)";
       continue;
     }
     void* found = nullptr;
-    HRESULT result = (*factory.get())->QueryInterface(factory.get(), CFUUIDGetUUIDBytes(interfaceID.get()), &found);
+    HRESULT result = (*factory.get())->QueryInterface(factory.get(), CFUUIDGetUUIDBytes(kPDEInterfaceID), &found);
     if (result != S_OK || !found) {
       char code[16];
       std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
@@ -124,7 +111,6 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
   }
   std::sort(paths.begin(), paths.end());
 
-  CFRef<CFUUIDRef> type = uuidFromString(kPDETypeIDStr);
   for (const std::string& path : paths) {
     CFRef<CFURLRef> url = folderURL(path);
     CFRef<CFPlugInRef> plugIn(url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr);
@@ -133,7 +119,7 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
       continue;
     }
     contents.bundles.push_back(plugIn);
-    CFRef<CFArrayRef> factories(type ? CFPlugInFindFactoriesForPlugInTypeInPlugIn(type.get(), plugIn.get()) : nullptr);
+    CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(kPDETypeID, plugIn.get()));
     if (!factories || CFArrayGetCount(factories.get()) == 0) continue;  // a helper bundle, kept open
     std::string why;
     auto extension = loadFromPlugIn(plugIn, path, why);

@@ -3,6 +3,7 @@
 #include "HostStrings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace host {
 
@@ -167,8 +168,10 @@ bool PrintDialog::startExtensions(std::string& error) {
     UInt32 maxV = 0;
     status = slots.Prolog(&pane.context, &creator, &kind, &title, &maxH, &maxV);
     if (status != noErr) {
-      error = "Prolog of " + extension->path() + " failed (" + statusText(status) + ")";
-      return false;
+      // No context exists, so nothing is owed: the dialog goes on without this pane.
+      std::fprintf(stderr, "pde-host: dropped the pane of %s: Prolog failed (%s)\n", extension->path().c_str(),
+                   statusText(status).c_str());
+      continue;
     }
     pane.title = title ? ToUTF8(title) : std::string();
     if (pane.title.empty()) pane.title = kind ? ToUTF8(kind) : extension->path();
@@ -220,7 +223,23 @@ bool PrintDialog::startExtensions(std::string& error) {
       return false;
     }
   }
+  // A ticket given from outside is put in place under extensions that have initialized: each
+  // sets its settings from it, as after a saved ticket is chosen.
+  if (config_.ticketLoaded) {
+    for (Pane& pane : panes_) {
+      if (!pane.extension) continue;
+      OSStatus status = syncFromTicket(pane);
+      if (status != noErr) {
+        error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+        return false;
+      }
+    }
+  }
   return true;
+}
+
+OSStatus PrintDialog::syncFromTicket(Pane& pane) {
+  return pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetUserSettings);
 }
 
 // Places the controls around a pane area of the size and sizes the window to fit.
@@ -315,7 +334,14 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
   if (!pane.extension) {
     fillSummary();
   } else {
-    OSStatus status = pane.extension->slots().Open(pane.context);
+    // The ticket may have changed since the pane last saw it (another pane's Sync, a Print
+    // that was stopped after the ticket was written): the pane is brought in line first.
+    OSStatus status = syncFromTicket(pane);
+    if (status != noErr) {
+      error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+      return false;
+    }
+    status = pane.extension->slots().Open(pane.context);
     if (status != noErr) {
       error = "the pane " + pane.title + " did not open (" + statusText(status) + ")";
       return false;
@@ -350,9 +376,11 @@ void PrintDialog::fillSummary() {
     CFArrayRef titles = nullptr;
     CFArrayRef summaries = nullptr;
     OSStatus status = pane.extension->slots().GetSummaryText(pane.context, &titles, &summaries);
+    // The arrays are the host's to release, whatever the status.
     CFRef<CFArrayRef> ownTitles(titles);
     CFRef<CFArrayRef> ownSummaries(summaries);
     if (status != noErr || !titles || !summaries) continue;
+    if (CFGetTypeID(titles) != CFArrayGetTypeID() || CFGetTypeID(summaries) != CFArrayGetTypeID()) continue;
     CFIndex count = std::min(CFArrayGetCount(titles), CFArrayGetCount(summaries));
     for (CFIndex i = 0; i < count; ++i) {
       auto title = static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles, i));

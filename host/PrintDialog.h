@@ -1,10 +1,20 @@
 // The print dialog: the host's window from its nib, the extensions' panes in it, and the PDE
 // lifecycle around them.
 //
-// Lifecycle of every extension: GetAPIVersion, Prolog, Initialize when the dialog is made; Open
-// when its pane is chosen and Close when another pane (or none) is; Sync(0) and GetSummaryText
-// when a Print goes on; Close of an open pane, Terminate and (through LoadedExtension) Release
-// when the dialog ends. Sync(1) is the extension's own business inside Initialize.
+// Lifecycle of every extension, as a print dialog drives it:
+//   - when the dialog is made: GetAPIVersion, Prolog, Initialize (the extension loads itself
+//     from the session's ticket there). A Prolog that fails drops that pane (noted on standard
+//     error); any other failure stops the dialog from coming up.
+//   - when the ticket was given from outside (--ticket FILE): Sync(1) on every extension once
+//     all are initialized, the way a dialog syncs its panes after it puts a saved ticket in
+//     place.
+//   - when its pane is chosen: Sync(1), so that the pane shows the ticket as it is now, then
+//     Open; Close when another pane (or none) is chosen.
+//   - when a Print goes on: Sync(0) on every extension, then GetSummaryText (the extension
+//     creates the arrays, the dialog releases them), then the ticket is used.
+//   - when the dialog ends: Close of an open pane, Terminate with the final status (0 after a
+//     Print, -128 otherwise), and (through LoadedExtension) Release.
+// The Summary pane asks every extension for GetSummaryText when it is shown.
 //
 // Print: the Print button is the window's default button with the command 'ok  '. The
 // extensions' handlers see its control hit and the command first; the dialog's own command
@@ -34,6 +44,7 @@ struct DialogConfig {
   std::string nibPath;                       // the host's PrintDialog.nib
   std::string printerName;                   // shown on the printer line
   PMPrintSession session = nullptr;          // borrowed; holds the printer and the ticket
+  bool ticketLoaded = false;                 // the session's ticket came from a file
   PrintAction onPrint;                       // may be empty
   Transcript* transcript = nullptr;
 };
@@ -99,6 +110,7 @@ class PrintDialog {
   void layout(int paneWidth, int paneHeight);
   void fitPaneContent(ControlRef parent);
   bool openPane(size_t index, std::string& error);
+  OSStatus syncFromTicket(Pane& pane);
   bool closeCurrentPane(std::string& error);
   void fillSummary();
   bool goOnWithPrint(std::string& error);

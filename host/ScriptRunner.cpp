@@ -88,7 +88,7 @@ void ScriptRunner::runToEnd() {
 bool ScriptRunner::step() {
   if (stopped_) return false;
   std::string text;
-  while (std::getline(input_, text)) {
+  while (prompt() && std::getline(input_, text)) {
     int line = ++lineNumber_;
     ScriptAction action;
     std::string error;
@@ -107,11 +107,18 @@ bool ScriptRunner::step() {
           stopped_ = true;
           return false;
         }
+        // The dialog is gone (Print went on, Cancel): an interactive session is over.
+        if (config_.endWhenDialogCloses && !dialog_.isOpen()) stopped_ = true;
         return !stopped_;
     }
   }
   stopped_ = true;
   return false;
+}
+
+bool ScriptRunner::prompt() {
+  if (config_.promptOut) *config_.promptOut << "pde-host> " << std::flush;
+  return true;
 }
 
 bool ScriptRunner::fail(const std::string& what, int line) {

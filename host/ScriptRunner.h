@@ -9,13 +9,21 @@
 #include "Transcript.h"
 
 #include <istream>
+#include <ostream>
 #include <string>
 
 namespace host {
 
+// A script (--script) stops at its first mistake and reports actions after the dialog closed
+// as mistakes. The interactive front end (--interactive: the same actions typed or piped on
+// standard input) reports a mistake and reads on, and its session ends when the dialog closes
+// (Print that went on, Cancel) or the input ends; a prompt goes before every line it reads
+// when promptOut is set (the host sets it only when standard input is a terminal).
 struct RunnerConfig {
-  std::string renderDir;     // "" when --render was not given
-  bool stopAtFirstError = true;  // scripts stop; the interactive front end goes on
+  std::string renderDir;          // "" when --render was not given
+  bool stopAtFirstError = true;   // false: report and go on
+  bool endWhenDialogCloses = false;
+  std::ostream* promptOut = nullptr;  // where "pde-host> " goes before each line; null: none
 };
 
 class ScriptRunner {
@@ -34,6 +42,7 @@ class ScriptRunner {
 
  private:
   static Boolean stepProc(void* context);
+  bool prompt();
   bool perform(const ScriptAction& action, int line);
   bool fail(const std::string& what, int line);
   bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);

@@ -21,6 +21,8 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,6 +194,7 @@ int run(int argc, char** argv) {
   config.nibPath = nib;
   config.printerName = printer.name;
   config.session = session.get();
+  config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
   config.onPrint = [&options, &printer](PMTicketRef printTicket, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
@@ -212,8 +215,13 @@ int run(int argc, char** argv) {
     }
     RunnerConfig runnerConfig;
     runnerConfig.renderDir = options.renderDir;
-    // A script stops at its first mistake; someone typing at the prompt goes on.
-    runnerConfig.stopAtFirstError = !options.scriptFile.empty();
+    // A script stops at its first mistake. Without a script the actions come from standard
+    // input (--interactive, also the default): a mistake is reported and the session goes on
+    // until the dialog closes or the input ends, with a prompt when a person is typing.
+    const bool interactive = options.scriptFile.empty();
+    runnerConfig.stopAtFirstError = !interactive;
+    runnerConfig.endWhenDialogCloses = interactive;
+    if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
     std::istream& input = options.scriptFile.empty() ? std::cin : static_cast<std::istream&>(scriptFile);
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();

@@ -1,10 +1,11 @@
-// Prolog, Initialize, GetSummaryText, Close and Terminate of the Accounting pane.
-#include "plugin/AccountingLifecycle.h"
+// Prolog, Initialize, GetSummaryText and Terminate of the Accounting pane.
+#include <Plugin/AccountingLifecycle.h>
 
-#include "PluginMemory.h"
-#include "accounting/AccountingEvents.h"
-#include "accounting/AccountingSync.h"
-#include "support/PDEHooks.h"
+#include <Accounting/AccountingEvents.h>
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/PluginMemory.h>
+#include <Support/PDEHooks.h>
 
 AccountingContext* gContext = nullptr;
 
@@ -22,17 +23,6 @@ void removeWindowHandler(AccountingContext* ctx) {
 }
 
 }  // namespace
-
-void RemoveAccountingCommandHandler(AccountingContext* ctx) noexcept {
-  if (ctx->commandHandlerRef) RemoveEventHandler(ctx->commandHandlerRef);
-  ctx->commandHandlerRef = nullptr;
-  if (ctx->commandHandlerUPP) DisposeEventHandlerUPP(ctx->commandHandlerUPP);
-  ctx->commandHandlerUPP = nullptr;
-}
-
-// Until the image code of the support library provides the real one: Open makes no image
-// manager yet, so there is never one to destroy. The strong definition replaces this one.
-__attribute__((weak)) void DeleteImageImportManager(ImageImportManager*) noexcept {}
 
 // Creates the record with its defaults and describes the pane to the host.
 OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, CFStringRef* title, UInt32* maxH,
@@ -68,7 +58,7 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, Contr
   ctx->printSession = printSession;
   ctx->embedderControl = parentUserPane;
   // Without a ticket the record keeps its defaults and the Print button stays unknown.
-  if (Sync(context, printSession, kSyncDirectionSetPane) == noErr) {
+  if (Sync(context, printSession, kSyncDirectionSetUserSettings) == noErr) {
     ctx->hostWindow = GetControlOwner(parentUserPane);
     ControlRef defaultButton = nullptr;
     if (ctx->hostWindow && GetWindowDefaultButton(ctx->hostWindow, &defaultButton) == noErr) ctx->printButton = defaultButton;
@@ -82,18 +72,9 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, Contr
                              sizeof kWindowEvents / sizeof kWindowEvents[0], kWindowEvents, ctx, &ctx->windowHandlerRef);
 }
 
-// The pane adds no summary lines.
+// The pane adds no summary lines: the out-parameters stay as the host set them.
 OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray, CFArrayRef* summaryArray) noexcept {
   return SarviPDEGetSummaryText(context, titleArray, summaryArray);
-}
-
-// Removes the command handler that the matching Open installed.
-OSStatus Close(PMPDEContext context) noexcept {
-  OSStatus status = SarviPDEClose(context);
-  AccountingContext* ctx = static_cast<AccountingContext*>(context);
-  if (!ctx) return kPMInvalidPDEContext;
-  RemoveAccountingCommandHandler(ctx);
-  return status;
 }
 
 // Releases the title, the handler installations and the image manager, then frees the record.

@@ -1,14 +1,14 @@
 // The PDE interface object: its creation, reference counting and API version.
-#include "PDEInterfaceObject.h"
+#include <Plugin/PDEInterfaceObject.h>
 
-#include "PluginMemory.h"
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PluginMemory.h>
 
 // Builds the object and its table in slot order.
-PDEInterface* PDECreateInterface() noexcept {
-  PDEInterface* object = static_cast<PDEInterface*>(PDEAllocate(sizeof(PDEInterface)));
+AccountingPDEInterface* PDECreateInterface() noexcept {
+  auto* object = static_cast<AccountingPDEInterface*>(PDEAllocate(sizeof(AccountingPDEInterface)));
   if (!object) return nullptr;
   PDEInterfaceTable* table = static_cast<PDEInterfaceTable*>(PDEAllocate(sizeof(PDEInterfaceTable)));
   if (!table) {
@@ -25,14 +25,14 @@ PDEInterface* PDECreateInterface() noexcept {
   table->Open = Open;
   table->Close = Close;
   table->Terminate = Terminate;
-  object->vtable = table;
+  object->boundary.vtable = table;
   object->refCount = 1;
   return object;
 }
 
 // Adds a reference to the interface object. Always 0, never the count.
 OSStatus PDERetain(PDEInterface* obj) noexcept {
-  if (obj) ++obj->refCount;
+  if (obj) ++PDEInterfaceObject(obj)->refCount;
   return noErr;
 }
 
@@ -40,11 +40,11 @@ OSStatus PDERetain(PDEInterface* obj) noexcept {
 // object are freed. Always 0.
 OSStatus PDERelease(PDEInterface** objPtr) noexcept {
   if (!objPtr || !*objPtr) return noErr;
-  PDEInterface* obj = *objPtr;
+  AccountingPDEInterface* obj = PDEInterfaceObject(*objPtr);
   *objPtr = nullptr;
   if (obj->refCount == 0) return noErr;
   if (--obj->refCount == 0) {
-    PDEFree(obj->vtable);
+    PDEFree(obj->boundary.vtable);
     PDEFree(obj);
   }
   return noErr;

@@ -1,23 +1,17 @@
 // The plug-in factory and the factory object's IUnknown operations.
-#include "PluginFactory.h"
+#include <Plugin/PluginFactory.h>
 
 #include <CoreFoundation/CFRef.h>
 #include <Printing/PDEInterface.h>
 
-#include "PDEInterfaceObject.h"
-#include "PluginMemory.h"
+#include <Plugin/PDEInterfaceObject.h>
+#include <Plugin/PluginMemory.h>
 
 namespace {
 
 HRESULT factoryQueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv);
 ULONG factoryAddRef(void* thisPointer);
 ULONG factoryRelease(void* thisPointer);
-
-// A UUID object made from one of the fixed identifier strings; the caller releases it.
-CFUUIDRef uuidFromString(const char* text) {
-  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII));
-  return string ? CFUUIDCreateFromString(kCFAllocatorDefault, string.get()) : nullptr;
-}
 
 // Answers the interfaces the factory object offers: IUnknown (itself) and the PDE interface (a
 // new interface object each time). Anything else gets E_NOINTERFACE and a null pointer.
@@ -26,8 +20,7 @@ HRESULT factoryQueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
   *ppv = nullptr;
   if (!thisPointer) return E_NOINTERFACE;
   CFRef<CFUUIDRef> asked(CFUUIDCreateFromUUIDBytes(kCFAllocatorDefault, iid));
-  CFRef<CFUUIDRef> pdeInterface(uuidFromString(kPDEInterfaceIDStr));
-  if (!asked || !pdeInterface) return E_FAIL;
+  if (!asked) return E_FAIL;
 
   if (CFEqual(asked.get(), IUnknownUUID)) {
     AccountingFactory* factory = static_cast<AccountingFactory*>(thisPointer);
@@ -35,12 +28,12 @@ HRESULT factoryQueryInterface(void* thisPointer, REFIID iid, LPVOID* ppv) {
     *ppv = factory;
     return S_OK;
   }
-  if (CFEqual(asked.get(), pdeInterface.get())) {
+  if (CFEqual(asked.get(), kPDEInterfaceID)) {
     // A failure to build the object is reported as one: a host that trusts S_OK must never
     // get a null interface.
-    PDEInterface* object = PDECreateInterface();
+    AccountingPDEInterface* object = PDECreateInterface();
     if (!object) return E_FAIL;
-    *ppv = object;
+    *ppv = &object->boundary;
     return S_OK;
   }
   return E_NOINTERFACE;
@@ -61,6 +54,7 @@ ULONG factoryRelease(void* thisPointer) {
   if (--factory->refCount > 0) return factory->refCount;
   if (factory->factoryID) {
     CFPlugInRemoveInstanceForFactory(factory->factoryID);
+    // A constant UUID: the release does nothing, but the object says what it holds.
     CFRelease(factory->factoryID);
     factory->factoryID = nullptr;
   }
@@ -72,9 +66,7 @@ ULONG factoryRelease(void* thisPointer) {
 
 // Makes the factory object for the PDE type.
 void* AccountingPluginFactory(CFAllocatorRef, CFUUIDRef typeID) {
-  CFRef<CFUUIDRef> pdeType(uuidFromString(kPDETypeIDStr));
-  CFRef<CFUUIDRef> factoryID(uuidFromString(kAccountingFactoryIDStr));
-  if (!pdeType || !factoryID || !typeID || !CFEqual(typeID, pdeType.get())) return nullptr;
+  if (!typeID || !CFEqual(typeID, kPDETypeID)) return nullptr;
 
   AccountingFactory* factory = static_cast<AccountingFactory*>(PDEAllocate(sizeof(AccountingFactory)));
   if (!factory) return nullptr;
@@ -83,7 +75,7 @@ void* AccountingPluginFactory(CFAllocatorRef, CFUUIDRef typeID) {
   factory->table.QueryInterface = factoryQueryInterface;
   factory->table.AddRef = factoryAddRef;
   factory->table.Release = factoryRelease;
-  factory->factoryID = factoryID.release();
+  factory->factoryID = kAccountingFactoryID;
   factory->refCount = 1;
   CFPlugInAddInstanceForFactory(factory->factoryID);
   return factory;

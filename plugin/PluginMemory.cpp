@@ -1,5 +1,5 @@
 // The plug-in's allocation seam over the C heap.
-#include "PluginMemory.h"
+#include <Plugin/PluginMemory.h>
 
 #include <cstdlib>
 

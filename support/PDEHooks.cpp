@@ -1,5 +1,5 @@
 // The per-operation hooks of the support library.
-#include "support/PDEHooks.h"
+#include <Support/PDEHooks.h>
 
 PMPrintSession gCurrentPrintSession = nullptr;
 

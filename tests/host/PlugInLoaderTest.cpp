@@ -21,8 +21,8 @@ TEST(PlugInLoader, LoadsTheInterfaceAndReleasesTheFactoryObject) {
   auto extension = host::LoadExtension(bundlePath("Recorder"), error);
   ASSERT_TRUE(extension) << error;
   ASSERT_NE(nullptr, extension->interface());
-  EXPECT_EQ(1u, extension->interface()->refCount);
   EXPECT_NE(nullptr, extension->slots().Prolog);
+  EXPECT_EQ(std::string::npos, recorderLog(extension->plugIn()).find("Release")) << "the interface went too early";
   // The factory object went as soon as the interface was handed out.
   EXPECT_NE(std::string::npos, recorderLog(extension->plugIn()).find("factory released"));
   CFRef<CFStringRef> factoryText(CFStringCreateWithCString(nullptr, "5B0E4C1A-2D3F-4A6B-8C9D-0E1F2A3B4C01", kCFStringEncodingUTF8));

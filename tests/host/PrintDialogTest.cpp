@@ -19,8 +19,9 @@ TEST_F(PrintDialogTest, LifecycleOfAPaneThatIsOpenedAndPrinted) {
   EXPECT_GE(content.right - content.left, 20 + 10 + 380 + 20);
 
   ASSERT_TRUE(pressPrint(error)) << error;
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nOpen\ncommand ok\nSync 0\nGetSummaryText\nClose\nTerminate 0\n",
-            std::string(log()));
+  EXPECT_EQ(
+      "GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\ncommand ok\nSync 0\nGetSummaryText\nClose\nTerminate 0\n",
+      std::string(log()));
   EXPECT_EQ(
       "window shown: Print\n"
       "pane opened: Recorder\n"
@@ -68,7 +69,9 @@ TEST_F(PrintDialogTest, CancelClosesTheOpenPaneThenTerminates) {
   ASSERT_EQ(noErr, TBClickControl(cancel, &outcome));
   ASSERT_TRUE(dialog->afterInput(outcome, error)) << error;
   EXPECT_FALSE(dialog->isOpen());
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nOpen\nClose\nOpen\nClose\nTerminate -128\n", std::string(log()));
+  // Every Open is preceded by a Sync that brings the pane in line with the ticket.
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nClose\nSync 1\nOpen\nClose\nTerminate -128\n",
+            std::string(log()));
   EXPECT_EQ(
       "window shown: Print\npane opened: Recorder\npane closed: Recorder\npane opened: Recorder\n"
       "pane closed: Recorder\nwindow closed: Print\n",
@@ -100,6 +103,56 @@ TEST_F(PrintDialogTest, DialogLeftOpenEndsAsCancelled) {
   dialog.reset();
   EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nTerminate -128\n", std::string(log()));
   EXPECT_EQ("window shown: Print\nwindow closed: Print\n", transcriptText());
+}
+
+TEST_F(PrintDialogTest, ATicketFromOutsideIsSyncedIntoEveryPaneOnce) {
+  struct Case {
+    bool ticketLoaded;
+    const char* log;
+  };
+  const Case cases[] = {
+      {false, "GetAPIVersion\nProlog\nInitialize\n"},
+      {true, "GetAPIVersion\nProlog\nInitialize\nSync 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticketLoaded);
+    CFBundleRef bundle = CFPlugInGetBundle(extension->plugIn());
+    reinterpret_cast<void (*)()>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderReset")))();
+    makeDialog(c.ticketLoaded);
+    EXPECT_EQ(c.log, std::string(log()));
+    dialog.reset();
+  }
+}
+
+TEST_F(PrintDialogTest, APaneThatCannotTakeTheTicketIsNotShown) {
+  makeDialog();
+  setLoadStatus(-50);
+  std::string error;
+  EXPECT_FALSE(dialog->selectPane("Recorder", error));
+  EXPECT_NE(std::string::npos, error.find("could not take the ticket (-50")) << error;
+  // Not opened, so no Close is owed when the dialog ends.
+  dialog.reset();
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nTerminate -128\n", std::string(log()));
+  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened"));
+
+  // Given from outside, a ticket the pane cannot take keeps the dialog from coming up.
+  host::DialogConfig config;
+  config.extensions.push_back(extension.get());
+  config.nibPath = HOST_DIALOG_NIB;
+  config.session = session.get();
+  config.ticketLoaded = true;
+  config.transcript = &transcript;
+  EXPECT_FALSE(host::PrintDialog::Create(std::move(config), error));
+  EXPECT_NE(std::string::npos, error.find("could not take the ticket")) << error;
+}
+
+TEST_F(PrintDialogTest, APrologThatFailsDropsThePane) {
+  setPrologStatus(-9530);
+  makeDialog();
+  EXPECT_EQ((std::vector<std::string>{"Summary"}), dialog->paneTitles());
+  dialog.reset();
+  // No context was made: nothing but Prolog is called, no Terminate is owed.
+  EXPECT_EQ("GetAPIVersion\nProlog\n", std::string(log()));
 }
 
 TEST_F(PrintDialogTest, BadNibIsAClearError) {

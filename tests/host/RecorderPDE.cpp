@@ -14,6 +14,8 @@ namespace {
 std::string gLog;
 OSStatus gPrintStatus = eventNotHandledErr;
 bool gPromptOnPrint = false;
+OSStatus gPrologStatus = noErr;
+OSStatus gLoadStatus = noErr;
 
 void note(const std::string& line) {
   try {
@@ -30,34 +32,26 @@ struct RecorderContext {
   ControlRef checkBox = nullptr;
 };
 
-CFUUIDRef makeUUID(const char* text) {
-  CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-  CFUUIDRef uuid = CFUUIDCreateFromString(nullptr, string);
-  CFRelease(string);
-  return uuid;
-}
-
-bool sameUUID(CFUUIDRef uuid, const char* text) {
-  CFUUIDRef other = makeUUID(text);
-  bool same = CFEqual(uuid, other);
-  CFRelease(other);
-  return same;
-}
-
 // ---- the PDE interface ------------------------------------------------------------------
 
+// The recorder's interface object: what the host sees first, its own count behind it.
+struct RecorderInterface {
+  PDEInterface boundary;
+  ULONG refs;
+};
+
 OSStatus retainSlot(PDEInterface* object) {
-  if (object) ++object->refCount;
+  if (object) ++reinterpret_cast<RecorderInterface*>(object)->refs;
   return noErr;
 }
 
 OSStatus releaseSlot(PDEInterface** objectAddress) {
   if (!objectAddress || !*objectAddress) return noErr;
-  PDEInterface* object = *objectAddress;
+  auto* object = reinterpret_cast<RecorderInterface*>(*objectAddress);
   *objectAddress = nullptr;
-  if (--object->refCount == 0) {
+  if (--object->refs == 0) {
     note("Release");
-    delete object->vtable;
+    delete object->boundary.vtable;
     delete object;
   }
   return noErr;
@@ -71,6 +65,7 @@ OSStatus getAPIVersion(PDEInterface*, PMPlugInAPIVersion* version) {
 
 OSStatus prolog(PMPDEContext* context, OSType* creator, CFStringRef* kind, CFStringRef* title, UInt32* maxH, UInt32* maxV) {
   note("Prolog");
+  if (gPrologStatus != noErr) return gPrologStatus;
   auto* record = new (std::nothrow) RecorderContext();
   if (!record) return kPMInvalidPDEContext;
   *context = record;
@@ -156,6 +151,7 @@ OSStatus initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, ControlRef pare
 OSStatus sync(PMPDEContext context, PMPrintSession session, PMPDESyncDirection direction) {
   note("Sync " + std::to_string(direction));
   if (!context || !session) return kPMInvalidPrintSession;
+  if (direction == kSyncDirectionSetUserSettings) return gLoadStatus;
   if (direction == kSyncDirectionSetTicket) {
     PMTicketRef ticket = PMSessionGetPrintSettingsTicket(session);
     if (ticket) PMTicketSetSInt32(ticket, CFSTR("test.recorder"), CFSTR("test.recorder.synced"), 1, false);
@@ -235,29 +231,32 @@ ULONG releaseFactory(void* self) {
 HRESULT queryInterface(void* self, REFIID iid, LPVOID* out) {
   auto* object = static_cast<FactoryObject*>(self);
   CFUUIDRef asked = CFUUIDCreateFromUUIDBytes(nullptr, iid);
-  bool pde = sameUUID(asked, kPDEInterfaceIDStr);
+  bool pde = CFEqual(asked, kPDEInterfaceID);
   CFRelease(asked);
   *out = nullptr;
   if (!pde || !object->offersPDE) return E_NOINTERFACE;
   auto* table = new (std::nothrow) PDEInterfaceTable{retainSlot, releaseSlot, getAPIVersion, prolog, initialize,
                                                      sync,       getSummaryText, open,    close,  terminate};
-  auto* interface = new (std::nothrow) PDEInterface{table, 1};
+  auto* interface = new (std::nothrow) RecorderInterface{{table}, 1};
   if (!table || !interface) {
     delete table;
     delete interface;
     return S_OK;
   }
-  *out = interface;
+  *out = &interface->boundary;
   return S_OK;
 }
 
 void* makeFactory(CFUUIDRef type, const char* factoryID, bool offersPDE) {
-  if (!sameUUID(type, kPDETypeIDStr)) return nullptr;
+  if (!type || !CFEqual(type, kPDETypeID)) return nullptr;
   auto* object = new (std::nothrow) FactoryObject();
   if (!object) return nullptr;
   object->vtable = &object->table;
   object->table = {nullptr, queryInterface, addRef, releaseFactory};
-  object->factoryID = makeUUID(factoryID);
+  // The test factories' identifiers exist only as the strings of their Info.plists.
+  CFStringRef idText = CFStringCreateWithCString(nullptr, factoryID, kCFStringEncodingUTF8);
+  object->factoryID = CFUUIDCreateFromString(nullptr, idText);
+  CFRelease(idText);
   object->refs = 1;
   object->offersPDE = offersPDE;
   CFPlugInAddInstanceForFactory(object->factoryID);
@@ -286,7 +285,13 @@ PDE_EXPORT void RecorderReset(void) {
   gLog.clear();
   gPrintStatus = eventNotHandledErr;
   gPromptOnPrint = false;
+  gPrologStatus = noErr;
+  gLoadStatus = noErr;
 }
+// What Prolog answers from now on (non-zero: it makes no context).
+PDE_EXPORT void RecorderSetPrologStatus(OSStatus status) { gPrologStatus = status; }
+// What Sync with kSyncDirectionSetUserSettings answers from now on.
+PDE_EXPORT void RecorderSetLoadStatus(OSStatus status) { gLoadStatus = status; }
 // Whether Print runs the modal prompt (and goes on only after its OK).
 PDE_EXPORT void RecorderSetPromptOnPrint(Boolean prompt) { gPromptOnPrint = prompt; }
 // What the window handler answers to 'ok  ' from now on.

@@ -26,7 +26,11 @@ class RecorderDialogTest : public ::testing::Test {
         reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrintStatus")));
     setPromptOnPrint = reinterpret_cast<void (*)(Boolean)>(
         CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPromptOnPrint")));
-    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint);
+    setPrologStatus =
+        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrologStatus")));
+    setLoadStatus =
+        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetLoadStatus")));
+    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint && setPrologStatus && setLoadStatus);
     reset();
 
     presenter.transcript = &transcript;
@@ -45,8 +49,9 @@ class RecorderDialogTest : public ::testing::Test {
     host::UninstallTranscriptPresenter();
   }
 
-  void makeDialog() {
+  void makeDialog(bool ticketLoaded = false) {
     host::DialogConfig config;
+    config.ticketLoaded = ticketLoaded;
     config.extensions.push_back(extension.get());
     config.nibPath = HOST_DIALOG_NIB;
     config.printerName = "Sarvi KP-240 MNC";
@@ -76,6 +81,8 @@ class RecorderDialogTest : public ::testing::Test {
   const char* (*log)() = nullptr;
   void (*setPrintStatus)(OSStatus) = nullptr;
   void (*setPromptOnPrint)(Boolean) = nullptr;
+  void (*setPrologStatus)(OSStatus) = nullptr;
+  void (*setLoadStatus)(OSStatus) = nullptr;
   std::ostringstream out;
   host::Transcript transcript{&out};
   host::PresenterState presenter;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -113,6 +115,66 @@ TEST_F(ScriptRunnerTest, RenderWritesAPictureOfTheFrontWindow) {
   std::string png = hosttest::readFile(dir.file("pane.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(std::string("\x89PNG", 4), png.substr(0, 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The interactive front end over the same dialog: mistakes do not end the session, the
+// dialog's end does, and the prompt goes before every line read (nested modal loops too).
+class InteractiveRunnerTest : public hosttest::RecorderDialogTest {
+ protected:
+  int run(const std::string& input, std::ostream* promptOut) {
+    std::istringstream in(input);
+    host::RunnerConfig config;
+    config.stopAtFirstError = false;
+    config.endWhenDialogCloses = true;
+    config.promptOut = promptOut;
+    host::ScriptRunner runner(*dialog, in, config, transcript);
+    runner.runToEnd();
+    linesLeft.assign(std::istreambuf_iterator<char>(in), {});
+    return runner.errorCount();
+  }
+  std::string linesLeft;
+};
+
+TEST_F(InteractiveRunnerTest, AMistakeIsReportedAndTheSessionGoesOnUntilTheDialogCloses) {
+  struct Case {
+    const char* input;
+    int errors;
+    const char* transcriptTail;
+    const char* left;  // what was not read: the session ended before it
+  };
+  const Case cases[] = {
+      {"bogus\npane Recorder\ncancel\npane Recorder\n", 1,
+       "pane opened: Recorder\npane closed: Recorder\nwindow closed: Print\n", "pane Recorder\n"},
+      {"click test:99\nprint\nprint\n", 1, "print: sent\nwindow closed: Print\n", "print\n"},
+      // The input ends first: the dialog is still up for the host to close as cancelled.
+      {"pane Recorder\n", 0, "pane opened: Recorder\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    out.str("");
+    makeDialog();
+    EXPECT_EQ(c.errors, run(c.input, nullptr));
+    std::string text = transcriptText();
+    ASSERT_GE(text.size(), std::strlen(c.transcriptTail)) << text;
+    EXPECT_EQ(c.transcriptTail, text.substr(text.size() - std::strlen(c.transcriptTail))) << text;
+    EXPECT_EQ(c.left, linesLeft);
+    dialog.reset();
+  }
+}
+
+TEST_F(InteractiveRunnerTest, APromptGoesBeforeEveryLineOnlyWhenAsked) {
+  makeDialog();
+  setPromptOnPrint(true);
+  std::ostringstream prompts;
+  // Four lines read, the last of them inside the recorder's modal prompt, then the end.
+  EXPECT_EQ(0, run("pane Recorder\nprint\nfocus test:10\nclick test:11\n", &prompts));
+  EXPECT_EQ("pde-host> pde-host> pde-host> pde-host> ", prompts.str());
+  EXPECT_FALSE(dialog->isOpen());
+  EXPECT_EQ(std::string::npos, transcriptText().find("pde-host>"));
 }
 
 }  // namespace

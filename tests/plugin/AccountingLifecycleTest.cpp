@@ -8,13 +8,102 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
-#include "plugin/PluginMemory.h"
-#include "support/PDEHooks.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PluginMemory.h>
+#include <Support/PDEHooks.h>
 
 namespace {
+
+// What Prolog sets up: the three ticket defaults at 1, every other setting, text, control and
+// installation empty, zero or null (only pluginBundle and paneTitle depend on the bundle).
+void expectPrologDefaults(const AccountingContext& ctx) {
+  const struct {
+    const char* name;
+    SInt32 value;
+    SInt32 expected;
+  } numbers[] = {
+      {"accountingMode", ctx.accountingMode, 1},
+      {"accountType", ctx.accountType, 1},
+      {"promptMode", ctx.promptMode, 1},
+      {"promptForEveryJob", ctx.promptForEveryJob, 0},
+      {"maskUserID", ctx.maskUserID, 0},
+      {"maskAccountID", ctx.maskAccountID, 0},
+      {"auxiliaryInterface", ctx.auxiliaryInterface, 0},
+      {"enterAtDevice", ctx.enterAtDevice, 0},
+      {"promptCancelled", ctx.promptCancelled, 0},
+      {"panelBuilt", ctx.panelBuilt, 0},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(n.value, n.expected) << n.name;
+
+  const struct {
+    const char* name;
+    const char* text;
+  } texts[] = {
+      {"jobUserID", ctx.jobUserID},           {"jobAccountID", ctx.jobAccountID},
+      {"defaultUserID", ctx.defaultUserID},   {"defaultAccountID", ctx.defaultAccountID},
+      {"savedUserIDText", ctx.savedUserIDText}, {"savedAccountIDText", ctx.savedAccountIDText},
+  };
+  for (const auto& t : texts) EXPECT_EQ(t.text[0], '\0') << t.name;
+
+  for (const Rect* r : {&ctx.savedAccountIDLabelBounds, &ctx.savedAccountIDFieldBounds}) {
+    EXPECT_EQ(r->top, 0);
+    EXPECT_EQ(r->left, 0);
+    EXPECT_EQ(r->bottom, 0);
+    EXPECT_EQ(r->right, 0);
+  }
+
+  const struct {
+    const char* name;
+    const void* pointer;
+  } pointers[] = {
+      {"embedderControl", ctx.embedderControl},
+      {"panelControl", ctx.panelControl},
+      {"accountingPopup", ctx.accountingPopup},
+      {"accountingIcon", ctx.accountingIcon},
+      {"errorIcon", ctx.errorIcon},
+      {"alertMessageText", ctx.alertMessageText},
+      {"defaultUserIDField", ctx.defaultUserIDField},
+      {"defaultUserIDLabel", ctx.defaultUserIDLabel},
+      {"defaultAccountIDField", ctx.defaultAccountIDField},
+      {"defaultAccountIDLabel", ctx.defaultAccountIDLabel},
+      {"promptEveryJobButton", ctx.promptEveryJobButton},
+      {"maskUserIDCheckBox", ctx.maskUserIDCheckBox},
+      {"maskAccountIDCheckBox", ctx.maskAccountIDCheckBox},
+      {"useDefaultCodesButton", ctx.useDefaultCodesButton},
+      {"printButton", ctx.printButton},
+      {"accountTypePopup", ctx.accountTypePopup},
+      {"accountTypeLabel", ctx.accountTypeLabel},
+      {"noAccountingMessage", ctx.noAccountingMessage},
+      {"auxiliaryInterfaceCheckBox", ctx.auxiliaryInterfaceCheckBox},
+      {"enterAtDeviceButton", ctx.enterAtDeviceButton},
+      {"auxInfoNote", ctx.auxInfoNote},
+      {"enterNowButton", ctx.enterNowButton},
+      {"printSession", ctx.printSession},
+      {"hostWindow", ctx.hostWindow},
+      {"promptWindow", ctx.promptWindow},
+      {"windowHandlerUPP", reinterpret_cast<const void*>(ctx.windowHandlerUPP)},
+      {"windowHandlerRef", ctx.windowHandlerRef},
+      {"commandHandlerUPP", reinterpret_cast<const void*>(ctx.commandHandlerUPP)},
+      {"commandHandlerRef", ctx.commandHandlerRef},
+      {"helpBundle", ctx.helpBundle},
+      {"imageManager", ctx.imageManager},
+  };
+  for (const auto& p : pointers) EXPECT_EQ(p.pointer, nullptr) << p.name;
+}
+
+// Prolog with out-parameters of its own; the title it hands out goes to *title when asked.
+AccountingContext* runProlog(CFStringRef* title = nullptr) {
+  PMPDEContext context = nullptr;
+  OSType creator = 0;
+  CFStringRef kind = nullptr;
+  CFStringRef givenTitle = nullptr;
+  UInt32 maxH = 0, maxV = 0;
+  EXPECT_EQ(Prolog(&context, &creator, &kind, &givenTitle, &maxH, &maxV), noErr);
+  if (title) *title = givenTitle;
+  return static_cast<AccountingContext*>(context);
+}
 
 // A print dialog window with a parent user pane and a default (Print) button, and a session.
 class LifecycleTest : public ::testing::Test {
@@ -40,15 +129,7 @@ class LifecycleTest : public ::testing::Test {
     ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
     ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
   }
-  AccountingContext* prolog() {
-    PMPDEContext context = nullptr;
-    OSType creator = 0;
-    CFStringRef kind = nullptr;
-    CFStringRef title = nullptr;
-    UInt32 maxH = 0, maxV = 0;
-    EXPECT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
-    return static_cast<AccountingContext*>(context);
-  }
+  AccountingContext* prolog() { return runProlog(); }
   // True when the installation is still in place: removing it then succeeds (and is undone).
   static bool stillInstalled(EventHandlerRef installation) { return RemoveEventHandler(installation) == noErr; }
 
@@ -78,15 +159,23 @@ TEST_F(LifecycleTest, PrologDescribesThePaneAndSetsTheDefaults) {
   EXPECT_EQ(ctx->pluginBundle, nullptr);
   EXPECT_TRUE(CFEqual(title, CFSTR("host title")));
 
-  // Every field but the three defaults is zero, empty or null.
-  AccountingContext expected;
-  std::memset(&expected, 0, sizeof expected);
-  expected.accountingMode = 1;
-  expected.accountType = 1;
-  expected.promptMode = 1;
-  EXPECT_EQ(std::memcmp(ctx, &expected, sizeof expected), 0);
+  expectPrologDefaults(*ctx);
   EXPECT_EQ(Terminate(context, noErr), noErr);
   EXPECT_EQ(gContext, nullptr);
+}
+
+TEST_F(LifecycleTest, EveryPrologStartsFromTheDefaults) {
+  // A record made where a changed one was freed must not inherit anything from it.
+  AccountingContext* first = prolog();
+  first->accountingMode = 3;
+  first->promptForEveryJob = 1;
+  first->promptCancelled = true;
+  std::strcpy(first->defaultUserID, "U1");
+  first->savedAccountIDFieldBounds = Rect{1, 2, 3, 4};
+  EXPECT_EQ(Terminate(first, noErr), noErr);
+  AccountingContext* second = prolog();
+  expectPrologDefaults(*second);
+  EXPECT_EQ(Terminate(second, noErr), noErr);
 }
 
 TEST_F(LifecycleTest, PrologWithoutMemoryLeavesTheOutParametersAlone) {
@@ -116,16 +205,24 @@ TEST_F(LifecycleTest, PrologWithNowhereToPutTheContextMakesNoRecord) {
   EXPECT_EQ(gContext, before);
 }
 
-TEST_F(LifecycleTest, GetSummaryTextLeavesTheHostsArrays) {
+TEST_F(LifecycleTest, GetSummaryTextCreatesNoArraysAndLeavesTheOutParameters) {
+  // The host sets both to NULL and releases whatever comes back; this pane has no lines, so
+  // nothing may come back. Whatever the host put there is neither replaced nor released.
   AccountingContext* ctx = prolog();
-  CFRef<CFArrayRef> titles(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
-  CFRef<CFArrayRef> summaries(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
-  CFArrayRef titleArray = titles.get();
-  CFArrayRef summaryArray = summaries.get();
-  EXPECT_EQ(GetSummaryText(ctx, &titleArray, &summaryArray), noErr);
-  EXPECT_EQ(titleArray, titles.get());
-  EXPECT_EQ(summaryArray, summaries.get());
-  EXPECT_EQ(CFArrayGetCount(titleArray), 0);
+  CFRef<CFArrayRef> placed(CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks));
+  const CFArrayRef starts[] = {nullptr, placed.get()};
+  for (CFArrayRef start : starts) {
+    SCOPED_TRACE(start ? "host's array" : "NULL");
+    CFIndex count = start ? CFGetRetainCount(start) : 0;
+    CFArrayRef titleArray = start;
+    CFArrayRef summaryArray = start;
+    EXPECT_EQ(GetSummaryText(ctx, &titleArray, &summaryArray), noErr);
+    EXPECT_EQ(titleArray, start);
+    EXPECT_EQ(summaryArray, start);
+    if (start) {
+      EXPECT_EQ(CFGetRetainCount(start), count);
+    }
+  }
   EXPECT_EQ(Terminate(ctx, noErr), noErr);
 }
 
@@ -133,7 +230,7 @@ TEST_F(LifecycleTest, NullContextIsRefused) {
   EXPECT_EQ(Close(nullptr), -9530);
   EXPECT_EQ(Terminate(nullptr, noErr), -9530);
   EXPECT_EQ(Open(nullptr), -9530);
-  EXPECT_EQ(Sync(nullptr, session.get(), kSyncDirectionSetPane), -30879);
+  EXPECT_EQ(Sync(nullptr, session.get(), kSyncDirectionSetUserSettings), -30879);
   AccountingContext* ctx = prolog();
   EXPECT_EQ(Sync(ctx, nullptr, kSyncDirectionSetTicket), -30879);
   EXPECT_EQ(Terminate(ctx, noErr), noErr);
@@ -229,18 +326,14 @@ TEST(LifecycleBundle, PrologTakesTheLocalizedTitleFromItsBundle) {
   // Opening the bundle makes it known to the process; its code is not loaded.
   CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
   ASSERT_TRUE(bundle);
-  PMPDEContext context = nullptr;
-  OSType creator = 0;
-  CFStringRef kind = nullptr;
   CFStringRef title = nullptr;
-  UInt32 maxH = 0, maxV = 0;
-  ASSERT_EQ(Prolog(&context, &creator, &kind, &title, &maxH, &maxV), noErr);
-  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  AccountingContext* ctx = runProlog(&title);
+  ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ctx->pluginBundle, bundle.get());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title, ctx->paneTitle) << "the record keeps the title it hands out";
   EXPECT_TRUE(CFEqual(title, CFSTR("Accounting")));
-  EXPECT_EQ(Terminate(context, noErr), noErr);
+  EXPECT_EQ(Terminate(ctx, noErr), noErr);
 }
 
 }  // namespace

@@ -10,11 +10,6 @@
 
 namespace {
 
-CFRef<CFUUIDRef> uuid(const char* text) {
-  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII));
-  return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
-}
-
 CFRef<CFURLRef> bundleURL() {
   const char* dir = std::getenv("PDE_BUNDLE_DIR");
   if (!dir) return CFRef<CFURLRef>();
@@ -47,12 +42,13 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   EXPECT_TRUE(CFEqual(CFBundleGetIdentifier(bundle), CFSTR("com.sarvi.print.pde.Accounting_kp240mnc")));
 
   // The Info.plist registers the one factory for the PDE type.
-  CFRef<CFUUIDRef> pdeType = uuid(kPDETypeIDStr);
-  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(pdeType.get(), plugIn.get()));
+  CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(kPDETypeID, plugIn.get()));
   ASSERT_TRUE(factories);
   ASSERT_EQ(CFArrayGetCount(factories.get()), 1);
   CFUUIDRef factoryID = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), 0));
-  EXPECT_TRUE(CFEqual(factoryID, uuid("A3DC874A-1B23-49DF-835F-6D7CD55AF9C7").get()));
+  CFRef<CFStringRef> factoryText(CFUUIDCreateString(kCFAllocatorDefault, factoryID));
+  EXPECT_EQ(CFStringCompare(factoryText.get(), CFSTR("A3DC874A-1B23-49DF-835F-6D7CD55AF9C7"), kCFCompareCaseInsensitive),
+            kCFCompareEqualTo);
 
   // Only the entry point, the hooks and the current session are visible from outside.
   EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, CFSTR("AccountingPluginFactory")), nullptr);
@@ -65,11 +61,11 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle, CFSTR("_Z17PDEFailAllocationj")), nullptr) << "the test seam is exported";
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("gContext")), nullptr);
 
-  IUnknownVTbl** unknown = static_cast<IUnknownVTbl**>(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, pdeType.get()));
+  IUnknownVTbl** unknown = static_cast<IUnknownVTbl**>(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, kPDETypeID));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factoryID), 1);
   PDEInterface* pde = nullptr;
-  ASSERT_EQ((*unknown)->QueryInterface(unknown, CFUUIDGetUUIDBytes(uuid(kPDEInterfaceIDStr).get()),
+  ASSERT_EQ((*unknown)->QueryInterface(unknown, CFUUIDGetUUIDBytes(kPDEInterfaceID),
                                        reinterpret_cast<LPVOID*>(&pde)), S_OK);
   ASSERT_NE(pde, nullptr);
   EXPECT_EQ((*unknown)->Release(unknown), 0u);

@@ -6,42 +6,56 @@
 
 #include <cstddef>
 
-#include "accounting/AccountingPanel.h"
-#include "accounting/AccountingSync.h"
-#include "plugin/AccountingLifecycle.h"
-#include "plugin/PDEInterfaceObject.h"
-#include "plugin/PluginFactory.h"
-#include "plugin/PluginMemory.h"
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Plugin/PDEInterfaceObject.h>
+#include <Plugin/PluginFactory.h>
+#include <Plugin/PluginMemory.h>
 
 namespace {
 
-CFRef<CFUUIDRef> uuid(const char* text) {
-  CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingASCII));
-  return CFRef<CFUUIDRef>(CFUUIDCreateFromString(kCFAllocatorDefault, string.get()));
-}
+CFUUIDBytes bytesOf(CFUUIDRef uuid) { return CFUUIDGetUUIDBytes(uuid); }
 
-CFUUIDBytes bytesOf(const char* text) { return CFUUIDGetUUIDBytes(uuid(text).get()); }
+// The constant identifiers are spelled twice, as bytes for the code and as strings for the
+// Info.plist: a slip in either would load nothing.
+TEST(Identifiers, ConstantsMatchTheirStringForms) {
+  struct Case {
+    CFUUIDRef constant;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kPDETypeID, kPDETypeIDStr},
+      {kPDEInterfaceID, kPDEInterfaceIDStr},
+      {kAccountingFactoryID, kAccountingFactoryIDStr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_NE(c.constant, nullptr);
+    CFRef<CFStringRef> expected(CFStringCreateWithCString(kCFAllocatorDefault, c.text, kCFStringEncodingASCII));
+    CFRef<CFStringRef> spelled(CFUUIDCreateString(kCFAllocatorDefault, c.constant));
+    EXPECT_EQ(CFStringCompare(spelled.get(), expected.get(), kCFCompareCaseInsensitive), kCFCompareEqualTo);
+  }
+  EXPECT_FALSE(CFEqual(kPDETypeID, kPDEInterfaceID));
+}
 
 class FactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pdeType = uuid(kPDETypeIDStr);
-    factoryID = uuid(kAccountingFactoryIDStr);
-    baseInstances = CFPlugInGetInstanceCountForFactory(factoryID.get());
+    baseInstances = CFPlugInGetInstanceCountForFactory(factoryID);
     baseLive = PDELiveAllocations();
   }
   void TearDown() override {
     PDEFailAllocation(0);
     EXPECT_EQ(PDELiveAllocations(), baseLive) << "a block of the plug-in was left behind";
-    EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factoryID.get()), baseInstances);
+    EXPECT_EQ(CFPlugInGetInstanceCountForFactory(factoryID), baseInstances);
   }
   AccountingFactory* makeFactory() {
-    return static_cast<AccountingFactory*>(AccountingPluginFactory(kCFAllocatorDefault, pdeType.get()));
+    return static_cast<AccountingFactory*>(AccountingPluginFactory(kCFAllocatorDefault, kPDETypeID));
   }
-  CFIndex instances() { return CFPlugInGetInstanceCountForFactory(factoryID.get()) - baseInstances; }
+  CFIndex instances() { return CFPlugInGetInstanceCountForFactory(factoryID) - baseInstances; }
 
-  CFRef<CFUUIDRef> pdeType;
-  CFRef<CFUUIDRef> factoryID;
+  CFUUIDRef factoryID = kAccountingFactoryID;
   CFIndex baseInstances = 0;
   long baseLive = 0;
 };
@@ -54,7 +68,7 @@ TEST_F(FactoryTest, FactoryObjectHasThePlatformLayout) {
   EXPECT_EQ(offsetof(AccountingFactory, table), sizeof(void*));
   EXPECT_EQ(factory->vtable->_reserved, nullptr);
   EXPECT_NE(factory->vtable->QueryInterface, nullptr);
-  EXPECT_TRUE(CFEqual(factory->factoryID, factoryID.get()));
+  EXPECT_TRUE(CFEqual(factory->factoryID, factoryID));
   EXPECT_EQ(factory->refCount, 1u);
   EXPECT_EQ(instances(), 1);
   EXPECT_EQ(factory->vtable->Release(factory), 0u);
@@ -62,7 +76,7 @@ TEST_F(FactoryTest, FactoryObjectHasThePlatformLayout) {
 }
 
 TEST_F(FactoryTest, OtherTypesGetNothing) {
-  EXPECT_EQ(AccountingPluginFactory(kCFAllocatorDefault, uuid(kPDEInterfaceIDStr).get()), nullptr);
+  EXPECT_EQ(AccountingPluginFactory(kCFAllocatorDefault, kPDEInterfaceID), nullptr);
   EXPECT_EQ(AccountingPluginFactory(kCFAllocatorDefault, nullptr), nullptr);
   EXPECT_EQ(instances(), 0);
 }
@@ -87,8 +101,8 @@ TEST_F(FactoryTest, EachPDEQueryMakesAnIndependentInterface) {
   ASSERT_NE(factory, nullptr);
   void* first = nullptr;
   void* second = nullptr;
-  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceIDStr), &first), S_OK);
-  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceIDStr), &second), S_OK);
+  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceID), &first), S_OK);
+  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceID), &second), S_OK);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
@@ -99,13 +113,13 @@ TEST_F(FactoryTest, EachPDEQueryMakesAnIndependentInterface) {
   PDEInterface* a = static_cast<PDEInterface*>(first);
   PDEInterface* b = static_cast<PDEInterface*>(second);
   EXPECT_NE(a->vtable, b->vtable);
-  EXPECT_EQ(a->refCount, 1u);
-  EXPECT_EQ(b->refCount, 1u);
+  EXPECT_EQ(PDEInterfaceObject(a)->refCount, 1u);
+  EXPECT_EQ(PDEInterfaceObject(b)->refCount, 1u);
   EXPECT_EQ(a->vtable->Release(&a), noErr);
   EXPECT_EQ(a, nullptr);
   PMPlugInAPIVersion version{};
   EXPECT_EQ(b->vtable->GetAPIVersion(b, &version), noErr);
-  EXPECT_EQ(b->refCount, 1u);
+  EXPECT_EQ(PDEInterfaceObject(b)->refCount, 1u);
   EXPECT_EQ(b->vtable->Release(&b), noErr);
 }
 
@@ -113,10 +127,10 @@ TEST_F(FactoryTest, UnknownInterfaceAndBadArguments) {
   AccountingFactory* factory = makeFactory();
   ASSERT_NE(factory, nullptr);
   void* out = reinterpret_cast<void*>(0x1);
-  EXPECT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDETypeIDStr), &out), E_NOINTERFACE);
+  EXPECT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDETypeID), &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(static_cast<UInt32>(E_NOINTERFACE), 0x80000004u);
-  EXPECT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceIDStr), nullptr), E_NOINTERFACE);
+  EXPECT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceID), nullptr), E_NOINTERFACE);
   out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(factory->vtable->QueryInterface(nullptr, CFUUIDGetUUIDBytes(IUnknownUUID), &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
@@ -127,8 +141,9 @@ TEST_F(FactoryTest, UnknownInterfaceAndBadArguments) {
 }
 
 TEST_F(FactoryTest, InterfaceTableHoldsTheTenOperationsInSlotOrder) {
-  PDEInterface* object = PDECreateInterface();
-  ASSERT_NE(object, nullptr);
+  AccountingPDEInterface* made = PDECreateInterface();
+  ASSERT_NE(made, nullptr);
+  PDEInterface* object = &made->boundary;
   const PDEInterfaceTable& t = *object->vtable;
   EXPECT_EQ(t.Retain, &PDERetain);
   EXPECT_EQ(t.Release, &PDERelease);
@@ -145,26 +160,28 @@ TEST_F(FactoryTest, InterfaceTableHoldsTheTenOperationsInSlotOrder) {
 }
 
 TEST_F(FactoryTest, RetainThenReleaseKeepsTheObjectButClearsTheHostPointer) {
-  PDEInterface* object = PDECreateInterface();
-  ASSERT_NE(object, nullptr);
+  AccountingPDEInterface* made = PDECreateInterface();
+  ASSERT_NE(made, nullptr);
+  PDEInterface* object = &made->boundary;
   PDEInterface* kept = object;
   EXPECT_EQ(object->vtable->Retain(object), noErr);
-  EXPECT_EQ(object->refCount, 2u);
+  EXPECT_EQ(PDEInterfaceObject(object)->refCount, 2u);
   EXPECT_EQ(kept->vtable->Release(&object), noErr);
   EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(kept->refCount, 1u);
+  EXPECT_EQ(PDEInterfaceObject(kept)->refCount, 1u);
   // Null arguments do nothing.
   EXPECT_EQ(kept->vtable->Retain(nullptr), noErr);
   EXPECT_EQ(kept->vtable->Release(nullptr), noErr);
   PDEInterface* none = nullptr;
   EXPECT_EQ(kept->vtable->Release(&none), noErr);
-  EXPECT_EQ(kept->refCount, 1u);
+  EXPECT_EQ(PDEInterfaceObject(kept)->refCount, 1u);
   kept->vtable->Release(&kept);
 }
 
 TEST_F(FactoryTest, APIVersionIsOneZeroOneZeroWhateverTheObject) {
-  PDEInterface* object = PDECreateInterface();
-  ASSERT_NE(object, nullptr);
+  AccountingPDEInterface* made = PDECreateInterface();
+  ASSERT_NE(made, nullptr);
+  PDEInterface* object = &made->boundary;
   for (PDEInterface* argument : {object, static_cast<PDEInterface*>(nullptr)}) {
     PMPlugInAPIVersion version{9, 9, 9, 9};
     EXPECT_EQ(object->vtable->GetAPIVersion(argument, &version), noErr);
@@ -189,7 +206,7 @@ TEST_F(FactoryTest, NoMemoryAtAnyAllocationOfTheInterfaceHandsOutNothing) {
   // Learn how many blocks one interface takes, then fail each of them in turn.
   unsigned long before = PDEAllocationCount();
   void* out = nullptr;
-  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceIDStr), &out), S_OK);
+  ASSERT_EQ(factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceID), &out), S_OK);
   unsigned long needed = PDEAllocationCount() - before;
   EXPECT_EQ(needed, 2u);
   PDEInterface* object = static_cast<PDEInterface*>(out);
@@ -200,7 +217,7 @@ TEST_F(FactoryTest, NoMemoryAtAnyAllocationOfTheInterfaceHandsOutNothing) {
     long live = PDELiveAllocations();
     PDEFailAllocation(nth);
     out = reinterpret_cast<void*>(0x1);
-    HRESULT result = factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceIDStr), &out);
+    HRESULT result = factory->vtable->QueryInterface(factory, bytesOf(kPDEInterfaceID), &out);
     EXPECT_EQ(out, nullptr);
     EXPECT_NE(result, S_OK) << "a failure was reported as success";
     EXPECT_EQ(PDELiveAllocations(), live) << "a half-built interface was left behind";

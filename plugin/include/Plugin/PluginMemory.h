@@ -13,6 +13,8 @@ void PDEFree(void* block) noexcept;
 // Test seam. The nth allocation from now fails (1 = the very next one); 0 turns failing off.
 // Only the one allocation fails; the ones after it succeed again.
 void PDEFailAllocation(unsigned nth) noexcept;
-// How many allocations have succeeded so far, and how many blocks are still not freed.
+// How many allocations have succeeded so far, and how many blocks are still not freed. The
+// counters behind these live in PluginMemory.cpp and only PDEAllocate, PDEFree and
+// PDEFailAllocation write them. Main thread only.
 unsigned long PDEAllocationCount() noexcept;
 long PDELiveAllocations() noexcept;

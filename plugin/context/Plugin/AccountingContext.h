@@ -1,4 +1,6 @@
 // The state of one Accounting pane instance, shared by the plug-in frame and the accounting code.
+// This header is the whole of the AccountingContextRecord target: accounting/ and plugin/ both
+// include it, neither includes the other's units for it.
 //
 // Prolog allocates the record zero-filled and sets its defaults; its address is the context
 // handle that the host passes back to every later PDE operation; Terminate frees it. References
@@ -8,9 +10,8 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <Printing/Printing.h>
+#include <Support/ImageImportManager.h>
 #include <Toolbox/Toolbox.h>
-
-class ImageImportManager;
 
 // Size of every code buffer of the record: at most 79 bytes of text and the terminating NUL.
 enum { kAccountingTextBufferSize = 80 };
@@ -104,10 +105,7 @@ struct AccountingContext {
   // Bundle whose help book the Help commands open, from the Print button's 'SPDE'/'MBND'
   // property; not owned.
   CFBundleRef helpBundle;
-  // Images of the bundle's Resources folder; owned, made by Open and destroyed by Terminate.
+  // Images of the bundle's Resources folder; owned, destroyed by Terminate. It is to be made when
+  // the pane is built; no code makes one yet, so it stays null.
   ImageImportManager* imageManager;
 };
-
-// Destroys and frees an image manager that Open made. It lives with the image code of the
-// support library; Terminate calls it.
-void DeleteImageImportManager(ImageImportManager* manager) noexcept;
