@@ -1,6 +1,10 @@
 // The host's presenter (alerts, beeps, help, windows shown and closed), the help viewer calls,
 // SysBeep and the system version that Gestalt reports.
+#include "Presenters.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <cstdio>
 #include <cstdlib>
