@@ -1,5 +1,7 @@
 // The help viewer calls: a page or an anchor of a help book is handed to the host's presenter.
+#include "Presenters.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 #include <string>
 

@@ -1,5 +1,9 @@
 // The Create...Control calls: each makes a control of one kind in the window's root control.
+#include "ControlObject.h"
+#include "MenuObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 namespace {
 

@@ -1,14 +1,43 @@
 // Control data by tag, font styles, titles, properties, commands, reference constants and key
 // filter routines.
+#include "ControlObject.h"
+#include "MenuObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-bool hasText(ControlKind k) {
-  return k == ControlKind::StaticText || TBIsEditKind(k) || k == ControlKind::ScrollingText;
+// The group of control data that the tag belongs to; 0 for the font style, which every kind
+// takes, and for tags outside every group.
+unsigned groupOf(ResType tag) {
+  switch (tag) {
+    case kControlEditTextCFStringTag:
+    case kControlEditTextTextTag:
+      return kDataText;
+    case kControlEditTextPasswordCFStringTag:
+    case kControlEditTextPasswordTag:
+      return kDataPassword;
+    case kControlEditTextSelectionTag:
+    case kControlEditTextKeyFilterTag:
+    case kControlEditTextSingleLineTag:
+      return kDataField;
+    case kControlPopupButtonMenuHandleTag:
+      return kDataMenu;
+    default:
+      return 0;
+  }
+}
+
+bool isKnownTag(ResType tag) { return tag == kControlFontStyleTag || groupOf(tag) != 0; }
+
+// Whether the control's kind takes the tag at all.
+bool acceptsTag(const OpaqueControlRef* c, ResType tag) {
+  if (isKnownTag(tag)) return TBAcceptsData(c->kind, groupOf(tag));
+  return TBAcceptsData(c->kind, kDataKeepAny);
 }
 
 bool acceptsPart(ControlPartCode part) {
@@ -44,11 +73,10 @@ void applyText(OpaqueControlRef* c, const std::u16string& text) {
 
 OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
   if (size < 0 || (size > 0 && !data)) return paramErr;
-  const bool password = c->kind == ControlKind::PasswordText;
+  if (!acceptsTag(c, tag)) return errDataNotSupported;
   switch (tag) {
     case kControlEditTextCFStringTag:
     case kControlEditTextPasswordCFStringTag: {
-      if (tag == kControlEditTextPasswordCFStringTag ? !password : !hasText(c->kind)) return errDataNotSupported;
       if (size != static_cast<Size>(sizeof(CFStringRef))) return errDataSizeMismatch;
       CFStringRef s = nullptr;
       std::memcpy(&s, data, sizeof s);
@@ -57,14 +85,12 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
     }
     case kControlEditTextTextTag:
     case kControlEditTextPasswordTag: {
-      if (tag == kControlEditTextPasswordTag ? !password : !hasText(c->kind)) return errDataNotSupported;
       std::u16string text;
       if (!TBUtf16FromUtf8(static_cast<const char*>(data), static_cast<size_t>(size), &text)) return paramErr;
       applyText(c, text);
       return noErr;
     }
     case kControlEditTextSelectionTag: {
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       if (size != static_cast<Size>(sizeof(ControlEditTextSelectionRec))) return errDataSizeMismatch;
       ControlEditTextSelectionRec sel;
       std::memcpy(&sel, data, sizeof sel);
@@ -77,12 +103,10 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
       return noErr;
     }
     case kControlEditTextKeyFilterTag:
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       if (size != static_cast<Size>(sizeof(ControlKeyFilterUPP))) return errDataSizeMismatch;
       std::memcpy(&c->keyFilter, data, sizeof c->keyFilter);
       return noErr;
     case kControlEditTextSingleLineTag:
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       if (size != static_cast<Size>(sizeof(Boolean))) return errDataSizeMismatch;
       c->singleLine = *static_cast<const Boolean*>(data) != 0;
       return noErr;
@@ -91,7 +115,6 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
       std::memcpy(&c->font, data, sizeof c->font);
       return noErr;
     case kControlPopupButtonMenuHandleTag: {
-      if (!TBHasItems(c->kind)) return errDataNotSupported;
       if (size != static_cast<Size>(sizeof(MenuRef))) return errDataSizeMismatch;
       MenuRef menu = nullptr;
       std::memcpy(&menu, data, sizeof menu);
@@ -99,24 +122,20 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
       TBSetControlMenu(c, menu);
       return noErr;
     }
-    default:
-      break;
+    default: {
+      // The kind keeps its other settings as given (the scrolling text view's).
+      const auto* bytes = static_cast<const UInt8*>(data);
+      c->extraData[tag].assign(bytes, bytes + size);
+      return noErr;
+    }
   }
-  // The scrolling text view keeps its other settings as given.
-  if (c->kind == ControlKind::ScrollingText) {
-    const auto* bytes = static_cast<const UInt8*>(data);
-    c->extraData[tag].assign(bytes, bytes + size);
-    return noErr;
-  }
-  return errDataNotSupported;
 }
 
 OSErr getData(ControlRef c, ResType tag, Size bufferSize, void* buffer, Size* actualSize) {
-  const bool password = c->kind == ControlKind::PasswordText;
+  if (!acceptsTag(c, tag)) return errDataNotSupported;
   switch (tag) {
     case kControlEditTextCFStringTag:
     case kControlEditTextPasswordCFStringTag: {
-      if (tag == kControlEditTextPasswordCFStringTag ? !password : !hasText(c->kind)) return errDataNotSupported;
       if (actualSize) *actualSize = sizeof(CFStringRef);
       if (!buffer) return bufferSize == 0 ? noErr : paramErr;
       if (bufferSize < static_cast<Size>(sizeof(CFStringRef))) return errDataSizeMismatch;
@@ -127,35 +146,27 @@ OSErr getData(ControlRef c, ResType tag, Size bufferSize, void* buffer, Size* ac
     }
     case kControlEditTextTextTag:
     case kControlEditTextPasswordTag:
-      if (tag == kControlEditTextPasswordTag ? !password : !hasText(c->kind)) return errDataNotSupported;
       return copyText(TBUtf8(c->text), bufferSize, buffer, actualSize);
     case kControlEditTextSelectionTag: {
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       ControlEditTextSelectionRec sel{c->selStart, c->selEnd};
       return copyFixed(&sel, sizeof sel, bufferSize, buffer, actualSize);
     }
     case kControlEditTextKeyFilterTag:
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       return copyFixed(&c->keyFilter, sizeof c->keyFilter, bufferSize, buffer, actualSize);
     case kControlEditTextSingleLineTag: {
-      if (!TBIsEditKind(c->kind)) return errDataNotSupported;
       Boolean single = c->singleLine;
       return copyFixed(&single, sizeof single, bufferSize, buffer, actualSize);
     }
     case kControlFontStyleTag:
       return copyFixed(&c->font, sizeof c->font, bufferSize, buffer, actualSize);
     case kControlPopupButtonMenuHandleTag:
-      if (!TBHasItems(c->kind)) return errDataNotSupported;
       return copyFixed(&c->menu, sizeof c->menu, bufferSize, buffer, actualSize);
-    default:
-      break;
+    default: {
+      auto it = c->extraData.find(tag);
+      if (it == c->extraData.end()) return errDataNotSupported;
+      return copyFixed(it->second.data(), static_cast<Size>(it->second.size()), bufferSize, buffer, actualSize);
+    }
   }
-  if (c->kind == ControlKind::ScrollingText) {
-    auto it = c->extraData.find(tag);
-    if (it == c->extraData.end()) return errDataNotSupported;
-    return copyFixed(it->second.data(), static_cast<Size>(it->second.size()), bufferSize, buffer, actualSize);
-  }
-  return errDataNotSupported;
 }
 
 }  // namespace
@@ -216,9 +227,7 @@ OSErr GetControlDataSize(ControlRef inControl, ControlPartCode inPart, ResType i
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   if (!acceptsPart(inPart)) return errInvalidPartCode;
   if (inTagName == kControlEditTextCFStringTag || inTagName == kControlEditTextPasswordCFStringTag) {
-    bool ok = inTagName == kControlEditTextPasswordCFStringTag ? inControl->kind == ControlKind::PasswordText
-                                                                 : hasText(inControl->kind);
-    if (!ok) return errDataNotSupported;
+    if (!acceptsTag(inControl, inTagName)) return errDataNotSupported;
     *outMaxSize = sizeof(CFStringRef);
     return noErr;
   }

@@ -534,56 +534,24 @@ void paintSeparator(cairo_t* cr, const PaintedControl&, Box b) {
   cairo_fill(cr);
 }
 
-void paintKind(cairo_t* cr, const PaintedControl& c, Box b) {
-  switch (c.kind) {
-    case ControlKind::UserPane:
-      break;
-    case ControlKind::StaticText:
-      paintStaticText(cr, c, b);
-      break;
-    case ControlKind::PushButton:
-      paintPushButton(cr, c, b);
-      break;
-    case ControlKind::RadioButton:
-      paintToggle(cr, c, b, true);
-      break;
-    case ControlKind::CheckBox:
-      paintToggle(cr, c, b, false);
-      break;
-    case ControlKind::PopupButton:
-      paintPopup(cr, c, b);
-      break;
-    case ControlKind::EditText:
-      paintEditText(cr, c, b, c.text);
-      break;
-    case ControlKind::PasswordText:
-      paintEditText(cr, c, b, bullets(c.text));
-      break;
-    case ControlKind::ImageWell:
-      paintImageWell(cr, c, b);
-      break;
-    case ControlKind::ComboBox:
-      paintComboBox(cr, c, b);
-      break;
-    case ControlKind::Tab:
-      paintTab(cr, c, b);
-      break;
-    case ControlKind::ListView:
-      paintListView(cr, c, b);
-      break;
-    case ControlKind::ScrollingText:
-      paintScrollingText(cr, c, b);
-      break;
-    case ControlKind::GroupBox:
-      paintGroupBox(cr, c, b);
-      break;
-    case ControlKind::Separator:
-      paintSeparator(cr, c, b);
-      break;
-  }
-}
-
 }  // namespace
+
+// ---- The kinds' paint routines --------------------------------------------------------------
+
+void PaintStaticText(cairo_t* cr, const PaintedControl& c) { paintStaticText(cr, c, boxOf(c.bounds)); }
+void PaintPushButton(cairo_t* cr, const PaintedControl& c) { paintPushButton(cr, c, boxOf(c.bounds)); }
+void PaintRadioButton(cairo_t* cr, const PaintedControl& c) { paintToggle(cr, c, boxOf(c.bounds), true); }
+void PaintCheckBox(cairo_t* cr, const PaintedControl& c) { paintToggle(cr, c, boxOf(c.bounds), false); }
+void PaintPopupButton(cairo_t* cr, const PaintedControl& c) { paintPopup(cr, c, boxOf(c.bounds)); }
+void PaintEditText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds), c.text); }
+void PaintPasswordText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds), bullets(c.text)); }
+void PaintImageWell(cairo_t* cr, const PaintedControl& c) { paintImageWell(cr, c, boxOf(c.bounds)); }
+void PaintComboBox(cairo_t* cr, const PaintedControl& c) { paintComboBox(cr, c, boxOf(c.bounds)); }
+void PaintTab(cairo_t* cr, const PaintedControl& c) { paintTab(cr, c, boxOf(c.bounds)); }
+void PaintListView(cairo_t* cr, const PaintedControl& c) { paintListView(cr, c, boxOf(c.bounds)); }
+void PaintScrollingText(cairo_t* cr, const PaintedControl& c) { paintScrollingText(cr, c, boxOf(c.bounds)); }
+void PaintGroupBox(cairo_t* cr, const PaintedControl& c) { paintGroupBox(cr, c, boxOf(c.bounds)); }
+void PaintSeparator(cairo_t* cr, const PaintedControl& c) { paintSeparator(cr, c, boxOf(c.bounds)); }
 
 // Paints one control inside its bounds; disabled or inactive controls at half opacity.
 void PaintControl(cairo_t* cr, const PaintedControl& control) {
@@ -596,7 +564,7 @@ void PaintControl(cairo_t* cr, const PaintedControl& control) {
   cairo_clip(cr);
   if (dimmed) cairo_push_group(cr);
   try {
-    paintKind(cr, control, b);
+    if (ControlPaintRoutine paint = TBKindInfo(control.kind).paint) paint(cr, control);
   } catch (...) {
     // Out of memory while building text: the control stays as far as it got.
   }

@@ -4,30 +4,14 @@
 // knows nothing of event targets or the view tree. Coordinates are window coordinates in pixels.
 #pragma once
 
+#include "ControlKinds.h"
+
 #include <CoreFoundation/MacTypes.h>
 
 #include <cairo.h>
 
 #include <string>
 #include <vector>
-
-enum class ControlKind {
-  UserPane,       // a container; paints nothing unless it is the root of a pane (a faint frame)
-  StaticText,     // text, wrapped inside the bounds
-  PushButton,     // rounded button with a centred title; default buttons are emphasised
-  RadioButton,    // circle + title, filled when value is 1
-  CheckBox,       // square + title, ticked when value is 1 (2 = mixed)
-  PopupButton,    // box showing the chosen menu item's text and an arrow
-  EditText,       // white field with a frame and the text; focus ring when focused
-  PasswordText,   // as EditText, but each character shows as a bullet
-  ImageWell,      // frame; the image comes from a draw handler
-  ComboBox,       // edit field with an arrow
-  Tab,            // tab headers along the top (menu items are the tab titles) and a body frame
-  ListView,       // rows of text (menu items), the selected row (value, 1-based) highlighted
-  ScrollingText,  // multi-line text with a frame
-  GroupBox,       // frame with a title
-  Separator       // a line
-};
 
 struct PaintedControl {
   ControlKind kind = ControlKind::UserPane;
@@ -46,9 +30,26 @@ struct PaintedControl {
   int justification = 0;     // 0 left (or natural), 1 centre, -1 right
 };
 
-// Paints one control (not its subcontrols). The caller has set no clip; the painter clips to the
-// control's bounds itself where the kind needs it.
+// Paints one control (not its subcontrols) with its kind's paint routine. The caller has set no
+// clip; the painter clips to the control's bounds and dims disabled or inactive controls.
 void PaintControl(cairo_t* cr, const PaintedControl& control);
+
+// The paint routines of the kinds, named by the kind table. Each paints inside control.bounds
+// with the clip and dimming that PaintControl has set up.
+void PaintStaticText(cairo_t* cr, const PaintedControl& control);
+void PaintPushButton(cairo_t* cr, const PaintedControl& control);
+void PaintRadioButton(cairo_t* cr, const PaintedControl& control);
+void PaintCheckBox(cairo_t* cr, const PaintedControl& control);
+void PaintPopupButton(cairo_t* cr, const PaintedControl& control);
+void PaintEditText(cairo_t* cr, const PaintedControl& control);
+void PaintPasswordText(cairo_t* cr, const PaintedControl& control);
+void PaintImageWell(cairo_t* cr, const PaintedControl& control);
+void PaintComboBox(cairo_t* cr, const PaintedControl& control);
+void PaintTab(cairo_t* cr, const PaintedControl& control);
+void PaintListView(cairo_t* cr, const PaintedControl& control);
+void PaintScrollingText(cairo_t* cr, const PaintedControl& control);
+void PaintGroupBox(cairo_t* cr, const PaintedControl& control);
+void PaintSeparator(cairo_t* cr, const PaintedControl& control);
 
 // Paints a window's background and, when the window has one, its title bar with the title.
 // contentTop receives the y coordinate where the content area starts.

@@ -1,34 +1,21 @@
 // Controls: creation and disposal, the view tree, lookup by ID, values, state, bounds and
 // embedding.
+#include "ControlObject.h"
+#include "MenuObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
-
-struct KindName {
-  ControlKind kind;
-  const char* name;
-};
-
-const KindName kKindNames[] = {
-    {ControlKind::UserPane, "userpane"},       {ControlKind::StaticText, "statictext"},
-    {ControlKind::PushButton, "pushbutton"},   {ControlKind::RadioButton, "radiobutton"},
-    {ControlKind::CheckBox, "checkbox"},       {ControlKind::PopupButton, "popup"},
-    {ControlKind::EditText, "edittext"},       {ControlKind::PasswordText, "password"},
-    {ControlKind::ImageWell, "imagewell"},     {ControlKind::ComboBox, "combobox"},
-    {ControlKind::Tab, "tab"},                 {ControlKind::ListView, "listview"},
-    {ControlKind::ScrollingText, "scrollingtext"}, {ControlKind::GroupBox, "groupbox"},
-    {ControlKind::Separator, "separator"},
-};
 
 SInt16 clamp16(int v) { return static_cast<SInt16>(std::clamp(v, -32768, 32767)); }
 
 // Kinds that hold other controls.
-bool isEmbedder(const OpaqueControlRef* c) {
-  return c->isRoot || c->kind == ControlKind::UserPane || c->kind == ControlKind::GroupBox || c->kind == ControlKind::Tab;
-}
+bool isEmbedder(const OpaqueControlRef* c) { return c->isRoot || TBKindInfo(c->kind).embedder; }
 
 // Whether a lies inside b's tree (b included).
 bool isWithin(const OpaqueControlRef* a, const OpaqueControlRef* b) {
@@ -38,25 +25,10 @@ bool isWithin(const OpaqueControlRef* a, const OpaqueControlRef* b) {
   return false;
 }
 
-// Starting values of each kind.
-void setKindDefaults(OpaqueControlRef* c) {
-  switch (c->kind) {
-    case ControlKind::CheckBox:
-      c->maximum = 2;  // 2 shows as mixed
-      break;
-    case ControlKind::RadioButton:
-      c->maximum = 1;
-      break;
-    case ControlKind::PopupButton:
-    case ControlKind::Tab:
-      c->minimum = 1;
-      break;
-    case ControlKind::ScrollingText:
-      c->singleLine = false;
-      break;
-    default:
-      break;
-  }
+// The control's value is the number of its chosen item, so its maximum is the item count.
+bool valueIsItem(const OpaqueControlRef* c) {
+  ItemChoice choice = TBKindInfo(c->kind).items;
+  return choice == ItemChoice::Value || choice == ItemChoice::ValueCommand;
 }
 
 OpaqueControlRef* findByID(OpaqueControlRef* c, const ControlID& id, bool includeSelf) {
@@ -76,32 +48,6 @@ void dropFocusWithin(OpaqueControlRef* c) {
 }  // namespace
 
 OpaqueControlRef::~OpaqueControlRef() = default;
-
-const char* TBKindName(ControlKind kind) {
-  for (const auto& k : kKindNames) {
-    if (k.kind == kind) return k.name;
-  }
-  return "";
-}
-
-bool TBKindFromName(const std::string& name, ControlKind* kind) {
-  for (const auto& k : kKindNames) {
-    if (name == k.name) {
-      *kind = k.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TBIsEditKind(ControlKind kind) {
-  return kind == ControlKind::EditText || kind == ControlKind::PasswordText || kind == ControlKind::ComboBox;
-}
-
-bool TBHasItems(ControlKind kind) {
-  return kind == ControlKind::PopupButton || kind == ControlKind::Tab || kind == ControlKind::ListView ||
-         kind == ControlKind::ComboBox;
-}
 
 // The root control of a new window.
 OpaqueControlRef* TBNewRootControl(OpaqueWindowPtr* window) {
@@ -127,7 +73,10 @@ OpaqueControlRef* TBNewControl(OpaqueWindowPtr* window, ControlKind kind, const 
   c->kind = kind;
   c->window = window;
   c->frame = windowBounds;
-  setKindDefaults(c);
+  const ControlKindInfo& info = TBKindInfo(kind);
+  c->minimum = info.minimum;
+  c->maximum = info.maximum;
+  c->singleLine = info.singleLine;
   if (TBHasItems(kind)) {
     MenuRef menu = nullptr;
     if (CreateNewMenu(0, 0, &menu) != noErr) {
@@ -214,7 +163,7 @@ void TBClampValue(OpaqueControlRef* control) {
 
 void TBMenuItemCountChanged(OpaqueMenuRef* menu) {
   for (auto* c : menu->owners) {
-    if (c->kind == ControlKind::ComboBox) continue;
+    if (!valueIsItem(c)) continue;
     c->maximum = static_cast<SInt32>(menu->items.size());
     TBClampValue(c);
   }
@@ -232,7 +181,7 @@ void TBSetControlMenu(OpaqueControlRef* control, OpaqueMenuRef* menu) {
     ReleaseMenu(old);
   }
   control->menu = menu;
-  if (menu && control->kind != ControlKind::ComboBox) {
+  if (menu && valueIsItem(control)) {
     control->maximum = static_cast<SInt32>(menu->items.size());
     TBClampValue(control);
   }

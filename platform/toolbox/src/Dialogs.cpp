@@ -1,6 +1,12 @@
 // Standard alerts: a window with the message, the explanation and the buttons, run in a modal
 // loop until one of its buttons is pressed.
+#include "ControlObject.h"
+#include "ControlPainter.h"
+#include "Presenters.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,7 +1,10 @@
 // Event targets, handler installations and the dispatch of an event along a target's chain:
 // the target's handlers newest first, its standard behaviour, then the next target up
 // (control, embedder, ..., root control, window, application).
+#include "ControlObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,5 +1,6 @@
 // Event records: class, kind, time and typed parameters; and the toolbox's own events
 // (control events, window events, commands).
+#include "ControlObject.h"
 #include "ToolboxObjects.h"
 
 #include <chrono>

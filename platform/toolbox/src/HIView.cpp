@@ -1,6 +1,9 @@
 // The HIView calls over the control tree: frames relative to the superview, subview lists,
 // visibility and lookup.
+#include "ControlObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,8 @@
 // Keyboard focus: which field of a window takes typed keys, and its movement with Tab.
+#include "ControlObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 

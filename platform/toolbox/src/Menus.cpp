@@ -1,5 +1,9 @@
 // Menus: items with texts, commands, reference values and enabling; popup buttons' menus.
+#include "ControlObject.h"
+#include "MenuObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,9 @@
 // Application-modal loops: a stack of loops, each pulling user actions from the host's input
 // source until it is quit, its window goes, or the input runs dry.
+#include "Presenters.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 

@@ -1,6 +1,10 @@
 // The nib reader: windows described in an XML property list (platform/toolbox/NIB.md), read
 // whole and checked when the nib is opened, built into windows and controls on request.
+#include "ControlObject.h"
+#include "MenuObject.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <plist/plist.h>
 
@@ -313,8 +317,7 @@ bool Reader::readControl(plist_t node, const std::string& where, int depth, NibC
     } else if (key == "title") {
       if (!readString(value, place, &c->title)) return false;
     } else if (key == "text") {
-      bool textKind = c->kind == ControlKind::StaticText || TBIsEditKind(c->kind) || c->kind == ControlKind::ScrollingText;
-      if (!textKind) return fail(place, "this kind shows no text (use title)");
+      if (!TBAcceptsData(c->kind, kDataText)) return fail(place, "this kind shows no text (use title)");
       c->text.emplace();
       if (!readString(value, place, &*c->text)) return false;
     } else if (key == "value" || key == "minimum" || key == "maximum") {
@@ -349,8 +352,7 @@ bool Reader::readControl(plist_t node, const std::string& where, int depth, NibC
           return false;
       }
     } else if (key == "subviews") {
-      if (c->kind != ControlKind::UserPane && c->kind != ControlKind::GroupBox && c->kind != ControlKind::Tab)
-        return fail(place, "only userpane, groupbox and tab hold subviews");
+      if (!TBKindInfo(c->kind).embedder) return fail(place, "only userpane, groupbox and tab hold subviews");
       if (!readControls(value, place, depth + 1, &c->subviews)) return false;
     } else {
       return fail(at, "unknown key \"" + key + "\"");
@@ -511,8 +513,7 @@ OSStatus buildControl(OpaqueWindowPtr* window, OpaqueControlRef* parent, const N
       item.text = text;
       c->menu->items.push_back(std::move(item));
     }
-    TBMenuItemCountChanged(c->menu);
-    if (!desc.items.empty() && (c->kind == ControlKind::PopupButton || c->kind == ControlKind::Tab)) c->value = 1;
+    TBMenuItemCountChanged(c->menu);  // a popup or tab, whose minimum is 1, then shows its first item
   }
   if (desc.minimum) c->minimum = *desc.minimum;
   if (desc.maximum) c->maximum = *desc.maximum;

@@ -1,5 +1,11 @@
 // The host's presenter: how alerts, beeps, help, and windows shown and closed reach it.
+#include "Presenters.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
+
+#include <string>
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 // The scrolling text view: a user pane taken over by the text view kit.
-#include "ToolboxObjects.h"
+#include "ControlObject.h"
+#include "Registries.h"
 
 extern "C" {
 
@@ -9,7 +10,7 @@ OSStatus YASTControlAttachToExistingControl(ControlRef theControl) {
   if (theControl->kind != ControlKind::UserPane || theControl->isRoot || !theControl->children.empty())
     return errDataNotSupported;
   theControl->kind = ControlKind::ScrollingText;
-  theControl->singleLine = false;
+  theControl->singleLine = TBKindInfo(ControlKind::ScrollingText).singleLine;
   return noErr;
 }
 

@@ -1,5 +1,7 @@
 // SysBeep: a beep is handed to the host's presenter.
+#include "Presenters.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 extern "C" {
 

@@ -1,7 +1,8 @@
 // What a target does with an event that its handlers passed on: controls paint themselves on
 // draw events and edit fields take typed text; windows move the focus on Tab and press their
 // default or cancel button on Return or Escape.
-#include "ToolboxObjects.h"
+#include "ControlObject.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Text conversions of the toolbox: strings to UTF-16 and back, UTF-8 for painting, nibs and
 // the presenters.
-#include "ToolboxObjects.h"
+#include "UnicodeText.h"
 
 #include <PlatformBase/Utf.h>
 

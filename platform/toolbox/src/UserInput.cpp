@@ -1,6 +1,11 @@
 // The host's input primitives: clicks, popup choices, focus, typed characters and editing keys,
 // delivered through the same events a user's input would cause.
+#include "ControlObject.h"
+#include "MenuObject.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <cstring>
 
@@ -53,7 +58,7 @@ void deliverClick(ControlRef control, TBInputOutcome* outcome) {
   UInt32 attributes = kHICommandFromControl;
   MenuRef menu = nullptr;
   auto item = static_cast<MenuItemIndex>(control->value);
-  if (control->kind == ControlKind::PopupButton && control->menu && item >= 1 && item <= control->menu->items.size() &&
+  if (TBKindInfo(control->kind).items == ItemChoice::ValueCommand && control->menu && item >= 1 && item <= control->menu->items.size() &&
       control->menu->items[item - 1u].command) {
     command = control->menu->items[item - 1u].command;
     attributes = kHICommandFromMenu;
@@ -177,19 +182,17 @@ OSStatus TBClickControl(ControlRef control, TBInputOutcome* outOutcome) {
   OSStatus status = checkReachable(control);
   if (status != noErr) return status;
   return TBGuard([&]() -> OSStatus {
-    switch (control->kind) {
-      case ControlKind::CheckBox:
+    switch (TBKindInfo(control->kind).click) {
+      case ClickEffect::Toggle:
         SetControl32BitValue(control, control->value == 1 ? 0 : 1);
         break;
-      case ControlKind::RadioButton:
+      case ClickEffect::Select:
         SetControl32BitValue(control, 1);
         break;
-      case ControlKind::EditText:
-      case ControlKind::PasswordText:
-      case ControlKind::ComboBox:
+      case ClickEffect::Focus:
         TBSetFocusInternal(control->window, control, false);
         break;
-      default:
+      case ClickEffect::None:
         break;
     }
     deliverClick(control, outOutcome);
@@ -205,7 +208,7 @@ OSStatus TBChoosePopupItem(ControlRef control, MenuItemIndex item, TBInputOutcom
   if (item < 1 || item > control->menu->items.size()) return kTBItemOutOfRangeErr;
   if (!IsMenuItemEnabled(control->menu, item)) return kTBItemDisabledErr;
   return TBGuard([&]() -> OSStatus {
-    if (control->kind == ControlKind::ComboBox) {
+    if (TBKindInfo(control->kind).items == ItemChoice::FieldText) {
       TargetHold hold(control);
       TBSetFieldText(control, control->menu->items[item - 1u].text);
       OSStatus chosen = TBSendControlEvent(control, kEventClassHIComboBox, kEventComboBoxListItemSelected);

@@ -1,7 +1,13 @@
 // Painting: the draw events of a control tree, the standard painting of each kind through the
 // control painter, best rectangles from measured text, and pictures of whole windows.
+#include "ControlObject.h"
+#include "ControlPainter.h"
+#include "MenuObject.h"
 #include "Port.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 

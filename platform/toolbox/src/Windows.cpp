@@ -1,7 +1,12 @@
 // Windows: creation and disposal, front-to-back order, showing and hiding, titles, bounds,
 // ports, default and cancel buttons, reference constants and properties.
+#include "ControlObject.h"
 #include "Port.h"
+#include "Presenters.h"
+#include "Registries.h"
 #include "ToolboxObjects.h"
+#include "UnicodeText.h"
+#include "WindowObject.h"
 
 #include <algorithm>
 

@@ -1,0 +1,90 @@
+// Controls: the view tree of a window, each control's state, and the work on controls that the
+// toolbox's units share (tree edits, geometry, focus and field text, drawing, key presses).
+#pragma once
+
+#include "ControlKinds.h"
+#include "EventTarget.h"
+#include "PropertyStore.h"
+
+#include <Toolbox/Toolbox.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct OpaqueControlRef : OpaqueEventTargetRef {
+  OpaqueControlRef() : OpaqueEventTargetRef(TargetKind::Control) {}
+  ~OpaqueControlRef() override;
+
+  ControlKind kind = ControlKind::UserPane;
+  OpaqueWindowPtr* window = nullptr;
+  OpaqueControlRef* parent = nullptr;
+  std::vector<OpaqueControlRef*> children;  // view-tree order; each holds one reference
+  bool isRoot = false;
+
+  ControlID id{};
+  Rect frame{};  // relative to the parent's top left (the root's: the content area)
+  std::u16string title;
+  std::u16string text;  // static text, field contents, scrolling text
+  SInt32 value = 0;
+  SInt32 minimum = 0;
+  SInt32 maximum = 0;
+  bool visible = true;
+  bool enabled = true;
+  bool active = true;
+  UInt32 command = 0;
+  SRefCon refCon = 0;
+  MenuRef menu = nullptr;  // popups, tabs, lists, combo boxes: one reference held
+  ControlKeyFilterUPP keyFilter = nullptr;
+  ControlFontStyleRec font{};
+  SInt16 selStart = 0;
+  SInt16 selEnd = 0;
+  bool singleLine = true;
+  PropertyStore properties;
+  std::map<OSType, std::vector<UInt8>> extraData;  // scrolling text settings kept as given
+};
+
+// ---- the view tree (Controls.cpp) ------------------------------------------------------------
+
+// A new control of the kind in the window's root control, with its kind's starting values
+// (nullptr when out of memory).
+OpaqueControlRef* TBNewControl(OpaqueWindowPtr* window, ControlKind kind, const Rect& windowBounds);
+// A window's root control.
+OpaqueControlRef* TBNewRootControl(OpaqueWindowPtr* window);
+// Adds child as the last child of parent (which holds a reference from then on).
+void TBAttachControl(OpaqueControlRef* parent, OpaqueControlRef* child);
+// Removes the control from its parent; the caller takes over the parent's reference.
+void TBDetachControl(OpaqueControlRef* control);
+// Disposes of the control and what it holds.
+void TBDisposeControlTree(OpaqueControlRef* control);
+// Window-local position of the control's top left.
+Point TBControlOrigin(const OpaqueControlRef* control);
+Rect TBControlWindowBounds(const OpaqueControlRef* control);
+// Sets the owner window of the control and everything it holds.
+void TBSetControlWindow(OpaqueControlRef* control, OpaqueWindowPtr* window);
+// The control and everything in it, in view-tree order (depth first).
+void TBCollectControls(OpaqueControlRef* control, std::vector<OpaqueControlRef*>* out);
+bool TBIsEffectivelyVisible(const OpaqueControlRef* control);
+bool TBIsEffectivelyEnabled(const OpaqueControlRef* control);
+// Fits the value within minimum and maximum (when maximum >= minimum).
+void TBClampValue(OpaqueControlRef* control);
+// Effective font of the control.
+void TBControlFont(const OpaqueControlRef* control, double* size, bool* bold, int* justification);
+
+// ---- keyboard focus and editing (KeyboardFocus.cpp, StandardBehaviour.cpp) --------------------
+
+void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool selectAll);
+// The field took text: replaces the selection, caret after it.
+void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert);
+void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text);
+
+// Presses a button for a key (Return, Escape): a click whose outcome goes to the key press under
+// way (UserInput.cpp).
+void TBPressButtonForKey(ControlRef button);
+
+// ---- painting (WindowRender.cpp) ---------------------------------------------------------------
+
+// Paints the control's kind into its window's port.
+void TBPaintControl(OpaqueControlRef* control);
+// Sends draw events to the control and the visible controls it holds, with the port current.
+void TBDrawControlTree(OpaqueControlRef* control);

@@ -1,0 +1,42 @@
+// Windows: their state, the stacking order, and what the window units share with the others.
+#pragma once
+
+#include "EventTarget.h"
+#include "PropertyStore.h"
+
+#include <Toolbox/Toolbox.h>
+
+#include <string>
+#include <vector>
+
+struct OpaqueWindowPtr : OpaqueEventTargetRef {
+  OpaqueWindowPtr() : OpaqueEventTargetRef(TargetKind::Window) {}
+  ~OpaqueWindowPtr() override;
+
+  WindowClass windowClass = kDocumentWindowClass;
+  WindowAttributes attributes = 0;
+  Rect contentBounds{};  // global
+  std::u16string title;
+  OpaqueControlRef* root = nullptr;
+  OpaqueGrafPtr* port = nullptr;
+  ControlRef defaultButton = nullptr;
+  ControlRef cancelButton = nullptr;
+  ControlRef focus = nullptr;
+  bool visible = false;
+  bool isStandardAlert = false;  // shown to the presenter as an alert, not as a window
+  SRefCon refCon = 0;
+  PropertyStore properties;
+};
+
+// Bring to front / stacking order (front first) (Windows.cpp).
+std::vector<OpaqueWindowPtr*>& TBWindowList();
+int TBTitleBarHeight(const OpaqueWindowPtr* window);
+// The control (or something in it) is going: clear the window's references to it (Controls.cpp).
+void TBForgetControlInWindow(OpaqueWindowPtr* window, OpaqueControlRef* control);
+
+// ---- modal loops (ModalLoop.cpp) ---------------------------------------------------------------
+
+// The modal loop running on the window ends (the window is going).
+void TBEndModalLoopsForWindow(WindowRef window);
+// True when input to the window is held back by a modal window in front of it.
+bool TBWindowBlockedByModal(WindowRef window);
