@@ -44,6 +44,12 @@ bool CFPropertyListExactInteger(std::string_view text, std::string& canonical, s
 bool CFPropertyListExactReal(std::string_view text, std::string& canonical, std::string& reason);
 bool CFPropertyListExactDate(std::string_view text, std::string& canonical, std::string& reason);
 
+// UTF-8 of a string that XML can carry; false for lone surrogates and control characters other
+// than tab, line feed and carriage return (libplist would drop them silently). The writer and
+// the check of CFPropertyListIsValid / CFPropertyListCopyFormatProblem both ask this, so what
+// is found writable is written.
+bool CFPropertyListXMLText(CFStringRef string, std::string& utf8);
+
 // Decodes text that may be UTF-16 (with a byte order mark, or recognisable by its zero bytes)
 // or UTF-8 (with or without a mark). False when the bytes are not valid in that encoding.
 bool CFPropertyListDecodeText(std::string_view bytes, std::u16string& out);
