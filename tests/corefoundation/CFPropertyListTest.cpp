@@ -505,6 +505,17 @@ TEST(PropertyListValid, FormatsDifferInWhatTheyCarry) {
     EXPECT_EQ(CFPropertyListIsValid(c.plist, kCFPropertyListOpenStepFormat), c.openStep);
   }
   EXPECT_FALSE(CFPropertyListIsValid(CFSTR("text"), 12345));
+
+  // A control character: binary data carries it, XML does not, and the check agrees with the
+  // writer, so what is found valid for XML is written.
+  CFRef<CFStringRef> bell = Str("bell\x07");
+  EXPECT_TRUE(CFPropertyListIsValid(bell.get(), kCFPropertyListBinaryFormat_v1_0));
+  EXPECT_FALSE(CFPropertyListIsValid(bell.get(), kCFPropertyListXMLFormat_v1_0));
+  EXPECT_EQ(WriteXML(bell.get()), "<null>");
+  CFRef<CFStringRef> problem(CFPropertyListCopyFormatProblem(bell.get(), kCFPropertyListXMLFormat_v1_0));
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(UTF8(problem.get()), "string holds a character XML cannot carry");
+  EXPECT_FALSE(CFPropertyListCopyFormatProblem(CFSTR("tab\tok"), kCFPropertyListXMLFormat_v1_0));
 }
 
 }  // namespace
