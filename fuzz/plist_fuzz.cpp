@@ -2,10 +2,12 @@
 //
 // The first byte picks the target. Even: the bytes are read as a property list with one of the
 // three mutability options; whatever reads is written back as XML, and that XML must read back
-// as an equal object. Odd: the bytes become a bundle's English Localizable.strings and a few
+// as an equal object. The same bytes are read as a print ticket: a ticket that loads must save,
+// and what it saves must load and save to the same bytes. Odd: the bytes become a bundle's English Localizable.strings and a few
 // keys are looked up.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
+#include <Printing/Printing.h>
 
 #include <cmath>
 #include <cstdint>
@@ -58,6 +60,26 @@ void fuzzPropertyList(const uint8_t* data, size_t size, CFOptionFlags option) {
   if (!holdsNaN(plist.get()) && !CFEqual(plist.get(), again.get())) std::abort();
 }
 
+// A ticket that loads is one that Print can save, and saving is stable.
+void fuzzTicket(const uint8_t* data, size_t size) {
+  CFRef<CFDataRef> bytes(CFDataCreate(nullptr, data, static_cast<CFIndex>(size)));
+  CFRef<CFStringRef> error;
+  PMTicketRef loaded = nullptr;
+  OSStatus status = PMTicketCreateFromXMLDataWithError(nullptr, bytes.get(), &loaded, error.out());
+  CFRef<PMTicketRef> ticket(loaded);
+  if (status != noErr) {
+    if (ticket || !error) std::abort();  // refused whole, and says why
+    return;
+  }
+  if (!ticket || error) std::abort();
+  CFRef<CFDataRef> xml;
+  if (PMTicketCreateXMLData(ticket.get(), xml.out()) != noErr || !xml) std::abort();
+  CFRef<PMTicketRef> again;
+  if (PMTicketCreateFromXMLData(nullptr, xml.get(), again.out()) != noErr) std::abort();
+  CFRef<CFDataRef> xmlAgain;
+  if (PMTicketCreateXMLData(again.get(), xmlAgain.out()) != noErr || !CFEqual(xml.get(), xmlAgain.get())) std::abort();
+}
+
 // A bundle folder of this process whose strings table the fuzzer rewrites.
 const std::string& bundleFolder() {
   static const std::string folder = [] {
@@ -98,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setenv("LANG", "en_US.UTF-8", 1);
   if (data[0] & 1)
     fuzzStringsTable(data + 1, size - 1);
-  else
+  else {
     fuzzPropertyList(data + 1, size - 1, (data[0] >> 1) % 3);
+    fuzzTicket(data + 1, size - 1);
+  }
   return 0;
 }

@@ -292,6 +292,7 @@ TEST_F(Bundles, BrokenTablesKeepWhatCameBeforeTheError) {
       {"open comment", "\"a\" = \"1\";\n/* never closed\n\"c\" = \"3\";", "a", "c", "line 2: comment without its closing */"},
       {"open string", "\"a\" = \"1\";\n\"c\" = \"3;\n", "a", "c", "line 2: string without its closing quote"},
       {"missing equals", "\"a\" = \"1\";\n\"c\" \"3\";", "a", "c", "line 2: expected '='"},
+      {"octal escape beyond a byte", "\"a\" = \"1\";\n\"c\" = \"\\777\";", "a", "c", "line 2: octal escape beyond \\377"},
       {"well formed", "\"a\" = \"1\";", "a", "c", ""},  // control: nothing to report
       {"invalid UTF-8", "\"a\" = \"\xC3\x28\";", nullptr, "a", "not valid UTF-8"},
   };

@@ -3,7 +3,9 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 using namespace cfio_test;
 using namespace std::string_literals;
@@ -258,6 +260,162 @@ TEST(PropertyListRead, BadDataGivesNullAndAReason) {
   CFRelease(error);
 }
 
+// One value element's text read as XML: its number, or the refusal and its reason.
+struct ValueCase {
+  const char* element;  // the element, e.g. "<integer>5</integer>"
+  bool integer;         // read as an integer (else as a real: reals and dates)
+  SInt64 whole;         // the integer, or for reals the value as a whole number of seconds
+  const char* refusal;  // nullptr when it reads
+};
+
+TEST(PropertyListValues, XMLValuesReadExactlyOrAreRefusedWithTheReason) {
+  constexpr SInt64 kMax = INT64_MAX, kMin = INT64_MIN;
+  const ValueCase cases[] = {
+      {"<integer>0</integer>", true, 0, nullptr},
+      {"<integer>-0</integer>", true, 0, nullptr},
+      {"<integer>+17</integer>", true, 17, nullptr},
+      {"<integer>010</integer>", true, 10, nullptr},  // decimal, not octal
+      {"<integer>9223372036854775807</integer>", true, kMax, nullptr},
+      {"<integer>-9223372036854775808</integer>", true, kMin, nullptr},
+      {"<integer>0x7fffffffffffffff</integer>", true, kMax, nullptr},
+      {"<integer>-0x10</integer>", true, -16, nullptr},
+      {"<integer>\n  42\t</integer>", true, 42, nullptr},
+      {"<integer>&#49;2</integer>", true, 12, nullptr},
+      {"<integer>1<!-- two -->2</integer>", true, 12, nullptr},
+      {"<integer><![CDATA[7]]></integer>", true, 7, nullptr},
+      {"<integer>9223372036854775808</integer>", true, 0, "integer out of range"},
+      {"<integer>18446744073709551615</integer>", true, 0, "integer out of range"},
+      {"<integer>-9223372036854775809</integer>", true, 0, "integer out of range"},
+      {"<integer>99999999999999999999999</integer>", true, 0, "integer out of range"},
+      {"<integer>0x10000000000000000</integer>", true, 0, "integer out of range"},
+      {"<integer>5abc</integer>", true, 0, "integer with trailing characters"},
+      {"<integer>1 2</integer>", true, 0, "integer with trailing characters"},
+      {"<integer>1.5</integer>", true, 0, "integer with trailing characters"},
+      {"<integer>12&#xE9;</integer>", true, 0, "integer with trailing characters"},
+      {"<integer>abc</integer>", true, 0, "not an integer"},
+      {"<integer></integer>", true, 0, "not an integer"},
+      {"<integer/>", true, 0, "not an integer"},
+      {"<integer>-</integer>", true, 0, "not an integer"},
+      {"<integer>0x</integer>", true, 0, "integer with trailing characters"},
+      {"<integer>1<true/></integer>", true, 0, "holds markup"},
+      {"<real>2.5e3</real>", false, 2500, nullptr},
+      {"<real> -4 </real>", false, -4, nullptr},
+      {"<real>1.5x</real>", false, 0, "real number with trailing characters"},
+      {"<real>abc</real>", false, 0, "not a real number"},
+      {"<real>1e999</real>", false, 0, "real number out of range"},
+      // Dates are seconds since 2001-01-01 00:00:00 UTC.
+      {"<date>2001-01-01T00:00:00Z</date>", false, 0, nullptr},
+      {"<date>2000-12-31T23:59:59Z</date>", false, -1, nullptr},
+      {"<date>1970-01-01T00:00:00Z</date>", false, -978307200, nullptr},
+      {"<date>2024-02-29T12:30:05Z</date>", false, 730902605, nullptr},
+      {"<date>2000-02-29T00:00:00Z</date>", false, -26524800, nullptr},
+      {"<date>2200-01-01T00:00:00Z</date>", false, 6279811200, nullptr},
+      {"<date>garbage</date>", false, 0, "not a date"},
+      {"<date></date>", false, 0, "not a date"},
+      {"<date>2023-02-29T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>1900-02-29T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-04-31T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-13-01T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-00-01T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-00T00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-01T24:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-01T00:60:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-01T00:00:60Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-01T00:00:00</date>", false, 0, "not a date"},
+      {"<date>2020-01-01 00:00:00Z</date>", false, 0, "not a date"},
+      {"<date>2020-01-01T00:00:00+01:00</date>", false, 0, "not a date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::string error;
+    CFRef<CFPropertyListRef> plist =
+        Read("<plist><dict><key>k</key>\n"s + c.element + "</dict></plist>", kCFPropertyListImmutable, &error);
+    if (c.refusal) {
+      EXPECT_FALSE(plist);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      // The reason names the element and its line.
+      std::string tag = std::string(c.element).substr(0, std::string(c.element).find_first_of(">/")) + ">";
+      EXPECT_NE(error.find(tag + " on line 2"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(plist) << error;
+    auto number = static_cast<CFNumberRef>(Get(plist.get(), "k"));
+    ASSERT_EQ(CFGetTypeID(number), CFNumberGetTypeID());
+    EXPECT_EQ(CFNumberIsFloatType(number), !c.integer);
+    if (c.integer)
+      EXPECT_EQ(IntegerOf(number), c.whole);
+    else
+      EXPECT_EQ(RealOf(number), static_cast<Float64>(c.whole));
+  }
+}
+
+TEST(PropertyListValues, BinaryIntegersAndDatesInRangeOrRefused) {
+  auto integer16 = [](uint64_t high, uint64_t low) {
+    std::string bytes = "\x14";
+    for (int i = 7; i >= 0; --i) bytes += static_cast<char>((high >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i) bytes += static_cast<char>((low >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  auto date = [](double seconds) {
+    uint64_t raw = 0;
+    std::memcpy(&raw, &seconds, sizeof raw);
+    std::string bytes = "\x33";
+    for (int i = 7; i >= 0; --i) bytes += static_cast<char>((raw >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string object;
+    bool integer;
+    SInt64 value;
+    const char* refusal;
+  } cases[] = {
+      {"8-byte minimum", "\x13\x80\0\0\0\0\0\0\0"s, true, INT64_MIN, nullptr},
+      {"8-byte -1", "\x13\xff\xff\xff\xff\xff\xff\xff\xff"s, true, -1, nullptr},
+      {"16-byte small", integer16(0, 5), true, 5, nullptr},
+      {"16-byte -1", integer16(UINT64_MAX, UINT64_MAX), true, -1, nullptr},
+      {"16-byte 2^63", integer16(0, 1ULL << 63), true, 0, "integer out of range"},
+      {"16-byte 2^64-1", integer16(0, UINT64_MAX), true, 0, "integer out of range"},
+      {"16-byte below minimum", integer16(UINT64_MAX, 0), true, 0, "integer out of range"},
+      {"16-byte 2^64", integer16(1, 0), true, 0, "integer out of range"},
+      {"date", date(-86400), false, -86400, nullptr},
+      {"date past 2069", date(6279811200.0), false, 0, "date out of range"},
+      {"date before 1933", date(-3e9), false, 0, "date out of range"},
+      {"date not a number", date(std::nan("")), false, 0, "not a date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    // [value], and { "k": value } so that the check reaches values below the top.
+    for (const std::string& bytes : {Binary({"\xA1\x01", c.object}), Binary({"\xD1\x01\x02", "\x51k", c.object})}) {
+      CFRef<CFPropertyListRef> plist = Read(bytes, kCFPropertyListImmutable, &error);
+      if (c.refusal) {
+        EXPECT_FALSE(plist);
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        continue;
+      }
+      ASSERT_TRUE(plist) << error;
+      CFTypeRef number = CFGetTypeID(plist.get()) == CFArrayGetTypeID()
+                             ? CFArrayGetValueAtIndex(static_cast<CFArrayRef>(plist.get()), 0)
+                             : Get(plist.get(), "k");
+      if (c.integer)
+        EXPECT_EQ(IntegerOf(number), c.value);
+      else
+        EXPECT_EQ(RealOf(number), static_cast<Float64>(c.value));
+    }
+  }
+}
+
+TEST(PropertyListValues, BinaryDictionaryKeysMustBeStrings) {
+  std::string error;
+  EXPECT_TRUE(Read(Binary({"\xD1\x01\x02", "\x51k", "\x09"}), kCFPropertyListImmutable, &error)) << error;
+  for (const char* key : {"\x10\x07", "\x09", "\xA0"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(Read(Binary({"\xD1\x01\x02", key, "\x09"}), kCFPropertyListImmutable, &error));
+    EXPECT_NE(error.find("dictionary key is not a string"), std::string::npos) << error;
+  }
+}
+
 TEST(PropertyListDepth, ReaderAndWriterShareTheLimit) {
   for (const std::string& bytes : {NestedXML(512), NestedBinary(512)}) EXPECT_TRUE(Read(bytes, kCFPropertyListImmutable));
   for (const std::string& bytes : {NestedXML(513), NestedBinary(513)}) {
@@ -347,6 +505,17 @@ TEST(PropertyListValid, FormatsDifferInWhatTheyCarry) {
     EXPECT_EQ(CFPropertyListIsValid(c.plist, kCFPropertyListOpenStepFormat), c.openStep);
   }
   EXPECT_FALSE(CFPropertyListIsValid(CFSTR("text"), 12345));
+
+  // A control character: binary data carries it, XML does not, and the check agrees with the
+  // writer, so what is found valid for XML is written.
+  CFRef<CFStringRef> bell = Str("bell\x07");
+  EXPECT_TRUE(CFPropertyListIsValid(bell.get(), kCFPropertyListBinaryFormat_v1_0));
+  EXPECT_FALSE(CFPropertyListIsValid(bell.get(), kCFPropertyListXMLFormat_v1_0));
+  EXPECT_EQ(WriteXML(bell.get()), "<null>");
+  CFRef<CFStringRef> problem(CFPropertyListCopyFormatProblem(bell.get(), kCFPropertyListXMLFormat_v1_0));
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(UTF8(problem.get()), "string holds a character XML cannot carry");
+  EXPECT_FALSE(CFPropertyListCopyFormatProblem(CFSTR("tab\tok"), kCFPropertyListXMLFormat_v1_0));
 }
 
 }  // namespace

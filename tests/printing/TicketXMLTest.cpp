@@ -3,7 +3,11 @@
 #include <Printing/Printing.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -103,16 +107,116 @@ TEST(TicketXML, NotATicketIsRefusedWhole) {
   EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, nullptr, &ticket), kPMInvalidParameter);
 }
 
-TEST(TicketXML, IntegerBeyond32BitsIsNotCut) {
-  CFRef<CFDataRef> data = dataOf(plist(
-      "<dict><key>com.apple.ticket.type</key><string>t</string><key>items</key><dict>"
-      "<key>Big</key><dict><key>value</key><integer>4294967297</integer><key>client</key><string>c</string></dict>"
-      "</dict></dict>"));
+// Reads a ticket, with the refusal's reason.
+OSStatus readTicket(const std::string& bytes, CFRef<PMTicketRef>& ticket, std::string& reason) {
+  CFRef<CFStringRef> error;
+  PMTicketRef made = reinterpret_cast<PMTicketRef>(0x1);
+  OSStatus status = PMTicketCreateFromXMLDataWithError(kCFAllocatorDefault, dataOf(bytes).get(), &made, error.out());
+  ticket.reset(made);
+  char text[512] = "";
+  if (error) CFStringGetCString(error.get(), text, sizeof text, kCFStringEncodingUTF8);
+  reason = text;
+  return status;
+}
+
+std::string fixture(const char* name) {
+  std::ifstream file(std::string(PRINTING_TEST_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string nestedArrays(int depth) {
+  std::string deep;
+  for (int i = 0; i < depth; ++i) deep += "<array>";
+  for (int i = 0; i < depth; ++i) deep += "</array>";
+  return deep;
+}
+
+std::string ticketWithItem(const std::string& key, const std::string& value) {
+  return plist("<dict><key>com.apple.ticket.type</key><string>t</string><key>items</key><dict><key>" + key +
+               "</key><dict><key>value</key>" + value + "<key>client</key><string>c</string></dict></dict></dict>");
+}
+
+TEST(TicketXML, RefusalsSayWhatAndWhere) {
+  const std::string type = "<key>com.apple.ticket.type</key><string>t</string>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"integer beyond 64 bits", ticketWithItem("Copies", "<integer>18446744073709551615</integer>"), "<integer> on line 3: integer out of range"},
+      {"integer with junk", ticketWithItem("Copies", "<integer>5abc</integer>"), "integer with trailing characters"},
+      {"not a date", ticketWithItem("When", "<date>yesterday</date>"), "<date> on line 3: not a date"},
+      {"control character in a value", fixture("control-in-value.bplist"),
+       "cannot be saved as XML: string holds a character XML cannot carry, at \"items\" / \"com.sarvi.Act.sjtf.UID\" / \"value\""},
+      {"control character in a key", fixture("control-in-key.bplist"),
+       "key holds a character XML cannot carry, at \"items\" / \"Bell\\u0007\""},
+      {"deep control character", ticketWithItem("List", "<array><dict><key>a</key><string>&#x1;</string></dict></array>"),
+       "at \"items\" / \"List\" / \"value\" / [0] / \"a\""},
+      {"top level not a dictionary", plist("<array><string>t</string></array>"), "the top level is not a dictionary"},
+      {"no type", plist("<dict><key>items</key><dict/></dict>"), "\"com.apple.ticket.type\" is missing"},
+      {"items not a dictionary", plist("<dict>" + type + "<key>items</key><array/></dict>"), "\"items\" is not a dictionary"},
+      {"item without client", plist("<dict>" + type + "<key>items</key><dict><key>A</key><dict><key>value</key><true/></dict></dict></dict>"),
+       "item \"A\" has no client"},
+      {"PPD choice not a string", plist("<dict>" + type + "<key>PPDDict</key><dict><key>Duplex</key><integer>1</integer></dict></dict>"),
+       "PPDDict choice of \"Duplex\""},
+      // { 7: true } in binary: [dict {ref 1: ref 2}] [int 7] [true], offset table, trailer.
+      {"binary key not a string",
+       "bplist00\xD1\x01\x02\x10\x07\x09"
+       "\x00\x08\x00\x0B\x00\x0D"
+       "\0\0\0\0\0\0\x02\x01"
+       "\0\0\0\0\0\0\0\x03"
+       "\0\0\0\0\0\0\0\0"
+       "\0\0\0\0\0\0\0\x0E"s,
+       "dictionary key is not a string"},
+      {"nested too deep", ticketWithItem("Deep", nestedArrays(600)), "nested deeper than 512 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    CFRef<PMTicketRef> ticket;
+    std::string reason;
+    EXPECT_EQ(readTicket(c.bytes, ticket, reason), kPMInvalidTicket);
+    EXPECT_FALSE(ticket);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+TEST(TicketXML, BinaryTicketThatLoadsAlsoSaves) {
   CFRef<PMTicketRef> ticket;
-  ASSERT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, data.get(), ticket.out()), kPMNoError);
-  SInt32 value = 5;
-  EXPECT_EQ(PMTicketGetSInt32(ticket.get(), 0, 0, CFSTR("Big"), &value), kPMInvalidValue);
-  EXPECT_EQ(value, 5);
+  std::string reason = "unset";
+  ASSERT_EQ(readTicket(fixture("plain.bplist"), ticket, reason), kPMNoError) << reason;
+  EXPECT_EQ(reason, "");
+  SInt32 copies = 0;
+  EXPECT_EQ(PMTicketGetSInt32(ticket.get(), 0, 0, CFSTR("Copies"), &copies), kPMNoError);
+  EXPECT_EQ(copies, 2);
+  CFRef<CFDataRef> xml;
+  ASSERT_EQ(PMTicketCreateXMLData(ticket.get(), xml.out()), kPMNoError);
+  CFRef<PMTicketRef> back;
+  EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, xml.get(), back.out()), kPMNoError);
+}
+
+TEST(TicketXML, IntegerBeyond32BitsIsNotCut) {
+  const struct {
+    const char* text;
+    OSStatus status;
+    SInt32 value;
+  } cases[] = {
+      {"2147483647", kPMNoError, INT32_MAX},
+      {"-2147483648", kPMNoError, INT32_MIN},
+      {"2147483648", kPMInvalidValue, 5},
+      {"-2147483649", kPMInvalidValue, 5},
+      {"4294967297", kPMInvalidValue, 5},  // would read as 1 if cut to 32 bits
+      {"-9223372036854775808", kPMInvalidValue, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CFRef<PMTicketRef> ticket;
+    std::string reason;
+    ASSERT_EQ(readTicket(ticketWithItem("Big", "<integer>"s + c.text + "</integer>"), ticket, reason), kPMNoError) << reason;
+    SInt32 value = 5;
+    EXPECT_EQ(PMTicketGetSInt32(ticket.get(), 0, 0, CFSTR("Big"), &value), c.status);
+    EXPECT_EQ(value, c.value);
+  }
 }
 
 TEST(TicketXML, ValueThatNoPropertyListHoldsFailsToWrite) {

@@ -10,6 +10,9 @@
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFRef.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,19 +68,63 @@ CFTypeRef deepCopy(CFTypeRef object, CFOptionFlags mutability, int depth) {
   return nullptr;
 }
 
-bool isValid(CFTypeRef object, CFPropertyListFormat format, int depth) {
-  if (!object || depth > kCFPropertyListMaxDepth) return false;
+// A key or element as a reason shows it: quoted, control characters as \uXXXX.
+std::string shownKey(CFStringRef key) {
+  std::string out = "\"";
+  for (char16_t unit : CFStringUnits(key)) {
+    if (unit < 0x20 || unit == 0x7f || (unit >= 0xD800 && unit <= 0xDFFF)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+      out += escaped;
+    } else {
+      std::string utf8;
+      PlatformBase::Utf16ToUtf8(std::u16string_view(&unit, 1), utf8);
+      out += utf8;
+    }
+  }
+  return out + "\"";
+}
+
+// Finds the first object of the tree that the format cannot carry; false with what it is in
+// reason and the keys and indexes that lead to it in path.
+bool findProblem(CFTypeRef object, CFPropertyListFormat format, int depth, std::vector<std::string>& path, std::string& reason) {
+  if (!object) {
+    reason = "missing object";
+    return false;
+  }
+  if (depth > kCFPropertyListMaxDepth) {
+    reason = "nested deeper than " + std::to_string(kCFPropertyListMaxDepth) + " levels";
+    return false;
+  }
   CFTypeID type = CFGetTypeID(object);
-  if (type == CFStringGetTypeID() || type == CFDataGetTypeID()) return true;
-  // The old text format has no numbers or booleans.
-  if (type == CFNumberGetTypeID() || type == CFBooleanGetTypeID()) return format != kCFPropertyListOpenStepFormat;
+  if (type == CFStringGetTypeID()) {
+    std::string text;
+    if (format == kCFPropertyListXMLFormat_v1_0 && !CFPropertyListXMLText(static_cast<CFStringRef>(object), text)) {
+      reason = "string holds a character XML cannot carry";
+      return false;
+    }
+    return true;
+  }
+  if (type == CFDataGetTypeID()) return true;
+  if (type == CFNumberGetTypeID() || type == CFBooleanGetTypeID()) {
+    // The old text format has no numbers or booleans.
+    if (format != kCFPropertyListOpenStepFormat) return true;
+    reason = "number or boolean, which the text format cannot carry";
+    return false;
+  }
   bool container = type == CFArrayGetTypeID() || type == CFDictionaryGetTypeID();
-  if (container && depth >= kCFPropertyListMaxDepth) return false;
+  if (container && depth >= kCFPropertyListMaxDepth) {
+    reason = "nested deeper than " + std::to_string(kCFPropertyListMaxDepth) + " levels";
+    return false;
+  }
   if (type == CFArrayGetTypeID()) {
     auto array = static_cast<CFArrayRef>(object);
     CFIndex n = CFArrayGetCount(array);
-    for (CFIndex k = 0; k < n; ++k)
-      if (!isValid(CFArrayGetValueAtIndex(array, k), format, depth + 1)) return false;
+    for (CFIndex k = 0; k < n; ++k) {
+      path.push_back("[" + std::to_string(k) + "]");
+      if (!findProblem(CFArrayGetValueAtIndex(array, k), format, depth + 1, path, reason)) return false;
+      path.pop_back();
+    }
     return true;
   }
   if (type == CFDictionaryGetTypeID()) {
@@ -85,11 +132,36 @@ bool isValid(CFTypeRef object, CFPropertyListFormat format, int depth) {
     CFIndex n = CFDictionaryGetCount(dict);
     std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
     if (n > 0) CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-    for (CFIndex k = 0; k < n; ++k)
-      if (!CFIsType(keys[k], kCFRuntimeIDString) || !isValid(values[k], format, depth + 1)) return false;
+    // In key order, so that the same tree always names the same problem.
+    std::vector<size_t> order(static_cast<size_t>(n));
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    for (size_t k : order)
+      if (!CFIsType(keys[k], kCFRuntimeIDString)) {
+        reason = "dictionary key is not a string";
+        return false;
+      }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return CFStringUnits(static_cast<CFStringRef>(keys[a])) < CFStringUnits(static_cast<CFStringRef>(keys[b]));
+    });
+    for (size_t k : order) {
+      path.push_back(shownKey(static_cast<CFStringRef>(keys[k])));
+      std::string text;
+      if (format == kCFPropertyListXMLFormat_v1_0 && !CFPropertyListXMLText(static_cast<CFStringRef>(keys[k]), text)) {
+        reason = "key holds a character XML cannot carry";
+        return false;
+      }
+      if (!findProblem(values[k], format, depth + 1, path, reason)) return false;
+      path.pop_back();
+    }
     return true;
   }
+  reason = "not a property list object";
   return false;
+}
+
+bool knownFormat(CFPropertyListFormat format) {
+  return format == kCFPropertyListOpenStepFormat || format == kCFPropertyListXMLFormat_v1_0 ||
+         format == kCFPropertyListBinaryFormat_v1_0;
 }
 
 }  // namespace
@@ -99,10 +171,38 @@ CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef
   return PlatformBase::Guarded<CFPropertyListRef>(nullptr, [&] { return deepCopy(propertyList, mutabilityOption, 0); });
 }
 
+// UTF-8 of a string that XML can carry; false for lone surrogates and control characters.
+bool CFPropertyListXMLText(CFStringRef string, std::string& out) {
+  out.clear();
+  if (!PlatformBase::Utf16ToUtf8(CFStringUnits(string), out)) return false;
+  for (unsigned char c : out)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
 // True when the tree holds only property list types (string keys) that the format can carry.
 Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat format) {
-  if (format != kCFPropertyListOpenStepFormat && format != kCFPropertyListXMLFormat_v1_0 &&
-      format != kCFPropertyListBinaryFormat_v1_0)
-    return false;
-  return PlatformBase::Guarded<Boolean>(false, [&] { return isValid(plist, format, 0); });
+  if (!knownFormat(format)) return false;
+  return PlatformBase::Guarded<Boolean>(false, [&] {
+    std::vector<std::string> path;
+    std::string reason;
+    return findProblem(plist, format, 0, path, reason);
+  });
+}
+
+// What the format cannot carry in the tree and where, or NULL when it can carry all of it.
+CFStringRef CFPropertyListCopyFormatProblem(CFPropertyListRef plist, CFPropertyListFormat format) {
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    if (!knownFormat(format)) return CFStringCreateFromUTF8("unknown property list format");
+    std::vector<std::string> path;
+    std::string reason;
+    if (findProblem(plist, format, 0, path, reason)) return nullptr;
+    if (!path.empty()) {
+      std::string where;
+      for (const std::string& step : path) where += (where.empty() ? "" : " / ") + step;
+      reason += ", at " + where;
+    }
+    CFStringRef text = CFStringCreateFromUTF8(reason);
+    return text ? text : static_cast<CFStringRef>(CFRetain(CFSTR("the property list cannot be written")));
+  });
 }

@@ -27,11 +27,28 @@ struct CFPlistNodeFree {
 using PlistOwner = std::unique_ptr<void, CFPlistNodeFree>;
 
 // Scans XML property list text (every element closed by its own end tag, nothing left open,
-// nesting within the limit) or binary property list data (trailer, offset table and object
-// references inside the data, nesting within the limit) before libplist parses it. False with
-// a reason that says what is wrong.
-bool CFPropertyListScanXML(std::string_view xml, std::string& reason);
+// nesting within the limit, integers, reals and dates exact) or binary property list data
+// (trailer, offset table and object references inside the data, nesting within the limit,
+// dictionary keys strings, integers and dates in range) before libplist parses it. False with
+// a reason that says what is wrong. For XML, exact receives the text that libplist is to read:
+// the document with the values in canonical form and dates as reals.
+bool CFPropertyListScanXML(std::string_view xml, std::string& exact, std::string& reason);
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
+
+// The text of an <integer>, <real> or <date> element (entities resolved, surrounding white
+// space gone) in the canonical form libplist reads exactly; false with a reason ("integer out of
+// range", "integer with trailing characters", "not a date", ...). Integers are signed 64 bits,
+// given in decimal or 0x hex; dates are YYYY-MM-DDTHH:MM:SSZ and become seconds since
+// 2001-01-01 00:00:00 UTC.
+bool CFPropertyListExactInteger(std::string_view text, std::string& canonical, std::string& reason);
+bool CFPropertyListExactReal(std::string_view text, std::string& canonical, std::string& reason);
+bool CFPropertyListExactDate(std::string_view text, std::string& canonical, std::string& reason);
+
+// UTF-8 of a string that XML can carry; false for lone surrogates and control characters other
+// than tab, line feed and carriage return (libplist would drop them silently). The writer and
+// the check of CFPropertyListIsValid / CFPropertyListCopyFormatProblem both ask this, so what
+// is found writable is written.
+bool CFPropertyListXMLText(CFStringRef string, std::string& utf8);
 
 // Decodes text that may be UTF-16 (with a byte order mark, or recognisable by its zero bytes)
 // or UTF-8 (with or without a mark). False when the bytes are not valid in that encoding.

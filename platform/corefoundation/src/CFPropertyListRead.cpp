@@ -185,7 +185,7 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
     return nullptr;
   }
   bool binary = bytes.starts_with(kCFBinaryPropertyListMagic);
-  std::string converted;
+  std::string converted, exact;
   if (!binary) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     bool utf16 = bytes.size() >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE) ||
@@ -200,7 +200,8 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
     } else if (bytes.starts_with("\xEF\xBB\xBF")) {
       bytes.remove_prefix(3);
     }
-    if (!CFPropertyListScanXML(bytes, reason)) return nullptr;
+    if (!CFPropertyListScanXML(bytes, exact, reason)) return nullptr;
+    bytes = exact;
   } else if (!CFPropertyListScanBinary(bytes, reason)) {
     return nullptr;
   }

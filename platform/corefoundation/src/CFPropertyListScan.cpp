@@ -6,6 +6,7 @@
 #include "CFPropertyListInternal.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,9 +48,71 @@ size_t markupEnd(std::string_view x, size_t j, bool brackets) {
 
 }  // namespace
 
+namespace {
+
+bool isXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Appends the character that the reference at x[i] ('&') stands for and returns where the
+// reference ends. A reference that is not one of XML's own, or that stands for a character
+// beyond ASCII, appends '&' as it is: no number holds one, so the value is refused.
+size_t appendReference(std::string_view x, size_t i, std::string& out) {
+  static const struct {
+    std::string_view name;
+    char c;
+  } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string_view at = x.substr(i);
+  for (const auto& named : kNamed)
+    if (at.starts_with(named.name)) {
+      out += named.c;
+      return i + named.name.size();
+    }
+  if (at.starts_with("&#")) {
+    size_t k = i + 2;
+    bool hex = k < x.size() && (x[k] == 'x' || x[k] == 'X');
+    if (hex) ++k;
+    size_t first = k;
+    unsigned long code = 0;
+    for (; k < x.size(); ++k) {
+      auto c = static_cast<unsigned char>(x[k]);
+      if (!(hex ? std::isxdigit(c) : std::isdigit(c))) break;
+      unsigned long digit = std::isdigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      if (code < 0x110000) code = code * (hex ? 16 : 10) + digit;
+    }
+    if (k > first && k < x.size() && x[k] == ';' && code > 0 && code < 0x80) {
+      out += static_cast<char>(code);
+      return k + 1;
+    }
+  }
+  out += '&';
+  return i + 1;
+}
+
+// The line of position at in x, counted from 1, for reasons.
+size_t lineOf(std::string_view x, size_t at) {
+  size_t line = 1;
+  for (size_t k = 0; k < at && k < x.size(); ++k) line += x[k] == '\n';
+  return line;
+}
+
+// The value elements whose text is read here rather than by libplist.
+enum class ValueKind { kNone, kInteger, kReal, kDate };
+
+ValueKind valueKindOf(std::string_view name) {
+  if (name == "integer") return ValueKind::kInteger;
+  if (name == "real") return ValueKind::kReal;
+  if (name == "date") return ValueKind::kDate;
+  return ValueKind::kNone;
+}
+
+}  // namespace
+
 // Walks the tags of an XML document: every element closed by its own end tag, nothing left
-// open at the end, nesting within the limit. Returns false with a reason.
-bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
+// open at the end, nesting within the limit, the text of every integer, real and date exact.
+// exact receives the document with those texts in canonical form (dates as reals of seconds
+// since 2001-01-01), which libplist then reads without loss. Returns false with a reason.
+bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& reason) {
+  exact.clear();
+  size_t copied = 0;
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
   // when asked for a string that holds one).
   if (x.find('\0') != std::string_view::npos) {
@@ -136,7 +199,65 @@ bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
       open.pop_back();
     } else {
       sawElement = true;
-      if (!selfClosing) {
+      if (ValueKind kind = valueKindOf(name); kind != ValueKind::kNone) {
+        // The element's text: character data with references resolved and CDATA sections,
+        // comments and processing instructions skipped, up to its own end tag.
+        size_t tagStart = at.data() - x.data();
+        std::string text;
+        size_t afterEnd = i;
+        bool closed = selfClosing;
+        while (!closed) {
+          size_t k = i;
+          while (k < x.size() && x[k] != '<') k = x[k] == '&' ? appendReference(x, k, text) : (text += x[k], k + 1);
+          i = k;
+          std::string_view rest = x.substr(i);
+          if (rest.empty()) {
+            reason = "unexpected end of data inside <" + shownName(name) + ">";
+            return false;
+          }
+          if (rest.starts_with("<!--")) {
+            if (!skipPast("-->", "a comment")) return false;
+          } else if (rest.starts_with("<![CDATA[")) {
+            size_t from = i + 9;
+            if (!skipPast("]]>", "a CDATA section")) return false;
+            text.append(x.substr(from, i - 3 - from));
+          } else if (rest.starts_with("<?")) {
+            if (!skipPast("?>", "a processing instruction")) return false;
+          } else if (rest.starts_with("</" + std::string(name)) &&
+                     (i + 2 + name.size() < x.size() && std::strchr(" \t\r\n>", x[i + 2 + name.size()]))) {
+            size_t e = markupEnd(x, i + 2 + name.size(), false);
+            if (e >= x.size()) {
+              reason = "unexpected end of data inside </" + shownName(name) + ">";
+              return false;
+            }
+            afterEnd = i = e + 1;
+            closed = true;
+          } else {
+            reason = "<" + shownName(name) + "> on line " + std::to_string(lineOf(x, i)) + " holds markup";
+            return false;
+          }
+        }
+        size_t from = 0, to = text.size();
+        while (from < to && isXMLSpace(text[from])) ++from;
+        while (to > from && isXMLSpace(text[to - 1])) --to;
+        std::string_view value = std::string_view(text).substr(from, to - from);
+        std::string canonical, problem;
+        bool exactValue = kind == ValueKind::kInteger ? CFPropertyListExactInteger(value, canonical, problem)
+                          : kind == ValueKind::kReal  ? CFPropertyListExactReal(value, canonical, problem)
+                                                      : CFPropertyListExactDate(value, canonical, problem);
+        if (!exactValue) {
+          reason = "<" + std::string(name) + "> on line " + std::to_string(lineOf(x, tagStart)) + ": " + problem;
+          return false;
+        }
+        // libplist gets the canonical text; a date becomes the real that it is read as.
+        if (kind == ValueKind::kDate) {
+          exact.append(x.substr(copied, tagStart - copied)).append("<real>").append(canonical).append("</real>");
+        } else {
+          exact.append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">").append(canonical);
+          exact.append("</").append(name).append(">");
+        }
+        copied = afterEnd;
+      } else if (!selfClosing) {
         // Room for the <plist> element, the containers and the innermost value's element.
         if (open.size() > static_cast<size_t>(kCFPropertyListMaxDepth) + 1) {
           reason = "nested deeper than " + std::to_string(kCFPropertyListMaxDepth) + " levels";
@@ -154,6 +275,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& reason) {
     reason = "no XML element";
     return false;
   }
+  exact.append(x.substr(copied));
   return true;
 }
 
@@ -164,6 +286,27 @@ uint64_t readBigEndian(const unsigned char* p, size_t width) {
   uint64_t value = 0;
   for (size_t k = 0; k < width; ++k) value = (value << 8) | p[k];
   return value;
+}
+
+// What is wrong with the integer or date object at p (room bytes before the offset table), or
+// nullptr. libplist keeps the low 64 bits of a 16-byte integer and a date as whole seconds in
+// 32 bits, so a value beyond those would change silently.
+const char* valueProblem(const unsigned char* p, size_t room) {
+  if (p[0] == 0x14) {
+    if (room < 17) return "object runs past the data";
+    // Signed 128 bits: in range when the high half only extends the sign of the low half.
+    uint64_t high = readBigEndian(p + 1, 8), low = readBigEndian(p + 9, 8);
+    if (high != ((low >> 63) ? UINT64_MAX : 0)) return "integer out of range";
+  }
+  if (p[0] == 0x33) {
+    if (room < 9) return "object runs past the data";
+    uint64_t raw = readBigEndian(p + 1, 8);
+    double seconds = 0;
+    std::memcpy(&seconds, &raw, sizeof seconds);
+    if (std::isnan(seconds)) return "not a date";
+    if (!(seconds >= INT32_MIN && seconds < static_cast<double>(INT32_MAX) + 1)) return "date out of range";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -201,6 +344,7 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     if (at < kCFBinaryPropertyListMagic.size() || at >= tableOffset) return kPastData;
     unsigned char marker = bytes[at];
     unsigned kind = marker >> 4;
+    if (const char* problem = valueProblem(bytes + at, tableOffset - at)) return problem;
     bool container = kind == 0xA || kind == 0xC || kind == 0xD;
     bool text = kind == 0x5 || kind == 0x6;  // ASCII and UTF-16 strings
     if (!container && !text) return nullptr;
@@ -226,6 +370,14 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     uint64_t refsCount = kind == 0xD ? 2 * n : n;
     if (refsCount > (tableOffset - cursor) / refSize) return kPastData;
     for (uint64_t k = 0; k < refsCount; ++k) refs.push_back(readBigEndian(bytes + cursor + k * refSize, refSize));
+    // A dictionary's first n references are its keys, which must be strings.
+    for (uint64_t k = 0; kind == 0xD && k < n; ++k) {
+      if (refs[k] >= count) return "object reference out of range";
+      uint64_t keyAt = offsetOf(refs[k]);
+      if (keyAt < kCFBinaryPropertyListMagic.size() || keyAt >= tableOffset) return kPastData;
+      unsigned keyKind = bytes[keyAt] >> 4;
+      if (keyKind != 0x5 && keyKind != 0x6) return "dictionary key is not a string";
+    }
     return nullptr;
   };
 

@@ -19,22 +19,12 @@ namespace {
 
 // --- Objects to libplist nodes --------------------------------------------------------------
 
-// UTF-8 for a string that XML can carry; false for lone surrogates and control characters
-// other than tab, line feed and carriage return (libplist would drop them silently).
-bool xmlText(CFStringRef string, std::string& out) {
-  out.clear();
-  if (!PlatformBase::Utf16ToUtf8(CFStringUnits(string), out)) return false;
-  for (unsigned char c : out)
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
-}
-
 plist_t nodeFromObject(CFTypeRef object, int depth) {
   if (!object || depth > kCFPropertyListMaxDepth) return nullptr;
   CFTypeID type = CFGetTypeID(object);
   if (type == CFStringGetTypeID()) {
     std::string text;
-    if (!xmlText(static_cast<CFStringRef>(object), text)) return nullptr;
+    if (!CFPropertyListXMLText(static_cast<CFStringRef>(object), text)) return nullptr;
     return plist_new_string(text.c_str());
   }
   if (type == CFNumberGetTypeID()) {
@@ -79,7 +69,7 @@ plist_t nodeFromObject(CFTypeRef object, int depth) {
     std::vector<std::pair<std::string, const void*>> entries;
     for (CFIndex k = 0; k < n; ++k) {
       std::string key;
-      if (!CFIsType(keys[k], kCFRuntimeIDString) || !xmlText(static_cast<CFStringRef>(keys[k]), key)) return nullptr;
+      if (!CFIsType(keys[k], kCFRuntimeIDString) || !CFPropertyListXMLText(static_cast<CFStringRef>(keys[k]), key)) return nullptr;
       entries.emplace_back(std::move(key), values[k]);
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -172,11 +172,16 @@ class StringsParser {
           break;
         }
         case u'0': case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': {
-          // Up to three octal digits name a character of the first 256.
+          // Up to three octal digits name a character of the first 256; beyond \377 there is
+          // none, and cutting the value would read a different character.
           unsigned value = static_cast<unsigned>(e - u'0');
           for (int digits = 1; digits < 3 && !atEnd() && text_[pos_] >= u'0' && text_[pos_] <= u'7'; ++digits)
             value = value * 8 + static_cast<unsigned>(text_[pos_++] - u'0');
-          out += static_cast<char16_t>(value & 0xFF);
+          if (value > 0xFF) {
+            fail(error, "octal escape beyond \\377");
+            return nullptr;
+          }
+          out += static_cast<char16_t>(value);
           break;
         }
         case u'\n':

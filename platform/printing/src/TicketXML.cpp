@@ -3,6 +3,9 @@
 
 #include <PlatformBase/Guard.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 const CFStringRef kTypeKey = CFSTR("com.apple.ticket.type");
@@ -33,28 +36,36 @@ CFMutableDictionaryRef copyItemsPlist(const OpaquePMTicketRef* ticket) {
   return items.release();
 }
 
-// State of reading the items dictionary into a ticket.
+// State of reading the items dictionary into a ticket: the first failure and what it was.
 struct ItemReader {
   OpaquePMTicketRef* ticket;
   OSStatus status;
+  std::string reason;
+
+  void fail(OSStatus failure, std::string why) {
+    status = failure;
+    reason = std::move(why);
+  }
 };
+
+// A key as a reason names it.
+std::string shown(const void* key) { return "\"" + PMDescribeString(static_cast<CFStringRef>(key)) + "\""; }
 
 // Adds one item of the items dictionary to the ticket; records the failure of a malformed entry.
 void readItem(const void* key, const void* value, void* context) {
   ItemReader* reader = static_cast<ItemReader*>(context);
   if (reader->status) return;
   CFDictionaryRef entry = static_cast<CFDictionaryRef>(value);
-  if (!hasType(key, CFStringGetTypeID()) || !hasType(entry, CFDictionaryGetTypeID())) {
-    reader->status = kPMInvalidTicket;
-    return;
-  }
+  if (!hasType(key, CFStringGetTypeID())) return reader->fail(kPMInvalidTicket, "an item key is not a string");
+  if (!hasType(entry, CFDictionaryGetTypeID())) return reader->fail(kPMInvalidTicket, "item " + shown(key) + " is not a dictionary");
   CFTypeRef itemValue = CFDictionaryGetValue(entry, kValueKey);
   CFTypeRef client = CFDictionaryGetValue(entry, kClientKey);
   CFTypeRef locked = CFDictionaryGetValue(entry, kLockedKey);
-  if (!itemValue || !hasType(client, CFStringGetTypeID()) || (locked && !hasType(locked, CFBooleanGetTypeID()))) {
-    reader->status = kPMInvalidTicket;
-    return;
-  }
+  if (!itemValue) return reader->fail(kPMInvalidTicket, "item " + shown(key) + " has no value");
+  if (!hasType(client, CFStringGetTypeID()))
+    return reader->fail(kPMInvalidTicket, "item " + shown(key) + " has no client string");
+  if (locked && !hasType(locked, CFBooleanGetTypeID()))
+    return reader->fail(kPMInvalidTicket, "item " + shown(key) + ": locked is not a boolean");
   bool stored = PlatformBase::Guarded(false, [&] {
     reader->ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
                                                  CFRef<CFTypeRef>::retain(itemValue),
@@ -62,18 +73,68 @@ void readItem(const void* key, const void* value, void* context) {
                                                  locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
     return true;
   });
-  if (!stored) reader->status = memFullErr;
+  if (!stored) reader->fail(memFullErr, "out of memory");
 }
 
 // Copies one keyword -> choice pair into the ticket's PPD dictionary; both must be strings.
 void readPPDEntry(const void* key, const void* value, void* context) {
   ItemReader* reader = static_cast<ItemReader*>(context);
   if (reader->status) return;
-  if (!hasType(key, CFStringGetTypeID()) || !hasType(value, CFStringGetTypeID())) {
-    reader->status = kPMInvalidTicket;
-    return;
-  }
+  if (!hasType(key, CFStringGetTypeID())) return reader->fail(kPMInvalidTicket, "a PPDDict keyword is not a string");
+  if (!hasType(value, CFStringGetTypeID()))
+    return reader->fail(kPMInvalidTicket, "PPDDict choice of " + shown(key) + " is not a string");
   CFDictionarySetValue(reader->ticket->ppdDict.get(), key, value);
+}
+
+// Reads the ticket; on failure the status and, in reason, what was wrong.
+OSStatus readTicket(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* newTicket, std::string& reason) {
+  if (!hasType(xmlData, CFDataGetTypeID())) {
+    reason = "no data";
+    return kPMInvalidParameter;
+  }
+  CFRef<CFStringRef> error;
+  CFRef<CFPropertyListRef> plist(CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xmlData, kCFPropertyListImmutable, error.out()));
+  if (!plist) {
+    reason = PMDescribeString(error.get());
+    return kPMInvalidTicket;
+  }
+  if (!hasType(plist.get(), CFDictionaryGetTypeID())) {
+    reason = "the top level is not a dictionary";
+    return kPMInvalidTicket;
+  }
+  // What is read must be writable again: a ticket that loads is one that Print can save.
+  if (CFRef<CFStringRef> problem{CFPropertyListCopyFormatProblem(plist.get(), kCFPropertyListXMLFormat_v1_0)}) {
+    reason = "cannot be saved as XML: " + PMDescribeString(problem.get());
+    return kPMInvalidTicket;
+  }
+  CFDictionaryRef top = static_cast<CFDictionaryRef>(plist.get());
+  CFTypeRef type = CFDictionaryGetValue(top, kTypeKey);
+  CFTypeRef items = CFDictionaryGetValue(top, kItemsKey);
+  CFTypeRef ppd = CFDictionaryGetValue(top, kPPDDictKey);
+  if (!hasType(type, CFStringGetTypeID())) {
+    reason = "\"com.apple.ticket.type\" is missing or not a string";
+    return kPMInvalidTicket;
+  }
+  if ((items && !hasType(items, CFDictionaryGetTypeID())) || (ppd && !hasType(ppd, CFDictionaryGetTypeID()))) {
+    reason = items && !hasType(items, CFDictionaryGetTypeID()) ? "\"items\" is not a dictionary" : "\"PPDDict\" is not a dictionary";
+    return kPMInvalidTicket;
+  }
+
+  PMTicketRef made = nullptr;
+  if (OSStatus status = PMTicketCreate(allocator, static_cast<CFStringRef>(type), &made)) {
+    reason = "cannot make the ticket";
+    return status;
+  }
+  CFRef<PMTicketRef> ticket(made);
+  ItemReader reader{PMTicketFromRef(made), kPMNoError, {}};
+  if (items) CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(items), readItem, &reader);
+  if (ppd) CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(ppd), readPPDEntry, &reader);
+  if (reader.status) {
+    reason = std::move(reader.reason);
+    return reader.status;
+  }
+  *newTicket = ticket.release();
+  return kPMNoError;
 }
 
 }  // namespace
@@ -99,26 +160,21 @@ OSStatus PMTicketCreateXMLData(PMTicketRef ref, CFDataRef* xmlData) {
 
 // Reads a ticket written by PMTicketCreateXMLData. Anything else is refused as a whole.
 OSStatus PMTicketCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* newTicket) {
+  return PMTicketCreateFromXMLDataWithError(allocator, xmlData, newTicket, nullptr);
+}
+
+// The same, with what was wrong in a new string in errorString.
+OSStatus PMTicketCreateFromXMLDataWithError(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* newTicket,
+                                            CFStringRef* errorString) {
+  if (errorString) *errorString = nullptr;
   if (!newTicket) return kPMInvalidParameter;
   *newTicket = nullptr;
-  if (!hasType(xmlData, CFDataGetTypeID())) return kPMInvalidParameter;
-  CFRef<CFPropertyListRef> plist(CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xmlData, kCFPropertyListImmutable, nullptr));
-  if (!hasType(plist.get(), CFDictionaryGetTypeID())) return kPMInvalidTicket;
-  CFDictionaryRef top = static_cast<CFDictionaryRef>(plist.get());
-  CFTypeRef type = CFDictionaryGetValue(top, kTypeKey);
-  CFTypeRef items = CFDictionaryGetValue(top, kItemsKey);
-  CFTypeRef ppd = CFDictionaryGetValue(top, kPPDDictKey);
-  if (!hasType(type, CFStringGetTypeID())) return kPMInvalidTicket;
-  if (items && !hasType(items, CFDictionaryGetTypeID())) return kPMInvalidTicket;
-  if (ppd && !hasType(ppd, CFDictionaryGetTypeID())) return kPMInvalidTicket;
-
-  PMTicketRef made = nullptr;
-  if (OSStatus status = PMTicketCreate(allocator, static_cast<CFStringRef>(type), &made)) return status;
-  CFRef<PMTicketRef> ticket(made);
-  ItemReader reader{PMTicketFromRef(made), kPMNoError};
-  if (items) CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(items), readItem, &reader);
-  if (ppd) CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(ppd), readPPDEntry, &reader);
-  if (reader.status) return reader.status;
-  *newTicket = ticket.release();
-  return kPMNoError;
+  std::string reason;
+  OSStatus status = PlatformBase::Guarded<OSStatus>(memFullErr, [&] { return readTicket(allocator, xmlData, newTicket, reason); });
+  if (status != kPMNoError && errorString) {
+    if (reason.empty()) reason = "not a ticket";
+    *errorString = CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(reason.data()),
+                                           static_cast<CFIndex>(reason.size()), kCFStringEncodingUTF8, false);
+  }
+  return status;
 }

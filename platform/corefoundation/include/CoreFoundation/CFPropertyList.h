@@ -24,6 +24,14 @@ PDE_EXPORT CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allo
 PDE_EXPORT CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList);
 PDE_EXPORT CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef allocator, CFPropertyListRef propertyList,
                                                           CFOptionFlags mutabilityOption);
+/* True when the tree holds only property list objects (string keys) that the format can carry:
+ * for XML, strings (keys and values) without control characters other than tab, line feed and
+ * carriage return, exactly what CFPropertyListCreateXMLData writes. */
 PDE_EXPORT Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat format);
+/* This stand-in's own addition: why the format cannot carry the tree, as a new string naming
+ * the first object it cannot carry and the keys (and array indexes) that lead to it, e.g.
+ * `string holds a character XML cannot carry, at "items" / "Name" / "value"`; NULL when
+ * CFPropertyListIsValid is true. The caller releases the string. */
+PDE_EXPORT CFStringRef CFPropertyListCopyFormatProblem(CFPropertyListRef plist, CFPropertyListFormat format);
 
 PDE_EXTERN_C_END

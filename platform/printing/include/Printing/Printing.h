@@ -118,5 +118,13 @@ PDE_EXPORT OSStatus PMTicketGetPPDDict(PMTicketRef ticket, UInt32 clientIndex, U
  * item or the PPD dictionary holds something a property list cannot. */
 PDE_EXPORT OSStatus PMTicketCreateXMLData(PMTicketRef ticket, CFDataRef* xmlData);
 PDE_EXPORT OSStatus PMTicketCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ticket);
+/* This stand-in's own addition: PMTicketCreateFromXMLData that also says why data is refused.
+ * Reading refuses, besides malformed tickets, property lists whose values cannot be read exactly
+ * (numbers out of range or with trailing characters, dates that are not dates) and tickets
+ * holding a string (key or value, at any depth) that XML cannot carry, since such a ticket could
+ * not be saved again. On failure, when errorString is not NULL, it receives a new string naming
+ * the key or element and the reason (the caller releases it); on success it is set to NULL. */
+PDE_EXPORT OSStatus PMTicketCreateFromXMLDataWithError(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ticket,
+                                                       CFStringRef* errorString);
 
 PDE_EXTERN_C_END
