@@ -1,12 +1,10 @@
 // Folders and special files for the tests of the file readers and writers.
 #pragma once
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
+#include "TempFolder.h"
+
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,35 +13,9 @@
 
 namespace basetest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir : public testsupport::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pde-base-test-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (path_.empty()) return;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
- private:
-  std::string path_;
+  TempDir() : TempFolder("pde-base-test-") {}
 };
 
 inline void writeFile(const std::string& path, const std::string& content) {
