@@ -1,6 +1,9 @@
 #include "PlugInLoader.h"
 
+#include "HostStrings.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -95,7 +98,29 @@ std::unique_ptr<LoadedExtension> LoadExtension(const std::string& bundlePath, st
   return loadFromPlugIn(std::move(plugIn), bundlePath, error);
 }
 
+void KnownBundles::Add(CFBundleRef bundle) {
+  if (!bundle) return;
+  Entry entry;
+  CFRef<CFURLRef> url(CFBundleCopyBundleURL(bundle));
+  char path[PATH_MAX];
+  if (url && CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path), sizeof path)) entry.path = path;
+  if (CFStringRef identifier = CFBundleGetIdentifier(bundle)) entry.identifier = ToUTF8(identifier);
+  entries_.push_back(std::move(entry));
+}
+
+std::string KnownBundles::Same(const std::string& realPath, const std::string& identifier) const {
+  for (const Entry& entry : entries_)
+    if ((!realPath.empty() && entry.path == realPath) || (!identifier.empty() && entry.identifier == identifier))
+      return entry.path;
+  return {};
+}
+
 bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, std::string& error) {
+  KnownBundles known;
+  return OpenPlugInFolder(folder, contents, known, error);
+}
+
+bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, KnownBundles& known, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     error = "no plug-in folder at " + folder;
@@ -112,12 +137,27 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
   std::sort(paths.begin(), paths.end());
 
   for (const std::string& path : paths) {
+    // The bundle is looked at before it becomes a plug-in: making it one registers its
+    // factories, and a copy must not take the factories of the bundle it copies.
     CFRef<CFURLRef> url = folderURL(path);
-    CFRef<CFPlugInRef> plugIn(url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr);
+    CFRef<CFBundleRef> bundle(url ? CFBundleCreate(kCFAllocatorDefault, url.get()) : nullptr);
+    if (!bundle) {
+      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", path.c_str());
+      continue;
+    }
+    std::string realPath = std::filesystem::canonical(path, ec).string();
+    CFStringRef identifier = CFBundleGetIdentifier(bundle.get());
+    std::string same = known.Same(realPath, identifier ? ToUTF8(identifier) : std::string());
+    if (!same.empty()) {
+      std::fprintf(stderr, "pde-host: skipped %s: same bundle as %s\n", path.c_str(), same.c_str());
+      continue;
+    }
+    CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
     if (!plugIn) {
       std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", path.c_str());
       continue;
     }
+    known.Add(CFPlugInGetBundle(plugIn.get()));
     contents.bundles.push_back(plugIn);
     CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(kPDETypeID, plugIn.get()));
     if (!factories || CFArrayGetCount(factories.get()) == 0) continue;  // a helper bundle, kept open

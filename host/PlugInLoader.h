@@ -43,8 +43,29 @@ struct PlugInFolderContents {
   std::vector<std::unique_ptr<LoadedExtension>> extensions;
 };
 
+// The bundles open so far, by bundle identifier and real path: a copy of a bundle, or the same
+// bundle reached a second way, is not opened again.
+class KnownBundles {
+ public:
+  void Add(CFBundleRef bundle);
+  // The path of the known bundle with this real path, or with this identifier when it has one;
+  // "" when none is known.
+  std::string Same(const std::string& realPath, const std::string& identifier) const;
+
+ private:
+  struct Entry {
+    std::string path;
+    std::string identifier;
+  };
+  std::vector<Entry> entries_;
+};
+
 // Opens the *.plugin bundles of the folder in name order. A missing folder is an error; a
-// bundle that cannot be opened is reported on standard error and skipped.
+// bundle that cannot be opened is reported on standard error and skipped, and so is one that
+// known holds already ("pde-host: skipped PATH: same bundle as OTHER"). Each bundle opened is
+// added to known.
+bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, KnownBundles& known, std::string& error);
+// The same with nothing known beforehand.
 bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, std::string& error);
 
 // The folder of the running executable ("" when it cannot be told).

@@ -2,46 +2,24 @@
 
 #include "HostStrings.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <PlatformBase/AtomicFile.h>
+#include <PlatformBase/FileRead.h>
 
-#include <unistd.h>
+#include <cerrno>
+#include <string>
+#include <string_view>
 
 namespace host {
 
-namespace {
-
-// Tickets are small; anything beyond this is not one and is not read into memory.
-constexpr std::streamoff kLargestTicket = 16 * 1024 * 1024;
-
-}  // namespace
-
 CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    error = "cannot read the ticket " + path + ": not a file";
+  std::string bytes;
+  int read = PlatformBase::ReadRegularFile(path, PlatformBase::kTicketMaxBytes, bytes);
+  if (read == -EFBIG) {
+    error = "the ticket " + path + " is not a ticket (" + PlatformBase::FileStatusText(read, PlatformBase::kTicketMaxBytes) + ")";
     return {};
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot read the ticket " + path + ": " + std::strerror(errno);
-    return {};
-  }
-  file.seekg(0, std::ios::end);
-  std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0 || size > kLargestTicket) {
-    error = "the ticket " + path + " is not a ticket (too large or unreadable)";
-    return {};
-  }
-  std::vector<char> bytes(static_cast<size_t>(size));
-  if (size > 0 && !file.read(bytes.data(), size)) {
-    error = "cannot read the ticket " + path;
+  if (read != 0) {
+    error = "cannot read the ticket " + path + ": " + PlatformBase::FileStatusText(read);
     return {};
   }
   CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
@@ -69,41 +47,12 @@ bool WriteTicketFile(PMTicketRef ticket, const std::string& path, std::string& e
     error = "cannot make the ticket's XML (status " + std::to_string(status) + ")";
     return false;
   }
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot write the ticket " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const UInt8* bytes = CFDataGetBytePtr(xml);
-  size_t left = static_cast<size_t>(CFDataGetLength(xml));
-  bool written = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
-    }
-    bytes += n;
-    left -= static_cast<size_t>(n);
-  }
-  int savedErrno = errno;
-  if (written && ::fsync(fd) != 0) {
-    written = false;
-    savedErrno = errno;
-  }
-  // The file keeps mkstemp's owner-only permissions: the ticket holds the job's accounting codes.
-  if (::close(fd) != 0 && written) {
-    written = false;
-    savedErrno = errno;
-  }
-  if (!written || std::rename(name.data(), path.c_str()) != 0) {
-    if (written) savedErrno = errno;
-    ::unlink(name.data());
-    error = "cannot write the ticket " + path + ": " + std::strerror(savedErrno);
+  // Owner-only when new: the ticket holds the job's accounting codes. An existing file keeps its
+  // mode and owner; a device, FIFO or folder at the path is refused and left alone.
+  std::string_view bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<size_t>(CFDataGetLength(xml)));
+  int written = PlatformBase::WriteFileAtomically(path, bytes, PlatformBase::NewFileMode::OwnerOnly);
+  if (written != 0) {
+    error = "cannot write the ticket " + path + ": " + PlatformBase::FileStatusText(written);
     return false;
   }
   return true;

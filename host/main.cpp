@@ -11,6 +11,7 @@
 #include "Transcript.h"
 
 #include <Printing/Printing.h>
+#include <PlatformBase/FileRead.h>
 #include <Toolbox/Toolbox.h>
 
 #include <cstdio>
@@ -122,8 +123,8 @@ int run(int argc, char** argv) {
     if (ppd.empty()) {
       ppd = firstExisting({resources + "/KP240MNC.ppd", std::string(PDE_SOURCE_DIR) + "/examples/KP240MNC.ppd"});
       if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
-    } else if (!fs::is_regular_file(ppd, ec)) {
-      return usageError("no PPD file at " + ppd);
+    } else if (int found = PlatformBase::CheckRegularFile(ppd, PlatformBase::kPPDMaxBytes); found != 0) {
+      return usageError("no PPD file at " + ppd + " (" + PlatformBase::FileStatusText(found, PlatformBase::kPPDMaxBytes) + ")");
     }
     if (!DescribePPDFile(ppd, printer, error)) return usageError(error);
   }
@@ -143,6 +144,12 @@ int run(int argc, char** argv) {
       return usageError("no folder for --save-ticket " + options.saveTicketFile);
     if (fs::is_directory(options.saveTicketFile, ec))
       return usageError("--save-ticket " + options.saveTicketFile + " is a folder, not a file");
+    // Checked again when the ticket is written; refused here so that the dialog is not shown
+    // for a save that cannot happen.
+    if (fs::exists(options.saveTicketFile, ec) && !fs::is_regular_file(options.saveTicketFile, ec))
+      return usageError("--save-ticket " + options.saveTicketFile + " is not a regular file (a device, FIFO or socket)");
+    if (fs::is_symlink(fs::symlink_status(options.saveTicketFile, ec)) && !fs::exists(options.saveTicketFile, ec))
+      return usageError("--save-ticket " + options.saveTicketFile + " is a link to a missing file");
   }
   if (!options.submitFile.empty()) {
     if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + options.submitFile);
@@ -176,16 +183,21 @@ int run(int argc, char** argv) {
   PMSessionSetCurrentPrinter(session.get(), printerRef);
   PMSessionSetPrintSettingsTicket(session.get(), ticket.get());
 
-  // Bundles of --plugins folders stay open for the run; the ones with panes join the dialog.
-  std::vector<PlugInFolderContents> folders(options.pluginDirs.size());
-  for (size_t i = 0; i < options.pluginDirs.size(); ++i)
-    if (!OpenPlugInFolder(options.pluginDirs[i], folders[i], error)) return usageError(error);
-
+  // The dialog's own bundle first, so that its factories are registered before any copy of it
+  // in a --plugins folder could take them.
   std::unique_ptr<LoadedExtension> extension = LoadExtension(bundle, error);
   if (!extension) {
     std::fprintf(stderr, "pde-host: %s\n", error.c_str());
     return kExitExtension;
   }
+
+  // Bundles of --plugins folders stay open for the run; the ones with panes join the dialog.
+  // A bundle already open (by identifier or real path) is skipped with a note.
+  KnownBundles known;
+  known.Add(extension->plugIn());
+  std::vector<PlugInFolderContents> folders(options.pluginDirs.size());
+  for (size_t i = 0; i < options.pluginDirs.size(); ++i)
+    if (!OpenPlugInFolder(options.pluginDirs[i], folders[i], known, error)) return usageError(error);
 
   DialogConfig config;
   config.extensions.push_back(extension.get());

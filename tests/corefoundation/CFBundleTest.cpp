@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace cfio_test;
 
 namespace {
@@ -52,6 +54,22 @@ TEST_F(Bundles, RefusedFoldersSayWhyInOneLine) {
        "is malformed: Not a property list: unexpected end of data"},
       {"garbage Info.plist", [&] { return Make("junk.bundle", std::string("\x01\x02junk")); }, "is malformed: Not a property list"},
       {"array Info.plist", [&] { return Make("array.bundle", std::string("<plist><array/></plist>")); }, "not a dictionary"},
+      // Special files are refused without blocking on them or reading them to their end.
+      {"FIFO Info.plist",
+       [&] {
+         std::string path = Make("fifo.bundle", std::nullopt);
+         mkfifo((path + "/Contents/Info.plist").c_str(), 0644);
+         return path;
+       },
+       "not a regular file"},
+      {"Info.plist linked to /dev/zero",
+       [&] {
+         std::string path = Make("zero.bundle", std::nullopt);
+         std::filesystem::create_symlink("/dev/zero", path + "/Contents/Info.plist");
+         return path;
+       },
+       "not a regular file"},
+      {"huge Info.plist", [&] { return Make("huge.bundle", std::string((1u << 20) + 1, ' ')); }, "larger than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,6 +338,29 @@ TEST_F(Bundles, BrokenTablesKeepWhatCameBeforeTheError) {
   }
 }
 
+// A strings table that is a FIFO or a link to an endless device is reported and not used; the
+// lookup gives the fallback at once.
+TEST_F(Bundles, SpecialFilesAsTablesAreRefusedAtOnce) {
+  auto env = Languages(std::nullopt, "en");
+  const std::function<void(const std::string&)> makers[] = {
+      [](const std::string& table) { mkfifo(table.c_str(), 0644); },
+      [](const std::string& table) { std::filesystem::create_symlink("/dev/zero", table); },
+  };
+  int n = 0;
+  for (const auto& make : makers) {
+    std::string path = Make("special" + std::to_string(n++) + ".bundle", kPlainInfo);
+    std::filesystem::create_directories(path + "/Contents/Resources/English.lproj");
+    make(path + "/Contents/Resources/English.lproj/Localizable.strings");
+    CFRef<CFBundleRef> bundle = Open(path);
+    ASSERT_TRUE(bundle);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Localized(bundle.get(), "k"), "STRING NOT FOUND");
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
+  }
+}
+
 TEST_F(Bundles, TablesAreReadOncePerBundle) {
   std::string path = Make("cache.bundle", kPlainInfo, {{"Resources/English.lproj/Localizable.strings", "\"k\" = \"old\";"}});
   auto env = Languages(std::nullopt, "en");
@@ -380,16 +421,28 @@ TEST_F(Bundles, PreferredLocalizationFollowsTheEnvironment) {
 }
 
 TEST_F(Bundles, ExecutablesThatCannotLoadGiveFalseAndOneLine) {
+  // A real shared object of this build to damage: the test plug-in's executable.
+  const std::string library = ReadFile(std::string(CF_TEST_PLUGIN_BUNDLE) + "/Contents/MacOS/TestPlugIn");
+  ASSERT_GT(library.size(), 64u);
+  std::string otherMachine = library;
+  otherMachine[18] = static_cast<char>(0xF3);  // e_machine: RISC-V
+  otherMachine[19] = 0;
   struct {
     const char* name;
     std::optional<std::string> executable;  // CFBundleExecutable, none for nullopt
     std::optional<std::string> file;        // contents of Contents/MacOS/<executable>
     const char* reason;
+    bool fifo = false;                      // the executable is a FIFO instead
   } cases[] = {
       {"no executable key", std::nullopt, std::nullopt, "names no CFBundleExecutable"},
       {"missing file", "Gone", std::nullopt, "the executable Contents/MacOS/Gone is missing"},
       {"path in the name", "../../escape", std::nullopt, "is not a plain file name"},
       {"not a library", "Text", "just text", "cannot load"},
+      // The dynamic linker would die of SIGBUS on this one instead of failing.
+      {"cut in half", "Half", library.substr(0, library.size() / 2), "truncated"},
+      {"another machine", "Foreign", otherMachine, "another machine"},
+      // Opening it for dlopen would block for ever.
+      {"FIFO", "Pipe", std::nullopt, "not a regular file", true},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -398,7 +451,12 @@ TEST_F(Bundles, ExecutablesThatCannotLoadGiveFalseAndOneLine) {
     if (c.executable) info.push_back({"CFBundleExecutable", "<string>" + *c.executable + "</string>"});
     std::vector<std::pair<std::string, std::string>> files;
     if (c.file) files.push_back({"MacOS/" + *c.executable, *c.file});
-    CFRef<CFBundleRef> bundle = Open(Make("exe" + std::to_string(n++) + ".bundle", InfoPlist(info), files));
+    std::string path = Make("exe" + std::to_string(n++) + ".bundle", InfoPlist(info), files);
+    if (c.fifo) {
+      std::filesystem::create_directories(path + "/Contents/MacOS");
+      mkfifo((path + "/Contents/MacOS/" + *c.executable).c_str(), 0755);
+    }
+    CFRef<CFBundleRef> bundle = Open(path);
     ASSERT_TRUE(bundle);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(CFBundleLoadExecutable(bundle.get()));

@@ -302,6 +302,13 @@ TEST_F(URLFiles, ReadErrorsSayWhy) {
   EXPECT_EQ(error, -ENOENT);
   EXPECT_FALSE(Read(dir.path(), bytes, error));
   EXPECT_EQ(error, -EISDIR);
+  // A FIFO would block an ordinary open; it is refused at once, for reading and for writing.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  EXPECT_FALSE(Read(dir / "fifo", bytes, error));
+  EXPECT_EQ(error, -ENODEV);
+  EXPECT_FALSE(Write(dir / "fifo", "x", error));
+  EXPECT_EQ(error, -ENODEV);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
   CFDataRef data = reinterpret_cast<CFDataRef>(1);
   EXPECT_FALSE(CFURLCreateDataAndPropertiesFromResource(nullptr, nullptr, &data, nullptr, nullptr, &error));
   EXPECT_EQ(data, nullptr);

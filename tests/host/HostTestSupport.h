@@ -1,6 +1,8 @@
 // Helpers shared by the host's tests.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,24 +10,9 @@
 
 namespace hosttest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir : public testsupport::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pde-host-test-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempDir() : TempFolder("pde-host-test-") {}
 };
 
 inline void writeFile(const std::string& path, const std::string& content) {

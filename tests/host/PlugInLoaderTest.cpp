@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -75,6 +76,36 @@ TEST(PlugInLoader, PlugInFolderKeepsHelpersAndLoadsPanes) {
   host::PlugInFolderContents none;
   EXPECT_FALSE(host::OpenPlugInFolder(folder.file("missing"), none, error));
   EXPECT_NE(std::string::npos, error.find("no plug-in folder"));
+}
+
+// A copy of a bundle already open (same identifier) and a second way to it (a link, same real
+// path) are skipped with a note; neither registers anything nor adds a pane.
+TEST(PlugInLoader, BundlesAlreadyOpenAreSkippedWithANote) {
+  std::string error;
+  auto own = host::LoadExtension(bundlePath("Recorder"), error);
+  ASSERT_TRUE(own) << error;
+  host::KnownBundles known;
+  known.Add(CFPlugInGetBundle(own->plugIn()));
+
+  hosttest::TempDir folder;
+  std::error_code ec;
+  std::filesystem::copy(bundlePath("Recorder"), folder.file("Copy.plugin"), std::filesystem::copy_options::recursive, ec);
+  std::filesystem::create_directory_symlink(bundlePath("Recorder"), folder.file("Link.plugin"), ec);
+  std::filesystem::copy(bundlePath("OtherType"), folder.file("Other.plugin"), std::filesystem::copy_options::recursive, ec);
+  std::filesystem::create_directory_symlink(folder.file("Other.plugin"), folder.file("OtherAgain.plugin"), ec);
+  ASSERT_FALSE(ec) << ec.message();
+
+  host::PlugInFolderContents contents;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(host::OpenPlugInFolder(folder.path(), contents, known, error)) << error;
+  std::string notes = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(contents.extensions.empty());
+  EXPECT_EQ(1u, contents.bundles.size());  // Other.plugin, once
+  for (const char* skipped : {"Copy.plugin", "Link.plugin", "OtherAgain.plugin"})
+    EXPECT_NE(std::string::npos, notes.find(std::string("pde-host: skipped ") + folder.file(skipped) + ": same bundle as "))
+        << skipped << "\n" << notes;
+  // The dialog's own bundle keeps its factory.
+  EXPECT_NE(nullptr, own->interface());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace {
@@ -58,8 +60,12 @@ TEST(TicketFiles, BadFilesAreRefusedWithAReason) {
     std::string path;
     const char* messagePart;
   };
+  ::mkfifo(dir.file("fifo.xml").c_str(), 0644);
+  std::filesystem::create_symlink("/dev/zero", dir.file("zero.xml"));
   const Case cases[] = {
       {dir.file("missing.xml"), "cannot read the ticket"},
+      {dir.file("fifo.xml"), "not a regular file"},  // refused at once, not waited on
+      {dir.file("zero.xml"), "not a regular file"},
       {dir.path(), "cannot read the ticket"},
       {dir.file("garbage.xml"), "is malformed"},
       {dir.file("array.xml"), "is malformed"},
@@ -101,6 +107,29 @@ TEST(TicketFiles, WriteReplacesAnEarlierFileWhole) {
   ASSERT_TRUE(host::WriteTicketFile(ticket.get(), dir.file("t.xml"), error)) << error;
   EXPECT_EQ(std::string::npos, hosttest::readFile(dir.file("t.xml")).find("xxx"));
   EXPECT_TRUE(host::ReadTicketFile(dir.file("t.xml"), error)) << error;
+}
+
+// What stands at the save path decides what a save does: a special file is refused and stays;
+// a link is written through; an existing file keeps its mode.
+TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
+  hosttest::TempDir dir;
+  CFRef<PMTicketRef> ticket = newTicket();
+  hosttest::writeFile(dir.file("shared.xml"), "old");
+  ::chmod(dir.file("shared.xml").c_str(), 0640);
+  std::filesystem::create_symlink("shared.xml", dir.file("link.xml"));
+  ::mkfifo(dir.file("fifo.xml").c_str(), 0644);
+  std::string error;
+
+  EXPECT_FALSE(host::WriteTicketFile(ticket.get(), dir.file("fifo.xml"), error));
+  EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.xml")));
+
+  ASSERT_TRUE(host::WriteTicketFile(ticket.get(), dir.file("link.xml"), error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
+  EXPECT_TRUE(host::ReadTicketFile(dir.file("shared.xml"), error)) << error;
+  struct stat info {};
+  ASSERT_EQ(0, ::stat(dir.file("shared.xml").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 0777);
 }
 
 }  // namespace

@@ -90,15 +90,18 @@ TEST(PortWritePNG, FailsCleanlyLeavingNothingBehind) {
   OpaqueGrafPtr* port = PortCreate(10, 10, 0);
   ASSERT_NE(port, nullptr);
   std::filesystem::create_directory(folder.file("taken.png"));
+  ASSERT_EQ(::mkfifo(folder.file("pipe.png").c_str(), 0644), 0);
 
-  // No such folder; a folder where the file should go; no path at all.
+  // No such folder; a folder or a FIFO where the file should go; no path at all.
   EXPECT_FALSE(PortWritePNG(port, folder.file("missing/dir/out.png").c_str()));
   EXPECT_FALSE(PortWritePNG(port, folder.file("taken.png").c_str()));
+  EXPECT_FALSE(PortWritePNG(port, folder.file("pipe.png").c_str()));
   EXPECT_FALSE(PortWritePNG(port, ""));
   EXPECT_FALSE(PortWritePNG(port, nullptr));
   EXPECT_FALSE(PortWritePNG(nullptr, folder.file("x.png").c_str()));
-  EXPECT_EQ(Listing(folder.path()), std::vector<std::string>{"taken.png"});
+  EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"pipe.png", "taken.png"}));
   EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken.png")));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.file("pipe.png")));
   PortDestroy(port);
 }
 

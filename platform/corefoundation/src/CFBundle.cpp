@@ -7,6 +7,8 @@
 #include "CFURLInternal.h"
 
 #include <CoreFoundation/CFPropertyList.h>
+#include <PlatformBase/ElfCheck.h>
+#include <PlatformBase/FileRead.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,14 +193,15 @@ CFDictionaryRef loadTable(__CFBundle* bundle, const std::string& file) {
   auto found = bundle->tables.find(file);
   if (found != bundle->tables.end()) return found->second.get();
   std::string bytes;
-  int status = CFFileRead(file, bytes);
+  int status = CFFileRead(file, bytes, PlatformBase::kStringsTableMaxBytes);
   CFRef<CFDictionaryRef> table;
   if (status == 0) {
     std::string error;
     table.reset(CFStringsTableCreateFromBytes(bytes, error));
     if (!error.empty()) report("CFBundleCopyLocalizedString: " + file + ": " + error);
   } else if (status != -ENOENT && status != -ENOTDIR) {
-    report("CFBundleCopyLocalizedString: cannot read " + file + ": " + errnoText(status));
+    report("CFBundleCopyLocalizedString: cannot read " + file + ": " +
+           PlatformBase::FileStatusText(status, PlatformBase::kStringsTableMaxBytes));
   }
   return bundle->tables.emplace(file, std::move(table)).first->second.get();
 }
@@ -345,13 +348,13 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
 
     std::string infoPath = path + "/Contents/Info.plist";
     std::string bytes;
-    int status = CFFileRead(infoPath, bytes);
+    int status = CFFileRead(infoPath, bytes, PlatformBase::kInfoPlistMaxBytes);
     if (status == -ENOENT || status == -ENOTDIR) {
       report("CFBundleCreate: " + requested + " has no Contents/Info.plist");
       return nullptr;
     }
     if (status != 0) {
-      report("CFBundleCreate: cannot read " + infoPath + ": " + errnoText(status));
+      report("CFBundleCreate: cannot read " + infoPath + ": " + PlatformBase::FileStatusText(status, PlatformBase::kInfoPlistMaxBytes));
       return nullptr;
     }
     CFRef<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
@@ -585,7 +588,8 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef ref, CFStringRef key, CFStri
 // --- Executable code ------------------------------------------------------------------------
 
 // Loads Contents/MacOS/<CFBundleExecutable> (RTLD_NOW | RTLD_LOCAL); false with a reason on
-// standard error when it is missing or the dynamic linker refuses it.
+// standard error when it is missing, not a whole shared object of this machine, or the dynamic
+// linker refuses it.
 Boolean CFBundleLoadExecutable(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle) return false;
@@ -604,6 +608,12 @@ Boolean CFBundleLoadExecutable(CFBundleRef ref) {
     if (!exists(path)) {
       report("CFBundleLoadExecutable: " + bundle->path + ": the executable " + path.substr(bundle->path.size() + 1) +
              " is missing");
+      return false;
+    }
+    // The dynamic linker trusts the file's headers: a truncated or foreign file would kill the
+    // process inside dlopen rather than fail the load, and a FIFO would block it.
+    if (!PlatformBase::CheckLoadableSharedObject(path, PlatformBase::kExecutableMaxBytes, why)) {
+      report("CFBundleLoadExecutable: cannot load " + path + ": " + why);
       return false;
     }
     dlerror();

@@ -3,6 +3,8 @@
 
 #include "CFStringInternal.h"
 
+#include <PlatformBase/AtomicFile.h>
+
 #include <CoreFoundation/CFURL.h>
 
 #include <algorithm>
@@ -359,99 +361,13 @@ CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef, CFURLRef anURL) {
 
 // --- Files ----------------------------------------------------------------------------------
 
-// Reads the whole file; 0 or a negative errno. Folders give -EISDIR, files that a CFIndex cannot
-// measure -EFBIG.
-int CFFileRead(const std::string& path, std::string& contents) {
-  contents.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    int status = -errno;
-    close(fd);
-    return status;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
-    return -EISDIR;
-  }
-  constexpr size_t kLimit = INT32_MAX;
-  if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) >= kLimit) {
-    close(fd);
-    return -EFBIG;
-  }
-  if (info.st_size > 0) contents.reserve(static_cast<size_t>(info.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int status = -errno;
-      close(fd);
-      contents.clear();
-      return status;
-    }
-    if (got == 0) break;
-    if (contents.size() + static_cast<size_t>(got) >= kLimit) {
-      close(fd);
-      contents.clear();
-      return -EFBIG;
-    }
-    contents.append(chunk, static_cast<size_t>(got));
-  }
-  close(fd);
-  return 0;
+// The platform's readers and writer of outside files (PlatformBase/FileRead.h, AtomicFile.h).
+int CFFileRead(const std::string& path, std::string& contents, size_t limit) {
+  return PlatformBase::ReadRegularFile(path, limit, contents);
 }
 
-// Writes through "<folder>/.<name>.tmp-<pid>-<n>" and a rename over the target. An existing
-// target keeps its permissions; a symbolic link is written through, so the link stays.
-int CFFileWriteAtomically(const std::string& requested, std::string_view contents) {
-  std::string path = requested;
-  struct stat info;
-  bool exists = false;
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) path = resolved;
-  }
-  if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return -EISDIR;
-    exists = true;
-  }
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return -EISDIR;
-
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = PlatformBase::PathJoin(folder, "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
-                                  std::to_string(__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED)));
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return -errno;
-  }
-  if (fd < 0) return -EEXIST;
-
-  int status = 0;
-  const char* p = contents.data();
-  size_t left = contents.size();
-  while (left > 0 && status == 0) {
-    ssize_t put = write(fd, p, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      status = -errno;
-      break;
-    }
-    p += put;
-    left -= static_cast<size_t>(put);
-  }
-  if (status == 0 && exists && fchmod(fd, info.st_mode & 07777) != 0) status = -errno;
-  if (status == 0 && fsync(fd) != 0) status = -errno;
-  if (close(fd) != 0 && status == 0) status = -errno;
-  if (status == 0 && rename(temp.c_str(), path.c_str()) != 0) status = -errno;
-  if (status != 0) unlink(temp.c_str());
-  return status;
+int CFFileWriteAtomically(const std::string& path, std::string_view contents) {
+  return PlatformBase::WriteFileAtomically(path, contents, PlatformBase::NewFileMode::FromUmask);
 }
 
 // Reads the file behind the URL into a new data object. properties receive NULL.

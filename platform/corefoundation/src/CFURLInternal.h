@@ -4,6 +4,7 @@
 #include "CFBaseInternal.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/FileRead.h>
 #include <PlatformBase/Paths.h>
 
 #include <string>
@@ -41,8 +42,11 @@ std::string CFURLAbsolutePath(CFURLRef url);
 
 // Path helpers on tidied POSIX paths are PlatformBase's (PlatformBase/Paths.h).
 
-// Whole-file helpers with errno-style statuses (0 or a negative errno).
-int CFFileRead(const std::string& path, std::string& contents);
-// Writes through a temporary file beside the target and a rename: on failure the target is
-// untouched and the temporary file is gone.
+// Whole-file helpers with errno-style statuses (0 or a negative errno). Reading takes regular
+// files only, up to limit bytes (-EISDIR for a folder, PlatformBase::kNotRegularFile for a
+// device, FIFO or socket, -EFBIG past the limit).
+int CFFileRead(const std::string& path, std::string& contents, size_t limit = PlatformBase::kAnyFileMaxBytes);
+// Replaces a regular file in one step, by PlatformBase's policy (PlatformBase/AtomicFile.h): a
+// link is written through, mode and owner are kept, special files are refused, and a failure
+// leaves the old file whole and no temporary file.
 int CFFileWriteAtomically(const std::string& path, std::string_view contents);

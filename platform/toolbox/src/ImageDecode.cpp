@@ -13,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -336,46 +333,22 @@ ImageDecodeResult ImageDecode(const unsigned char* data, size_t size, cairo_surf
   return ImageDecodeResult::UnknownType;
 }
 
-// The whole file, read with plain POSIX calls so that a failure has a precise cause.
+// The whole file, through the platform's reader of outside files: a regular file only, opened
+// without blocking, within the size limit. Each failure keeps its precise cause.
 ImageDecodeResult ImageReadFile(const std::string& path, std::vector<unsigned char>* bytes) {
-  bytes->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ImageDecodeResult::NotFound;
-    if (errno == EACCES || errno == EPERM) return ImageDecodeResult::NoAccess;
-    return ImageDecodeResult::ReadError;
+  int status = PlatformBase::ReadRegularFile(path, kImageMaxFileBytes, *bytes);
+  switch (status) {
+    case 0: return ImageDecodeResult::Ok;
+    case -ENOENT:
+    case -ENOTDIR: return ImageDecodeResult::NotFound;
+    case -EACCES:
+    case -EPERM: return ImageDecodeResult::NoAccess;
+    case -EISDIR:
+    case PlatformBase::kNotRegularFile: return ImageDecodeResult::UnknownType;
+    case -EFBIG: return ImageDecodeResult::TooLarge;
+    case -ENOMEM: return ImageDecodeResult::NoMemory;
+    default: return ImageDecodeResult::ReadError;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ImageDecodeResult::UnknownType;
-  }
-  if (static_cast<unsigned long long>(st.st_size) > kImageMaxFileBytes) {
-    ::close(fd);
-    return ImageDecodeResult::TooLarge;
-  }
-  ImageDecodeResult result = ImageDecodeResult::Ok;
-  try {
-    bytes->resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-      ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = ImageDecodeResult::ReadError;
-        break;
-      }
-      if (n == 0) {  // the file shrank while it was read
-        bytes->resize(done);
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-  } catch (...) {
-    result = ImageDecodeResult::NoMemory;
-  }
-  ::close(fd);
-  return result;
 }
 
 ImageDecodeResult ImageDecodeFile(const std::string& path, cairo_surface_t** picture) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CoreFoundation/MacTypes.h>
+#include <PlatformBase/FileRead.h>
 
 #include <cairo.h>
 
@@ -28,13 +29,14 @@ enum class ImageDecodeResult {
 inline constexpr int kImageMaxSide = 8192;
 inline constexpr long kImageMaxPixels = 16L * 1024 * 1024;
 // Files larger than this are not read.
-inline constexpr size_t kImageMaxFileBytes = 64u * 1024 * 1024;
+inline constexpr size_t kImageMaxFileBytes = PlatformBase::kImageMaxBytes;
 
 // Decodes the bytes into a new ARGB32 (premultiplied) surface in *picture, which the caller
 // destroys. A GIF gives its first frame on a transparent canvas of the logical screen size.
 ImageDecodeResult ImageDecode(const unsigned char* data, size_t size, cairo_surface_t** picture);
 
-// Reads a whole file into bytes, refusing folders and files over kImageMaxFileBytes (TooLarge).
+// Reads a whole file into bytes, refusing folders, devices, FIFOs and sockets (UnknownType) and
+// files over kImageMaxFileBytes (TooLarge).
 ImageDecodeResult ImageReadFile(const std::string& path, std::vector<unsigned char>* bytes);
 
 // Reads and decodes a picture file.

@@ -9,15 +9,14 @@
 #include <plist/plist.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/FileRead.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -487,12 +486,11 @@ OSStatus readNib(const char* bytes, size_t length, const std::string& source, IB
 }
 
 OSStatus readNibFile(const std::string& path, IBNibRef* outNibRef) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kIBCarbonRuntimeCantFindNibFile;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return kIBCarbonRuntimeCantFindNibFile;
-  std::string bytes = contents.str();
+  std::string bytes;
+  int status = PlatformBase::ReadRegularFile(path, PlatformBase::kNibMaxBytes, bytes);
+  if (status != 0 && status != -ENOENT && status != -ENOTDIR)
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), PlatformBase::FileStatusText(status, PlatformBase::kNibMaxBytes).c_str());
+  if (status != 0) return kIBCarbonRuntimeCantFindNibFile;
   return readNib(bytes.data(), bytes.size(), path, outNibRef);
 }
 

@@ -3,14 +3,14 @@
 
 #include "DrawingInternal.h"
 
+#include <PlatformBase/AtomicFile.h>
+#include <PlatformBase/Guard.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -29,31 +29,15 @@ OpaqueGrafPtr* gCurrentPort = nullptr;
 
 // Where a PNG stream goes: an open file and the first error met.
 struct PngSink {
-  int fd = -1;
-  int error = 0;
+  PlatformBase::AtomicFile* file = nullptr;
+  int status = 0;
 };
 
 // cairo's write callback: all of the bytes to the file, or a write error.
 cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* sink = static_cast<PngSink*>(closure);
-  while (length > 0) {
-    ssize_t n = ::write(sink->fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      sink->error = errno;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// The permissions a newly created file gets from the process's umask.
-mode_t newFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  sink->status = sink->file->Write(std::string_view(reinterpret_cast<const char*>(data), length));
+  return sink->status == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -111,45 +95,28 @@ cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
   return cr;
 }
 
-// Writes the port as a PNG through a temporary file beside path and a rename, so that a failed
-// write leaves no partial file and an existing file whole.
+// Writes the port as a PNG by the platform's policy for replacing files (PlatformBase/
+// AtomicFile.h): a failed write leaves no partial file and an existing file whole, and a device,
+// FIFO or folder at path is refused.
 bool PortWritePNG(OpaqueGrafPtr* port, const char* path) {
   if (!port || !port->surface || !path || !*path) {
     std::fprintf(stderr, "PortWritePNG: no port or no path\n");
     return false;
   }
-  std::string temp;
-  try {
-    temp = std::string(path) + ".XXXXXX";
-  } catch (...) {
-    std::fprintf(stderr, "PortWritePNG: out of memory\n");
+  return PlatformBase::Guarded<bool>(false, [&]() -> bool {
+    PlatformBase::AtomicFile file;
+    PngSink sink{&file, file.Open(path, PlatformBase::NewFileMode::FromUmask)};
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (sink.status == 0) {
+      cairo_surface_flush(port->surface);
+      status = cairo_surface_write_to_png_stream(port->surface, writePngBytes, &sink);
+      if (status == CAIRO_STATUS_SUCCESS) sink.status = file.Commit();
+    }
+    if (sink.status == 0 && status == CAIRO_STATUS_SUCCESS) return true;
+    std::string reason = sink.status ? PlatformBase::FileStatusText(sink.status) : cairo_status_to_string(status);
+    std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
     return false;
-  }
-  PngSink sink;
-  sink.fd = ::mkstemp(temp.data());
-  if (sink.fd < 0) {
-    std::fprintf(stderr, "PortWritePNG: cannot create %s: %s\n", path, std::strerror(errno));
-    return false;
-  }
-  ::fchmod(sink.fd, newFileMode());
-
-  cairo_surface_flush(port->surface);
-  cairo_status_t status = cairo_surface_write_to_png_stream(port->surface, writePngBytes, &sink);
-  bool ok = status == CAIRO_STATUS_SUCCESS;
-  if (::close(sink.fd) != 0 && ok) {
-    ok = false;
-    sink.error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path) != 0) {
-    ok = false;
-    sink.error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    const char* reason = sink.error ? std::strerror(sink.error) : cairo_status_to_string(status);
-    std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason);
-  }
-  return ok;
+  });
 }
 
 bool PortIsLive(const OpaqueGrafPtr* port) { return port && livePorts().count(port) != 0; }

@@ -35,8 +35,12 @@ PDE_EXPORT CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef allocat
 PDE_EXPORT CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef allocator, CFURLRef url);
 
 /* Whole-file reading and writing. errorCode receives 0 or a negative errno-style status.
- * Writing goes through a temporary file beside the target and a rename, so a failed write leaves
- * the old file whole. properties and desiredProperties are accepted and ignored. */
+ * Only regular files are read or replaced: a folder gives -EISDIR, a device, FIFO or socket
+ * -ENODEV, and nothing is opened in a way that can block. Writing goes to a temporary file in
+ * the target's folder that takes the target's place once it is whole, so a failed or killed
+ * write leaves the old file whole; a symbolic link is written through to its (existing) target,
+ * and a replaced file keeps its mode and owner. properties and desiredProperties are accepted and
+ * ignored. */
 PDE_EXPORT Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef alloc, CFURLRef url, CFDataRef* resourceData,
                                                             CFDictionaryRef* properties, CFArrayRef desiredProperties,
                                                             SInt32* errorCode);

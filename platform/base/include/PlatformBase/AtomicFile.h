@@ -1,0 +1,72 @@
+// Replacing a file in one step: the new contents go to an unnamed temporary file in the target's
+// folder, which is linked in beside the target and renamed over it once it is complete and on
+// disk. A failure, or the process being killed, leaves the old file whole and no half-written
+// one.
+//
+// The policy for every file the platform writes:
+// - Only a regular file is replaced. A folder (-EISDIR) or a device, FIFO or socket
+//   (kNotRegularFile) is refused and left alone.
+// - A symbolic link is written through: its target is replaced and the link stays. A link whose
+//   target is missing is refused (-ENOENT), so that a link cannot make the writer create a file
+//   where the link points.
+// - An existing file keeps its mode, and its owner and group where the process may set them.
+// - A new file gets the mode the caller asks for: the umask's, or owner-only.
+// - The file and then its folder are flushed to disk before the call returns.
+// Statuses are 0 or a negative errno, as in PlatformBase/FileRead.h.
+#pragma once
+
+#include <PlatformBase/FileRead.h>
+
+#include <string>
+#include <string_view>
+
+namespace PlatformBase {
+
+enum class NewFileMode {
+  FromUmask,  // 0666 less the process's umask
+  OwnerOnly,  // 0600: files that hold secrets (a print ticket carries accounting codes)
+};
+
+// One replacement in progress. Open, write the contents to fd(), then Commit; a file that is
+// not committed disappears with the object.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Checks the target and makes the temporary file.
+  int Open(const std::string& path, NewFileMode mode);
+  // The temporary file, for writing; -1 before Open.
+  int fd() const { return file_.get(); }
+  // Writes all of bytes to the temporary file.
+  int Write(std::string_view bytes);
+  // Sets mode and owner, flushes, and puts the file in the target's place.
+  int Commit();
+  // The path that is replaced: the requested one, or the target of the link it names.
+  const std::string& target() const { return target_; }
+
+ private:
+  int linkBeside(std::string& named);
+  void discard();
+
+  FileDescriptor file_;
+  std::string target_;
+  std::string folder_;
+  std::string tempPath_;  // the named temporary file when the system has no unnamed ones
+  bool existed_ = false;
+  unsigned mode_ = 0;
+  unsigned uid_ = 0;
+  unsigned gid_ = 0;
+  NewFileMode newMode_ = NewFileMode::FromUmask;
+};
+
+// Open, Write and Commit in one call.
+int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode);
+
+// For tests only: a function called by Commit after the contents are written and before the file
+// takes the target's place (a test kills the process there). Null, the default, calls nothing.
+void SetAtomicFileCommitHookForTesting(void (*hook)());
+
+}  // namespace PlatformBase
