@@ -25,10 +25,14 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
                                      static_cast<CFIndex>(bytes.size())));
   PMTicketRef ticket = nullptr;
-  OSStatus status = data ? PMTicketCreateFromXMLData(kCFAllocatorDefault, data.get(), &ticket) : memFullErr;
+  CFStringRef reason = nullptr;
+  OSStatus status = data ? PMTicketCreateFromXMLDataWithError(kCFAllocatorDefault, data.get(), &ticket, &reason) : memFullErr;
   CFRef<PMTicketRef> owned(ticket);
+  CFRef<CFStringRef> ownedReason(reason);
   if (status != noErr || !ticket) {
-    error = "the ticket " + path + " is malformed: not a ticket property list (status " + std::to_string(status) + ")";
+    // The reason names the element or key that is wrong, never the value (it may be a code).
+    error = "the ticket " + path + " is malformed: " +
+            (reason ? ToUTF8(reason) : std::string("not a ticket property list")) + " (status " + std::to_string(status) + ")";
     return {};
   }
   CFStringRef type = PMTicketGetType(ticket);
