@@ -8,12 +8,15 @@
 #include "PrintDialog.h"
 #include "ScriptRunner.h"
 #include "TicketFiles.h"
+#include "ScriptInput.h"
 #include "Transcript.h"
 
 #include <Printing/Printing.h>
 #include <Toolbox/Toolbox.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,8 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +36,9 @@ using namespace host;
 enum ExitStatus { kExitDone = 0, kExitScriptError = 1, kExitUsage = 2, kExitExtension = 3 };
 
 constexpr OSStatus kUserCanceled = -128;
+
+// How much of a path named on the command line an error repeats.
+constexpr size_t kShownPathChars = 200;
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "pde-host: %s\n", message.c_str());
@@ -78,6 +86,30 @@ int printVersionInfo(const std::string& bundle) {
               version.baseVersionMajor, version.baseVersionMinor);
   return kExitDone;
 }
+
+// The --script file, open for the run. It is opened non-blocking so that a FIFO or a device
+// named as the script cannot stall the start, and only a regular file is taken: a device such
+// as /dev/zero or a FIFO could feed the run without end.
+struct ScriptFile {
+  int fd = -1;
+  bool open(const std::string& path, std::string& error) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      error = "cannot read the script " + Excerpt(path, kShownPathChars) + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "the script " + Excerpt(path, kShownPathChars) +
+              (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+      return false;
+    }
+    return true;
+  }
+  ~ScriptFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Checks that a file the run will write can be written there: its folder exists.
 bool folderOfFileExists(const std::string& path) {
@@ -152,12 +184,8 @@ int run(int argc, char** argv) {
     if (!fs::create_directory(options.renderDir, ec))
       return usageError("cannot make the --render folder " + options.renderDir + ": " + ec.message());
   }
-  std::ifstream scriptFile;
-  if (!options.scriptFile.empty()) {
-    if (fs::is_directory(options.scriptFile, ec)) return usageError("the script " + options.scriptFile + " is a folder");
-    scriptFile.open(options.scriptFile);
-    if (!scriptFile) return usageError("cannot read the script " + options.scriptFile);
-  }
+  ScriptFile scriptFile;
+  if (!options.scriptFile.empty() && !scriptFile.open(options.scriptFile, error)) return usageError(error);
 
   // The print session with its printer and ticket.
   PMPrintSession sessionRef = nullptr;
@@ -222,7 +250,7 @@ int run(int argc, char** argv) {
     runnerConfig.stopAtFirstError = !interactive;
     runnerConfig.endWhenDialogCloses = interactive;
     if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
-    std::istream& input = options.scriptFile.empty() ? std::cin : static_cast<std::istream&>(scriptFile);
+    LineReader input(interactive ? STDIN_FILENO : scriptFile.fd);
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();
     // A run that ends without Print or Cancel leaves the dialog as Cancel would.
