@@ -33,7 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host;
 
-enum ExitStatus { kExitDone = 0, kExitScriptError = 1, kExitUsage = 2, kExitExtension = 3 };
+// The exit statuses, as --help lists them.
+enum ExitStatus {
+  kExitDone = 0,        // the run went through
+  kExitScriptError = 1, // an action could not be carried out, or the input passed a limit
+  kExitUsage = 2,       // a bad command line or input file
+  kExitExtension = 3,   // the extension could not be loaded
+  kExitOutput = 4,      // the transcript (standard output) could not be written
+};
 
 constexpr OSStatus kUserCanceled = -128;
 
@@ -260,15 +267,37 @@ int run(int argc, char** argv) {
   return exitStatus;
 }
 
+// Flushes standard output and tells whether everything written there arrived; a run whose
+// transcript was lost (a full disk, a closed pipe) fails, whatever else it did.
+bool outputWritten(int& savedErrno) {
+  const Transcript& transcript = MainTranscript();
+  savedErrno = transcript.writeErrno;
+  if (transcript.failed) return false;
+  errno = 0;
+  std::cout.flush();
+  bool written = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) savedErrno = errno;
+  return written;
+}
+
+int finish(int status) {
+  int savedErrno = 0;
+  if (outputWritten(savedErrno)) return status;
+  std::fprintf(stderr, "pde-host: cannot write the transcript: %s\n",
+               savedErrno != 0 ? std::strerror(savedErrno) : "write error");
+  return kExitOutput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = kExitUsage;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pde-host: %s\n", e.what());
   } catch (...) {
     std::fprintf(stderr, "pde-host: unexpected failure\n");
   }
-  return kExitUsage;
+  return finish(status);
 }
