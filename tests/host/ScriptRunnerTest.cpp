@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +180,66 @@ TEST_F(InteractiveRunnerTest, APromptGoesBeforeEveryLineOnlyWhenAsked) {
   EXPECT_EQ("pde-host> pde-host> pde-host> pde-host> ", prompts.str());
   EXPECT_FALSE(dialog->isOpen());
   EXPECT_EQ(std::string::npos, transcriptText().find("pde-host>"));
+}
+
+TEST_F(InteractiveRunnerTest, StandardInputThatNeverEndsEndsTheSessionWithAnError) {
+  // Mistakes do not end an interactive session, so only the input limits can: a writer thread
+  // feeds a pipe until the reading side closes. Were a limit missing, ctest's timeout would end
+  // the test.
+  struct Case {
+    std::string chunk;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"#\n", "error: the input has more than 100000 lines (line 100001)\n"},
+      {"bogus\n", "error: the input has more than 100000 lines (line 100001)\n"},
+      {"type Q7Z9", "error: the line is longer than 4096 bytes (line 1)\n"},
+  };
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;  // the writer wants EPIPE, not SIGPIPE
+  sigaction(SIGPIPE, &ignore, &previous);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    out.str("");
+    makeDialog();
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::thread writer([fd = ends[1], chunk = c.chunk] {
+      while (::write(fd, chunk.data(), chunk.size()) >= 0 || errno == EINTR) {
+      }
+      ::close(fd);
+    });
+    {
+      host::LineReader input(ends[0]);
+      host::RunnerConfig config;
+      config.stopAtFirstError = false;
+      config.endWhenDialogCloses = true;
+      host::ScriptRunner runner(*dialog, input, config, transcript);
+      runner.runToEnd();
+      EXPECT_GE(runner.errorCount(), 1);
+    }
+    ::close(ends[0]);
+    writer.join();
+    std::string text = transcriptText();
+    ASSERT_GE(text.size(), std::strlen(c.error));
+    EXPECT_EQ(c.error, text.substr(text.size() - std::strlen(c.error)));
+    EXPECT_EQ(std::string::npos, text.find("Q7Z9"));
+    dialog.reset();
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST_F(InteractiveRunnerTest, ATranscriptThatCannotBeWrittenEndsTheSession) {
+  struct FullBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } full;
+  std::ostream fullOut(&full);
+  makeDialog();
+  transcript.out = &fullOut;
+  EXPECT_EQ(0, run("pane Recorder\npane none\npane Recorder\n", nullptr));
+  transcript.out = &out;
+  EXPECT_TRUE(transcript.failed);
+  EXPECT_EQ("pane none\npane Recorder\n", linesLeft);
 }
 
 }  // namespace
