@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Transcript.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -93,7 +95,7 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
       }
     }
     if (!known) {
-      error = "unknown option: " + std::string(word) + " (see --help)";
+      error = "unknown option: " + Excerpt(word) + " (see --help)";
       return false;
     }
     if (hasInlineValue) {
@@ -122,7 +124,7 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
 
   if (!systemText.empty()) {
     if (!ParseSystemVersion(systemText, options.system)) {
-      error = "--system needs a version such as 10.4.11 or 10.5.8, not: " + systemText;
+      error = "--system needs a version such as 10.4.11 or 10.5.8, not: " + Excerpt(systemText);
       return false;
     }
     options.systemGiven = true;

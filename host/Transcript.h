@@ -53,6 +53,8 @@ std::string OneLine(std::string_view text);
 
 // How many characters of a bad line, word or name an error quotes.
 inline constexpr size_t kExcerptChars = 40;
+// How much of a path or URI from the command line an error repeats: enough for real ones.
+inline constexpr size_t kShownPathChars = 200;
 
 // At most maxChars characters of text for an error message: cut on a UTF-8 character boundary
 // (with "..." when cut), control characters, bytes that are not UTF-8 and backslashes written

@@ -44,8 +44,8 @@ enum ExitStatus {
 
 constexpr OSStatus kUserCanceled = -128;
 
-// How much of a path named on the command line an error repeats.
-constexpr size_t kShownPathChars = 200;
+// A path from the command line as errors show it: escaped and cut when absurdly long.
+std::string shown(const std::string& path) { return Excerpt(path, kShownPathChars); }
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "pde-host: %s\n", message.c_str());
@@ -102,12 +102,12 @@ struct ScriptFile {
   bool open(const std::string& path, std::string& error) {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-      error = "cannot read the script " + Excerpt(path, kShownPathChars) + ": " + std::strerror(errno);
+      error = "cannot read the script " + shown(path) + ": " + std::strerror(errno);
       return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "the script " + Excerpt(path, kShownPathChars) +
+      error = "the script " + shown(path) +
               (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
       return false;
     }
@@ -147,7 +147,7 @@ int run(int argc, char** argv) {
 
   // Everything the command line names is checked before the dialog comes up.
   std::error_code ec;
-  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + bundle);
+  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
   const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
   if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + resources);
 
@@ -162,7 +162,7 @@ int run(int argc, char** argv) {
       ppd = firstExisting({resources + "/KP240MNC.ppd", std::string(PDE_SOURCE_DIR) + "/examples/KP240MNC.ppd"});
       if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
     } else if (!fs::is_regular_file(ppd, ec)) {
-      return usageError("no PPD file at " + ppd);
+      return usageError("no PPD file at " + shown(ppd));
     }
     if (!DescribePPDFile(ppd, printer, error)) return usageError(error);
   }
@@ -179,17 +179,17 @@ int run(int argc, char** argv) {
   }
   if (!options.saveTicketFile.empty()) {
     if (!folderOfFileExists(options.saveTicketFile))
-      return usageError("no folder for --save-ticket " + options.saveTicketFile);
+      return usageError("no folder for --save-ticket " + shown(options.saveTicketFile));
     if (fs::is_directory(options.saveTicketFile, ec))
-      return usageError("--save-ticket " + options.saveTicketFile + " is a folder, not a file");
+      return usageError("--save-ticket " + shown(options.saveTicketFile) + " is a folder, not a file");
   }
   if (!options.submitFile.empty()) {
-    if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + options.submitFile);
+    if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + shown(options.submitFile));
     if (printer.queue.empty()) return usageError("--submit needs a CUPS printer (--printer NAME|URI)");
   }
   if (!options.renderDir.empty() && !fs::is_directory(options.renderDir, ec)) {
     if (!fs::create_directory(options.renderDir, ec))
-      return usageError("cannot make the --render folder " + options.renderDir + ": " + ec.message());
+      return usageError("cannot make the --render folder " + shown(options.renderDir) + ": " + ec.message());
   }
   ScriptFile scriptFile;
   if (!options.scriptFile.empty() && !scriptFile.open(options.scriptFile, error)) return usageError(error);
