@@ -1,14 +1,15 @@
 # Runs pde-host once with its standard streams where a test puts them and checks the outcome.
 #
-#   cmake -DHOST=pde-host "-DARGS=--script;x.script" [-DINPUT=FILE] [-DOUTPUT=FILE]
+#   cmake -DHOST=pde-host -DARGS=--script,x.script [-DINPUT=FILE] [-DOUTPUT=FILE]
 #         -DEXIT=N -DSTDERR=TEXT [-DSTDOUT_HAS=TEXT] -DWORK_DIR=... -P RunHost.cmake
 #
-# INPUT becomes standard input (default: empty) and OUTPUT standard output (default: captured,
+# ARGS are the command-line words, separated by commas. INPUT becomes standard input (default: empty) and OUTPUT standard output (default: captured,
 # and then it must contain STDOUT_HAS when that is given). The exit status must be EXIT and
 # standard error must be STDERR followed by a line end (empty when STDERR is empty).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+string(REPLACE "," ";" ARGS "${ARGS}")
 if(NOT INPUT)
   set(INPUT /dev/null)
 endif()

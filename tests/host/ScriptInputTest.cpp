@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <csignal>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -158,32 +155,15 @@ TEST(LineReader, APipeThatNeverEndsStopsTheReader) {
       {"NUL bytes", std::string(64, '\0'), "the line is longer than 4096 bytes"},
       {"long lines without end", std::string(4000, 'x') + "\n", "the input is longer than 1 MiB"},
   };
-  // A write to a pipe whose reader has gone raises SIGPIPE; the writer wants EPIPE instead.
-  struct sigaction ignore {}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &previous);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int ends[2];
-    ASSERT_EQ(0, ::pipe(ends));
-    std::thread writer([fd = ends[1], chunk = c.chunk] {
-      for (;;) {
-        ssize_t wrote = ::write(fd, chunk.data(), chunk.size());
-        if (wrote < 0 && errno != EINTR) break;
-      }
-      ::close(fd);
-    });
-    Outcome outcome;
-    {
-      LineReader reader(ends[0]);
-      outcome = readAll(reader);
-    }
-    ::close(ends[0]);
-    writer.join();
+    hosttest::EndlessPipe pipe(c.chunk);
+    ASSERT_GE(pipe.readEnd(), 0);
+    LineReader reader(pipe.readEnd());
+    Outcome outcome = readAll(reader);
     EXPECT_EQ(ReadResult::Stopped, outcome.last);
     EXPECT_EQ(c.error, outcome.error);
   }
-  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace

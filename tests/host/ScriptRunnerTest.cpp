@@ -4,14 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <iterator>
 #include <sstream>
-#include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -195,22 +190,14 @@ TEST_F(InteractiveRunnerTest, StandardInputThatNeverEndsEndsTheSessionWithAnErro
       {"bogus\n", "error: the input has more than 100000 lines (line 100001)\n"},
       {"type Q7Z9", "error: the line is longer than 4096 bytes (line 1)\n"},
   };
-  struct sigaction ignore {}, previous{};
-  ignore.sa_handler = SIG_IGN;  // the writer wants EPIPE, not SIGPIPE
-  sigaction(SIGPIPE, &ignore, &previous);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chunk);
     out.str("");
     makeDialog();
-    int ends[2];
-    ASSERT_EQ(0, ::pipe(ends));
-    std::thread writer([fd = ends[1], chunk = c.chunk] {
-      while (::write(fd, chunk.data(), chunk.size()) >= 0 || errno == EINTR) {
-      }
-      ::close(fd);
-    });
+    hosttest::EndlessPipe pipe(c.chunk);
+    ASSERT_GE(pipe.readEnd(), 0);
     {
-      host::LineReader input(ends[0]);
+      host::LineReader input(pipe.readEnd());
       host::RunnerConfig config;
       config.stopAtFirstError = false;
       config.endWhenDialogCloses = true;
@@ -218,15 +205,13 @@ TEST_F(InteractiveRunnerTest, StandardInputThatNeverEndsEndsTheSessionWithAnErro
       runner.runToEnd();
       EXPECT_GE(runner.errorCount(), 1);
     }
-    ::close(ends[0]);
-    writer.join();
+    pipe.closeReadEnd();
     std::string text = transcriptText();
     ASSERT_GE(text.size(), std::strlen(c.error));
     EXPECT_EQ(c.error, text.substr(text.size() - std::strlen(c.error)));
     EXPECT_EQ(std::string::npos, text.find("Q7Z9"));
     dialog.reset();
   }
-  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST_F(InteractiveRunnerTest, ATranscriptThatCannotBeWrittenEndsTheSession) {
