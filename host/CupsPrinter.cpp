@@ -1,6 +1,7 @@
 #include "CupsPrinter.h"
 
 #include "HostStrings.h"
+#include "Transcript.h"
 
 #include <Accounting/AccountingTicketKeys.h>
 
@@ -129,12 +130,12 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
   info = PrinterInfo{};
   if (nameOrURI.find("://") != std::string::npos) {
     if (!ParsePrinterURI(nameOrURI, info.server, info.port, info.queue, info.encrypted)) {
-      error = "--printer needs a queue name or an ipp://HOST[:PORT]/printers/QUEUE URI, not: " + nameOrURI;
+      error = "--printer needs a queue name or an ipp://HOST[:PORT]/printers/QUEUE URI, not: " + Excerpt(nameOrURI, kShownPathChars);
       return false;
     }
   } else {
     if (!isPlainName(nameOrURI)) {
-      error = "--printer: \"" + nameOrURI + "\" is not a CUPS queue name";
+      error = "--printer: \"" + Excerpt(nameOrURI, kShownPathChars) + "\" is not a CUPS queue name";
       return false;
     }
     info.queue = nameOrURI;

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Transcript.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -93,7 +95,7 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
       }
     }
     if (!known) {
-      error = "unknown option: " + std::string(word) + " (see --help)";
+      error = "unknown option: " + Excerpt(word) + " (see --help)";
       return false;
     }
     if (hasInlineValue) {
@@ -122,7 +124,7 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
 
   if (!systemText.empty()) {
     if (!ParseSystemVersion(systemText, options.system)) {
-      error = "--system needs a version such as 10.4.11 or 10.5.8, not: " + systemText;
+      error = "--system needs a version such as 10.4.11 or 10.5.8, not: " + Excerpt(systemText);
       return false;
     }
     options.systemGiven = true;
@@ -173,8 +175,11 @@ const char* UsageText() {
          "Actions go to the frontmost window. An action that cannot be carried out prints\n"
          "\"error: WHAT (line N)\"; a script stops there, standard input reads on. Either way\n"
          "the exit status is then 1.\n"
-         "Exit status: 0 done, 1 a script error, 2 a bad command line or input file, 3 the\n"
-         "extension could not be loaded.\n";
+         "Input lines are at most 4096 bytes, and the input at most 1 MiB and 100000 lines;\n"
+         "a longer line or input ends the run with an error; a line with a NUL byte is a mistake.\n"
+         "Exit status: 0 done, 1 a script error or input past a limit, 2 a bad command line or\n"
+         "input file, 3 the extension could not be loaded, 4 the transcript could not be\n"
+         "written (standard output failed, such as on a full disk).\n";
 }
 
 }  // namespace host

@@ -311,11 +311,11 @@ bool PrintDialog::selectPane(const std::string& title, std::string& error) {
   if (status == kTBItemNotFoundErr) {
     std::string known;
     for (const Pane& pane : panes_) known += (known.empty() ? "" : ", ") + pane.title;
-    error = "no pane named \"" + title + "\" (panes: " + known + ")";
+    error = "no pane named \"" + Excerpt(title) + "\" (panes: " + known + ")";
     return false;
   }
   if (status != noErr) {
-    error = "cannot choose the pane \"" + title + "\" (" + statusText(status) + ")";
+    error = "cannot choose the pane \"" + Excerpt(title) + "\" (" + statusText(status) + ")";
     return false;
   }
   return afterInput(outcome, error);

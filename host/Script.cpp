@@ -1,5 +1,8 @@
 #include "Script.h"
 
+#include "Transcript.h"
+
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -7,11 +10,33 @@ namespace host {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Bytes of the blank at pos, 0 when there is none. Blanks are the ASCII space, tab, carriage
+// return, vertical tab and form feed, and the Unicode spaces in UTF-8 (the no-break space that
+// pasting from a document brings, the typographic spaces, the zero-width ones and the byte
+// order mark), so that "type" and a pasted no-break space and a code still split into keyword
+// and text.
+size_t blankAt(std::string_view line, size_t pos) {
+  if (pos >= line.size()) return 0;
+  unsigned char c = static_cast<unsigned char>(line[pos]);
+  if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') return 1;
+  if (c < 0xc2) return 0;
+  static constexpr std::string_view kUnicodeBlanks[] = {
+      "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe1\xa0\x8e", "\xe2\x80\xa8", "\xe2\x80\xa9",
+      "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe2\x81\xa0", "\xe3\x80\x80", "\xef\xbb\xbf",
+  };
+  std::string_view rest = line.substr(pos);
+  for (std::string_view blank : kUnicodeBlanks)
+    if (rest.substr(0, blank.size()) == blank) return blank.size();
+  // U+2000 to U+200B: the en and em quads and spaces up to the zero-width space.
+  if (rest.size() >= 3 && rest[0] == '\xe2' && rest[1] == '\x80' && static_cast<unsigned char>(rest[2]) >= 0x80 &&
+      static_cast<unsigned char>(rest[2]) <= 0x8b)
+    return 3;
+  return 0;
+}
 
 // Steps past blanks.
 void skipBlanks(std::string_view line, size_t& pos) {
-  while (pos < line.size() && isBlank(line[pos])) ++pos;
+  while (size_t length = blankAt(line, pos)) pos += length;
 }
 
 // True when nothing but blanks or a comment is left from pos on.
@@ -24,7 +49,7 @@ bool atLineEnd(std::string_view line, size_t pos) {
 std::string_view nextWord(std::string_view line, size_t& pos) {
   skipBlanks(line, pos);
   size_t start = pos;
-  while (pos < line.size() && !isBlank(line[pos])) ++pos;
+  while (pos < line.size() && blankAt(line, pos) == 0) ++pos;
   return line.substr(start, pos - start);
 }
 
@@ -68,13 +93,37 @@ bool restText(std::string_view line, size_t& pos, std::string& text, std::string
     }
     return true;
   }
-  // Unquoted: up to a '#' that follows a blank, then trailing blanks dropped.
+  // Unquoted: up to a '#' that follows a blank, without the blanks before it or the line end.
   size_t end = pos;
-  while (end < line.size() && !(line[end] == '#' && end > 0 && isBlank(line[end - 1]))) ++end;
-  while (end > pos && isBlank(line[end - 1])) --end;
+  bool afterBlank = true;  // pos follows the blanks skipped above
+  for (size_t at = pos; at < line.size();) {
+    if (size_t length = blankAt(line, at)) {
+      at += length;
+      afterBlank = true;
+      continue;
+    }
+    if (line[at] == '#' && afterBlank) break;
+    afterBlank = false;
+    end = ++at;
+  }
   text = std::string(line.substr(pos, end - pos));
   pos = line.size();
   return true;
+}
+
+// The "unknown action" message. The first word may be a mistyped "type" with its text glued on
+// ("type:1234", "typed 1234") or the text itself, so only leading letters are quoted, and
+// nothing at all when the word starts with "type".
+std::string unknownAction(std::string_view word) {
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::string_view lower = "type";
+  bool typeLike = word.size() >= lower.size();
+  for (size_t i = 0; typeLike && i < lower.size(); ++i) typeLike = (word[i] | 0x20) == lower[i];
+  if (typeLike) return "unknown action (type needs a blank between it and the text)";
+  size_t letters = 0;
+  while (letters < word.size() && isLetter(word[letters])) ++letters;
+  if (letters == 0) return "unknown action (a line starts with an action such as click or type)";
+  return "unknown action \"" + Excerpt(word.substr(0, letters), 16) + "\"";
 }
 
 // Reads a control ID word and checks that nothing but TEXT may follow.
@@ -86,7 +135,7 @@ bool controlArgument(std::string_view line, size_t& pos, ScriptControlID& contro
     return false;
   }
   if (!ParseControlID(word, control)) {
-    error = "bad control \"" + std::string(word) + "\" (want SIGN:NUMBER, e.g. SRVa:101)";
+    error = "bad control \"" + Excerpt(word) + "\" (want SIGN:NUMBER, e.g. SRVa:101)";
     return false;
   }
   return true;
@@ -182,7 +231,7 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
     }
   }
   if (!found) {
-    error = "unknown action \"" + std::string(keyword) + "\"";
+    error = unknownAction(keyword);
     return LineResult::Error;
   }
   const char* word = ActionKeyword(action.kind);
@@ -256,7 +305,10 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
           return LineResult::Action;
         }
       }
-      error = "unknown key \"" + std::string(name) + "\"";
+      // Only a name of letters is repeated: anything else may be text meant for "type".
+      error = std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })
+                  ? "unknown key \"" + Excerpt(name) + "\""
+                  : "unknown key (the names are backspace, delete, left, right, tab, return, escape)";
       return LineResult::Error;
     }
 
@@ -264,7 +316,7 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
       if (!restText(line, pos, action.text, error)) return LineResult::Error;
       if (!IsSafeRenderName(action.text)) {
         error = action.text.empty() ? "render needs a name"
-                                    : "render name \"" + action.text + "\" must be letters, digits, '-', '_' or '.'";
+                                    : "render name \"" + Excerpt(action.text) + "\" must be letters, digits, '-', '_' or '.'";
         return LineResult::Error;
       }
       return LineResult::Action;

@@ -61,8 +61,17 @@ std::string WindowTitle(WindowRef window) {
   return ToUTF8(title);
 }
 
-ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript)
+ScriptRunner::ScriptRunner(PrintDialog& dialog, LineReader& input, RunnerConfig config, Transcript& transcript)
     : dialog_(dialog), input_(input), config_(std::move(config)), transcript_(transcript) {
+  TBSetInputSource(stepProc, this);
+}
+
+ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript)
+    : dialog_(dialog),
+      ownedInput_(std::make_unique<LineReader>(input)),
+      input_(*ownedInput_),
+      config_(std::move(config)),
+      transcript_(transcript) {
   TBSetInputSource(stepProc, this);
 }
 
@@ -86,18 +95,28 @@ void ScriptRunner::runToEnd() {
 }
 
 bool ScriptRunner::step() {
-  if (stopped_) return false;
+  if (stopped_ || transcript_.failed) {
+    stopped_ = true;
+    return false;
+  }
   std::string text;
-  while (prompt() && std::getline(input_, text)) {
-    int line = ++lineNumber_;
+  std::string error;
+  while (prompt()) {
+    ReadResult read = input_.next(text, error);
+    int line = lineNumber_ = input_.lineNumber();
+    if (read == ReadResult::End) break;
+    if (read == ReadResult::Stopped) {
+      fail(error, line);
+      break;
+    }
     ScriptAction action;
-    std::string error;
-    switch (ParseScriptLine(text, action, error)) {
+    LineResult parsed = read == ReadResult::BadLine ? LineResult::Error : ParseScriptLine(text, action, error);
+    switch (parsed) {
       case LineResult::Empty:
         continue;
       case LineResult::Error:
         fail(error, line);
-        if (config_.stopAtFirstError) {
+        if (config_.stopAtFirstError || transcript_.failed) {
           stopped_ = true;
           return false;
         }
@@ -107,8 +126,9 @@ bool ScriptRunner::step() {
           stopped_ = true;
           return false;
         }
-        // The dialog is gone (Print went on, Cancel): an interactive session is over.
-        if (config_.endWhenDialogCloses && !dialog_.isOpen()) stopped_ = true;
+        // The dialog is gone (Print went on, Cancel): an interactive session is over. A
+        // transcript that cannot be written ends any run: what it did could not be told.
+        if ((config_.endWhenDialogCloses && !dialog_.isOpen()) || transcript_.failed) stopped_ = true;
         return !stopped_;
     }
   }
@@ -183,7 +203,7 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
                             ? TBChoosePopupItem(control, static_cast<MenuItemIndex>(action.itemIndex), &outcome)
                             : TBChoosePopupItemWithText(control, action.text.c_str(), &outcome);
       std::string what = "choose " + FormatControlID(action.control);
-      if (status == kTBItemNotFoundErr) return fail(what + ": no item \"" + action.text + "\"", line);
+      if (status == kTBItemNotFoundErr) return fail(what + ": no item \"" + Excerpt(action.text) + "\"", line);
       return deliver(status, outcome, what, line);
     }
 

@@ -6,9 +6,11 @@
 
 #include "PrintDialog.h"
 #include "Script.h"
+#include "ScriptInput.h"
 #include "Transcript.h"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -28,6 +30,11 @@ struct RunnerConfig {
 
 class ScriptRunner {
  public:
+  // Reads its lines from input, which must outlive the runner. Input that passes a limit of
+  // ScriptInput.h ends the run with an error whether or not it stops at mistakes, and so does
+  // a transcript that can no longer be written.
+  ScriptRunner(PrintDialog& dialog, LineReader& input, RunnerConfig config, Transcript& transcript);
+  // The same over a stream (tests), read no further than the lines carried out.
   ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript);
   ~ScriptRunner();
   ScriptRunner(const ScriptRunner&) = delete;
@@ -50,7 +57,8 @@ class ScriptRunner {
   ControlRef findHelpButton(WindowRef window);
 
   PrintDialog& dialog_;
-  std::istream& input_;
+  std::unique_ptr<LineReader> ownedInput_;
+  LineReader& input_;
   RunnerConfig config_;
   Transcript& transcript_;
   int lineNumber_ = 0;

@@ -20,13 +20,18 @@ namespace host {
 
 struct Transcript {
   std::ostream* out = nullptr;  // null: the events are dropped
+  // Set when a line could not be written (a full disk, a closed pipe): the run has lost its
+  // record and must end as a failure. writeErrno is errno at the first failure (0 if unknown).
+  bool failed = false;
+  int writeErrno = 0;
 };
 
 // The process's transcript, on standard output.
 Transcript& MainTranscript();
 
 // Writes "KIND: TEXT" (or "KIND" when text is empty) and flushes, so that the lines interleave
-// correctly with anything else the process writes.
+// correctly with anything else the process writes. A failed write or flush sets failed; after
+// that nothing more is written.
 void TranscriptWrite(Transcript& transcript, std::string_view kind, std::string_view text);
 
 void TranscriptPaneOpened(Transcript& t, std::string_view name);
@@ -45,5 +50,15 @@ void TranscriptError(Transcript& t, std::string_view what, int line);
 
 // The text with line breaks, tabs and other control characters turned into spaces.
 std::string OneLine(std::string_view text);
+
+// How many characters of a bad line, word or name an error quotes.
+inline constexpr size_t kExcerptChars = 40;
+// How much of a path or URI from the command line an error repeats: enough for real ones.
+inline constexpr size_t kShownPathChars = 200;
+
+// At most maxChars characters of text for an error message: cut on a UTF-8 character boundary
+// (with "..." when cut), control characters, bytes that are not UTF-8 and backslashes written
+// as escapes (\t, \n, \r, \0, \\, \xHH), so that a quoted value stays one short line.
+std::string Excerpt(std::string_view text, size_t maxChars = kExcerptChars);
 
 }  // namespace host

@@ -8,13 +8,16 @@
 #include "PrintDialog.h"
 #include "ScriptRunner.h"
 #include "TicketFiles.h"
+#include "ScriptInput.h"
 #include "Transcript.h"
 
 #include <Printing/Printing.h>
 #include <PlatformBase/FileRead.h>
 #include <Toolbox/Toolbox.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,8 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,9 +34,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host;
 
-enum ExitStatus { kExitDone = 0, kExitScriptError = 1, kExitUsage = 2, kExitExtension = 3 };
+// The exit statuses, as --help lists them.
+enum ExitStatus {
+  kExitDone = 0,        // the run went through
+  kExitScriptError = 1, // an action could not be carried out, or the input passed a limit
+  kExitUsage = 2,       // a bad command line or input file
+  kExitExtension = 3,   // the extension could not be loaded
+  kExitOutput = 4,      // the transcript (standard output) could not be written
+};
 
 constexpr OSStatus kUserCanceled = -128;
+
+// A path from the command line as errors show it: escaped and cut when absurdly long.
+std::string shown(const std::string& path) { return Excerpt(path, kShownPathChars); }
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "pde-host: %s\n", message.c_str());
@@ -80,6 +95,30 @@ int printVersionInfo(const std::string& bundle) {
   return kExitDone;
 }
 
+// The --script file, open for the run. It is opened non-blocking so that a FIFO or a device
+// named as the script cannot stall the start, and only a regular file is taken: a device such
+// as /dev/zero or a FIFO could feed the run without end.
+struct ScriptFile {
+  int fd = -1;
+  bool open(const std::string& path, std::string& error) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      error = "cannot read the script " + shown(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "the script " + shown(path) +
+              (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+      return false;
+    }
+    return true;
+  }
+  ~ScriptFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Checks that a file the run will write can be written there: its folder exists.
 bool folderOfFileExists(const std::string& path) {
   std::error_code ec;
@@ -109,7 +148,7 @@ int run(int argc, char** argv) {
 
   // Everything the command line names is checked before the dialog comes up.
   std::error_code ec;
-  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + bundle);
+  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
   const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
   if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + resources);
 
@@ -124,7 +163,7 @@ int run(int argc, char** argv) {
       ppd = firstExisting({resources + "/KP240MNC.ppd", std::string(PDE_SOURCE_DIR) + "/examples/KP240MNC.ppd"});
       if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
     } else if (int found = PlatformBase::CheckRegularFile(ppd, PlatformBase::kPPDMaxBytes); found != 0) {
-      return usageError("no PPD file at " + ppd + " (" + PlatformBase::FileStatusText(found, PlatformBase::kPPDMaxBytes) + ")");
+      return usageError("no PPD file at " + shown(ppd) + " (" + PlatformBase::FileStatusText(found, PlatformBase::kPPDMaxBytes) + ")");
     }
     if (!DescribePPDFile(ppd, printer, error)) return usageError(error);
   }
@@ -141,30 +180,26 @@ int run(int argc, char** argv) {
   }
   if (!options.saveTicketFile.empty()) {
     if (!folderOfFileExists(options.saveTicketFile))
-      return usageError("no folder for --save-ticket " + options.saveTicketFile);
+      return usageError("no folder for --save-ticket " + shown(options.saveTicketFile));
     if (fs::is_directory(options.saveTicketFile, ec))
-      return usageError("--save-ticket " + options.saveTicketFile + " is a folder, not a file");
+      return usageError("--save-ticket " + shown(options.saveTicketFile) + " is a folder, not a file");
     // Checked again when the ticket is written; refused here so that the dialog is not shown
     // for a save that cannot happen.
     if (fs::exists(options.saveTicketFile, ec) && !fs::is_regular_file(options.saveTicketFile, ec))
-      return usageError("--save-ticket " + options.saveTicketFile + " is not a regular file (a device, FIFO or socket)");
+      return usageError("--save-ticket " + shown(options.saveTicketFile) + " is not a regular file (a device, FIFO or socket)");
     if (fs::is_symlink(fs::symlink_status(options.saveTicketFile, ec)) && !fs::exists(options.saveTicketFile, ec))
-      return usageError("--save-ticket " + options.saveTicketFile + " is a link to a missing file");
+      return usageError("--save-ticket " + shown(options.saveTicketFile) + " is a link to a missing file");
   }
   if (!options.submitFile.empty()) {
-    if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + options.submitFile);
+    if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + shown(options.submitFile));
     if (printer.queue.empty()) return usageError("--submit needs a CUPS printer (--printer NAME|URI)");
   }
   if (!options.renderDir.empty() && !fs::is_directory(options.renderDir, ec)) {
     if (!fs::create_directory(options.renderDir, ec))
-      return usageError("cannot make the --render folder " + options.renderDir + ": " + ec.message());
+      return usageError("cannot make the --render folder " + shown(options.renderDir) + ": " + ec.message());
   }
-  std::ifstream scriptFile;
-  if (!options.scriptFile.empty()) {
-    if (fs::is_directory(options.scriptFile, ec)) return usageError("the script " + options.scriptFile + " is a folder");
-    scriptFile.open(options.scriptFile);
-    if (!scriptFile) return usageError("cannot read the script " + options.scriptFile);
-  }
+  ScriptFile scriptFile;
+  if (!options.scriptFile.empty() && !scriptFile.open(options.scriptFile, error)) return usageError(error);
 
   // The print session with its printer and ticket.
   PMPrintSession sessionRef = nullptr;
@@ -234,7 +269,7 @@ int run(int argc, char** argv) {
     runnerConfig.stopAtFirstError = !interactive;
     runnerConfig.endWhenDialogCloses = interactive;
     if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
-    std::istream& input = options.scriptFile.empty() ? std::cin : static_cast<std::istream&>(scriptFile);
+    LineReader input(interactive ? STDIN_FILENO : scriptFile.fd);
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();
     // A run that ends without Print or Cancel leaves the dialog as Cancel would.
@@ -244,15 +279,37 @@ int run(int argc, char** argv) {
   return exitStatus;
 }
 
+// Flushes standard output and tells whether everything written there arrived; a run whose
+// transcript was lost (a full disk, a closed pipe) fails, whatever else it did.
+bool outputWritten(int& savedErrno) {
+  const Transcript& transcript = MainTranscript();
+  savedErrno = transcript.writeErrno;
+  if (transcript.failed) return false;
+  errno = 0;
+  std::cout.flush();
+  bool written = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) savedErrno = errno;
+  return written;
+}
+
+int finish(int status) {
+  int savedErrno = 0;
+  if (outputWritten(savedErrno)) return status;
+  std::fprintf(stderr, "pde-host: cannot write the transcript: %s\n",
+               savedErrno != 0 ? std::strerror(savedErrno) : "write error");
+  return kExitOutput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = kExitUsage;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pde-host: %s\n", e.what());
   } catch (...) {
     std::fprintf(stderr, "pde-host: unexpected failure\n");
   }
-  return kExitUsage;
+  return finish(status);
 }

@@ -81,6 +81,27 @@ TEST(Options, MistakesGiveAOneLineMessage) {
   }
 }
 
+TEST(Options, WordsQuotedInMessagesAreShortAndOnOneLine) {
+  const std::string longWord = "--" + std::string(5000, 'x');
+  struct Case {
+    std::vector<const char*> words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{longWord.c_str()}, "unknown option: --" + std::string(38, 'x') + "... (see --help)"},
+      {{"--frob\nnicate\x1b[2J"}, "unknown option: --frob\\nnicate\\x1b[2J (see --help)"},
+      {{"--system", longWord.c_str()},
+       "--system needs a version such as 10.4.11 or 10.5.8, not: --" + std::string(38, 'x') + "..."},
+      {{"--system", "10\r5"}, "--system needs a version such as 10.4.11 or 10.5.8, not: 10\\r5"},
+  };
+  for (const Case& c : cases) {
+    host::HostOptions options;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, options, error));
+    EXPECT_EQ(c.message, error);
+  }
+}
+
 TEST(Options, SystemVersions) {
   struct Case {
     const char* text;

@@ -177,4 +177,54 @@ TEST_F(InteractiveRunnerTest, APromptGoesBeforeEveryLineOnlyWhenAsked) {
   EXPECT_EQ(std::string::npos, transcriptText().find("pde-host>"));
 }
 
+TEST_F(InteractiveRunnerTest, StandardInputThatNeverEndsEndsTheSessionWithAnError) {
+  // Mistakes do not end an interactive session, so only the input limits can: a writer thread
+  // feeds a pipe until the reading side closes. Were a limit missing, ctest's timeout would end
+  // the test.
+  struct Case {
+    std::string chunk;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"#\n", "error: the input has more than 100000 lines (line 100001)\n"},
+      {"bogus\n", "error: the input has more than 100000 lines (line 100001)\n"},
+      {"type Q7Z9", "error: the line is longer than 4096 bytes (line 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    out.str("");
+    makeDialog();
+    hosttest::EndlessPipe pipe(c.chunk);
+    ASSERT_GE(pipe.readEnd(), 0);
+    {
+      host::LineReader input(pipe.readEnd());
+      host::RunnerConfig config;
+      config.stopAtFirstError = false;
+      config.endWhenDialogCloses = true;
+      host::ScriptRunner runner(*dialog, input, config, transcript);
+      runner.runToEnd();
+      EXPECT_GE(runner.errorCount(), 1);
+    }
+    pipe.closeReadEnd();
+    std::string text = transcriptText();
+    ASSERT_GE(text.size(), std::strlen(c.error));
+    EXPECT_EQ(c.error, text.substr(text.size() - std::strlen(c.error)));
+    EXPECT_EQ(std::string::npos, text.find("Q7Z9"));
+    dialog.reset();
+  }
+}
+
+TEST_F(InteractiveRunnerTest, ATranscriptThatCannotBeWrittenEndsTheSession) {
+  struct FullBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } full;
+  std::ostream fullOut(&full);
+  makeDialog();
+  transcript.out = &fullOut;
+  EXPECT_EQ(0, run("pane Recorder\npane none\npane Recorder\n", nullptr));
+  transcript.out = &out;
+  EXPECT_TRUE(transcript.failed);
+  EXPECT_EQ("pane none\npane Recorder\n", linesLeft);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Script.h"
+#include "Transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@ namespace {
 
 using host::ActionKind;
 using host::KeyName;
+using host::Excerpt;
 using host::LineResult;
 
 constexpr OSType kSRVa = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
@@ -139,6 +141,78 @@ TEST(ScriptLine, ErrorsNeverRepeatTypedText) {
     std::string error;
     ASSERT_EQ(LineResult::Error, host::ParseScriptLine(line, action, error)) << line;
     EXPECT_EQ(std::string::npos, error.find("SEC")) << error;
+  }
+}
+
+TEST(ScriptLine, UnicodeBlanksAndOtherWhitespaceSeparateKeywordAndText) {
+  // What pasting from a document or a word processor puts between "type" and the code.
+  const char* separators[] = {
+      "\xc2\xa0",      // no-break space
+      "\v",             // vertical tab
+      "\f",             // form feed
+      "\xe2\x80\x83",  // em space
+      "\xe2\x80\x89",  // thin space
+      "\xe2\x80\x8b",  // zero-width space
+      "\xe2\x80\xaf",  // narrow no-break space
+      "\xe3\x80\x80",  // ideographic space
+      "\xef\xbb\xbf",  // byte order mark
+      " \xc2\xa0\t",
+  };
+  for (const char* separator : separators) {
+    const std::string line = std::string("type") + separator + "4711" + separator;
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Action, host::ParseScriptLine(line, action, error)) << Excerpt(line) << ": " << error;
+    EXPECT_EQ(ActionKind::Type, action.kind);
+    EXPECT_EQ("4711", action.text) << Excerpt(line);
+  }
+  // A no-break space inside the text is typed as it is.
+  host::ScriptAction action;
+  std::string error;
+  ASSERT_EQ(LineResult::Action, host::ParseScriptLine("type 47\xc2\xa0" "11 # c", action, error));
+  EXPECT_EQ("47\xc2\xa0" "11", action.text);
+}
+
+TEST(ScriptLine, NoErrorRepeatsWhatMayBeACode) {
+  // Each line carries the code 4711 where a careless script or a paste may put it; whatever is
+  // wrong with the line, the message must not contain it.
+  const char* lines[] = {
+      "type:4711",        "type:  4711",          "type=4711",         "type4711",
+      "typed 4711",       "TYPE:4711",            "Type\xe2\x80\x94" "4711", "type\xc2\xa1" "4711",
+      "type\x01" "4711",  "type\x7f" "4711",      "type\"4711",        "4711",
+      ":4711",            "tpye:4711",            "tpye 4711",         "\xc2\xa0" "4711x",
+      "type \"4711",      "type \"4711\" tail",   "type \"47\\q11\"",  "typ:4711",
+      "key 4711",         "key home4711",         "focus SRVa:1 4711", "print 4711",
+      "frobnicate4711",   "type\t\"4711",         "type \"4711\\",      "type \"\\4711\"",
+  };
+  for (const char* line : lines) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Error, host::ParseScriptLine(line, action, error)) << Excerpt(line);
+    EXPECT_EQ(std::string::npos, error.find("4711")) << Excerpt(line) << " gave: " << error;
+    EXPECT_EQ(std::string::npos, error.find("471")) << Excerpt(line) << " gave: " << error;
+  }
+}
+
+TEST(ScriptLine, UnknownActionsQuoteOnlyTheirLeadingLetters) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"frobnicate", "unknown action \"frobnicate\""},
+      {"frob:nicate", "unknown action \"frob\""},
+      {"Click SRVa:1", "unknown action \"Click\""},
+      {"averyveryverylongwordindeed", "unknown action \"averyveryverylon...\""},
+      {"type:x", "unknown action (type needs a blank between it and the text)"},
+      {"typewriter", "unknown action (type needs a blank between it and the text)"},
+      {"1234", "unknown action (a line starts with an action such as click or type)"},
+  };
+  for (const Case& c : cases) {
+    host::ScriptAction action;
+    std::string error;
+    EXPECT_EQ(LineResult::Error, host::ParseScriptLine(c.line, action, error)) << c.line;
+    EXPECT_EQ(c.error, error) << c.line;
   }
 }
 

@@ -48,4 +48,49 @@ TEST_F(TranscriptLines, MultiLineTextStaysOnOneLine) {
   EXPECT_EQ("alert: first second  third end\n", out.str());
 }
 
+TEST(Excerpt, QuotesAShortPrefixOnOneLine) {
+  struct Case {
+    std::string text;
+    size_t maxChars;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"plain", 40, "plain"},
+      {"", 40, ""},
+      {std::string(41, 'x'), 40, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+      {std::string(40, 'x'), 40, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {"tab\tline\nend\r", 40, "tab\\tline\\nend\\r"},
+      {std::string("nul\0byte", 8), 40, "nul\\0byte"},
+      {"back\\slash", 40, "back\\\\slash"},
+      {"bell\x07 del\x7f esc\x1b", 40, "bell\\x07 del\\x7f esc\\x1b"},
+      // Multi-byte characters count once and are never cut in the middle.
+      {"\xc3\xa9t\xc3\xa9", 2, "\xc3\xa9t..."},
+      {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 2, "\xe2\x82\xac\xe2\x82\xac..."},
+      {"\xf0\x9f\x98\x80!", 1, "\xf0\x9f\x98\x80..."},
+      // Bytes that are not UTF-8, a cut-off sequence, C1 controls and the line separator.
+      {"a\xff" "b", 40, "a\\xffb"},
+      {"cut\xe2\x82", 40, "cut\\xe2\\x82"},
+      {"\xc0\xaf", 40, "\\xc0\\xaf"},
+      {"c1\xc2\x85" "end", 40, "c1\\xc2\\x85end"},
+      {"ls\xe2\x80\xa8" "end", 40, "ls\\xe2\\x80\\xa8end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shown, host::Excerpt(c.text, c.maxChars)) << c.shown;
+}
+
+TEST(TranscriptFailure, AWriteThatFailsMarksTheTranscriptAndStopsWriting) {
+  // A stream buffer that takes nothing, like standard output on a full disk.
+  struct FullBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } full;
+  std::ostream out(&full);
+  host::Transcript transcript{&out};
+  host::TranscriptBeep(transcript);
+  EXPECT_TRUE(transcript.failed);
+  std::ostringstream good;
+  host::Transcript working{&good};
+  host::TranscriptBeep(working);
+  EXPECT_FALSE(working.failed);
+  EXPECT_EQ("beep\n", good.str());
+}
+
 }  // namespace
