@@ -1,6 +1,7 @@
 #include "PlugInLoader.h"
 
 #include "HostStrings.h"
+#include "Transcript.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,7 +40,7 @@ std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const
   CFRef<CFArrayRef> factories(CFPlugInFindFactoriesForPlugInTypeInPlugIn(kPDETypeID, plugIn.get()));
   CFIndex count = factories ? CFArrayGetCount(factories.get()) : 0;
   if (count == 0) {
-    error = "bundle " + path + " registers no factory for the print-dialog extension type " + kPDETypeIDStr;
+    error = "bundle " + Excerpt(path, kShownPathChars) + " registers no factory for the print-dialog extension type " + kPDETypeIDStr;
     return nullptr;
   }
 
@@ -48,7 +49,7 @@ std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const
     CFUUIDRef factoryID = static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories.get(), i));
     UnknownRef factory(CFPlugInInstanceCreate(kCFAllocatorDefault, factoryID, kPDETypeID));
     if (!factory.get()) {
-      error = "the factory of bundle " + path + " made no object (its function is missing or refused the type)";
+      error = "the factory of bundle " + Excerpt(path, kShownPathChars) + " made no object (its function is missing or refused the type)";
       continue;
     }
     void* found = nullptr;
@@ -56,12 +57,12 @@ std::unique_ptr<LoadedExtension> loadFromPlugIn(CFRef<CFPlugInRef> plugIn, const
     if (result != S_OK || !found) {
       char code[16];
       std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-      error = "the factory object of bundle " + path + " offers no PDE interface (" + code + ")";
+      error = "the factory object of bundle " + Excerpt(path, kShownPathChars) + " offers no PDE interface (" + code + ")";
       continue;
     }
     auto* interface = static_cast<PDEInterface*>(found);
     if (!interface->vtable) {
-      error = "the PDE interface of bundle " + path + " has no function table";
+      error = "the PDE interface of bundle " + Excerpt(path, kShownPathChars) + " has no function table";
       continue;
     }
     // The factory object is released when `factory` goes; the interface lives on by itself.

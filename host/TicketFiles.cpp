@@ -1,6 +1,7 @@
 #include "TicketFiles.h"
 
 #include "HostStrings.h"
+#include "Transcript.h"
 
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/FileRead.h>
@@ -15,11 +16,11 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   std::string bytes;
   int read = PlatformBase::ReadRegularFile(path, PlatformBase::kTicketMaxBytes, bytes);
   if (read == -EFBIG) {
-    error = "the ticket " + path + " is not a ticket (" + PlatformBase::FileStatusText(read, PlatformBase::kTicketMaxBytes) + ")";
+    error = "the ticket " + Excerpt(path, kShownPathChars) + " is not a ticket (" + PlatformBase::FileStatusText(read, PlatformBase::kTicketMaxBytes) + ")";
     return {};
   }
   if (read != 0) {
-    error = "cannot read the ticket " + path + ": " + PlatformBase::FileStatusText(read);
+    error = "cannot read the ticket " + Excerpt(path, kShownPathChars) + ": " + PlatformBase::FileStatusText(read);
     return {};
   }
   CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
@@ -31,13 +32,13 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   CFRef<CFStringRef> ownedReason(reason);
   if (status != noErr || !ticket) {
     // The reason names the element or key that is wrong, never the value (it may be a code).
-    error = "the ticket " + path + " is malformed: " +
+    error = "the ticket " + Excerpt(path, kShownPathChars) + " is malformed: " +
             (reason ? ToUTF8(reason) : std::string("not a ticket property list")) + " (status " + std::to_string(status) + ")";
     return {};
   }
   CFStringRef type = PMTicketGetType(ticket);
   if (!type || ToUTF8(type) != ToUTF8(kPMPrintSettingsTicketType)) {
-    error = "the ticket " + path + " is a \"" + ToUTF8(type) + "\" ticket, not print settings";
+    error = "the ticket " + Excerpt(path, kShownPathChars) + " is a \"" + ToUTF8(type) + "\" ticket, not print settings";
     return {};
   }
   return owned;
@@ -56,7 +57,7 @@ bool WriteTicketFile(PMTicketRef ticket, const std::string& path, std::string& e
   std::string_view bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<size_t>(CFDataGetLength(xml)));
   int written = PlatformBase::WriteFileAtomically(path, bytes, PlatformBase::NewFileMode::OwnerOnly);
   if (written != 0) {
-    error = "cannot write the ticket " + path + ": " + PlatformBase::FileStatusText(written);
+    error = "cannot write the ticket " + Excerpt(path, kShownPathChars) + ": " + PlatformBase::FileStatusText(written);
     return false;
   }
   return true;

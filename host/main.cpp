@@ -98,26 +98,15 @@ int printVersionInfo(const std::string& bundle) {
 // The --script file, open for the run. It is opened non-blocking so that a FIFO or a device
 // named as the script cannot stall the start, and only a regular file is taken: a device such
 // as /dev/zero or a FIFO could feed the run without end.
-struct ScriptFile {
-  int fd = -1;
-  bool open(const std::string& path, std::string& error) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      error = "cannot read the script " + shown(path) + ": " + std::strerror(errno);
-      return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "the script " + shown(path) +
-              (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
-      return false;
-    }
-    return true;
-  }
-  ~ScriptFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+// Opens the script: a regular file only (a FIFO or device would block or never end), opened
+// without blocking, within the script size limit.
+bool openScript(const std::string& path, PlatformBase::FileDescriptor& file, std::string& error) {
+  uint64_t size = 0;
+  int status = PlatformBase::OpenRegularFile(path, kMaxScriptBytes, file, size);
+  if (status == 0) return true;
+  error = "cannot read the script " + shown(path) + ": " + PlatformBase::FileStatusText(status, kMaxScriptBytes);
+  return false;
+}
 
 // Checks that a file the run will write can be written there: its folder exists.
 bool folderOfFileExists(const std::string& path) {
@@ -198,8 +187,8 @@ int run(int argc, char** argv) {
     if (!fs::create_directory(options.renderDir, ec))
       return usageError("cannot make the --render folder " + shown(options.renderDir) + ": " + ec.message());
   }
-  ScriptFile scriptFile;
-  if (!options.scriptFile.empty() && !scriptFile.open(options.scriptFile, error)) return usageError(error);
+  PlatformBase::FileDescriptor scriptFile;
+  if (!options.scriptFile.empty() && !openScript(options.scriptFile, scriptFile, error)) return usageError(error);
 
   // The print session with its printer and ticket.
   PMPrintSession sessionRef = nullptr;
@@ -269,7 +258,7 @@ int run(int argc, char** argv) {
     runnerConfig.stopAtFirstError = !interactive;
     runnerConfig.endWhenDialogCloses = interactive;
     if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
-    LineReader input(interactive ? STDIN_FILENO : scriptFile.fd);
+    LineReader input(interactive ? STDIN_FILENO : scriptFile.get());
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();
     // A run that ends without Print or Cancel leaves the dialog as Cancel would.

@@ -22,7 +22,6 @@ inline constexpr size_t kStringsTableMaxBytes = 4u << 20;
 inline constexpr size_t kNibMaxBytes = 8u << 20;
 inline constexpr size_t kImageMaxBytes = 64u << 20;
 inline constexpr size_t kTicketMaxBytes = 16u << 20;
-inline constexpr size_t kScriptMaxBytes = 16u << 20;
 inline constexpr size_t kPPDMaxBytes = 32u << 20;
 inline constexpr size_t kExecutableMaxBytes = 512u << 20;
 // Whole files read through CF's URL calls: what a CFIndex-sized data object can hold.
