@@ -87,13 +87,13 @@ LoadedExtension::~LoadedExtension() {
 std::unique_ptr<LoadedExtension> LoadExtension(const std::string& bundlePath, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(bundlePath, ec)) {
-    error = "no bundle folder at " + bundlePath;
+    error = "no bundle folder at " + Excerpt(bundlePath, kShownPathChars);
     return nullptr;
   }
   CFRef<CFURLRef> url = folderURL(bundlePath);
   CFRef<CFPlugInRef> plugIn(url ? CFPlugInCreate(kCFAllocatorDefault, url.get()) : nullptr);
   if (!plugIn) {
-    error = "cannot open " + bundlePath + " as a plug-in bundle (missing or malformed Contents/Info.plist)";
+    error = "cannot open " + Excerpt(bundlePath, kShownPathChars) + " as a plug-in bundle (missing or malformed Contents/Info.plist)";
     return nullptr;
   }
   return loadFromPlugIn(std::move(plugIn), bundlePath, error);
@@ -124,7 +124,7 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
 bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents, KnownBundles& known, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    error = "no plug-in folder at " + folder;
+    error = "no plug-in folder at " + Excerpt(folder, kShownPathChars);
     return false;
   }
   std::vector<std::string> paths;
@@ -132,7 +132,7 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
     if (entry.path().extension() == ".plugin" && entry.is_directory(ec)) paths.push_back(entry.path().string());
   }
   if (ec) {
-    error = "cannot read the plug-in folder " + folder + ": " + ec.message();
+    error = "cannot read the plug-in folder " + Excerpt(folder, kShownPathChars) + ": " + ec.message();
     return false;
   }
   std::sort(paths.begin(), paths.end());
