@@ -109,3 +109,8 @@ struct AccountingContext {
   // the pane is built; no code makes one yet, so it stays null.
   ImageImportManager* imageManager;
 };
+
+// The record made by the most recent Prolog, until its Terminate (then NULL). Defined and written
+// only by Prolog and Terminate (plugin/AccountingLifecycle.cpp); the key filter reads it to learn
+// the accounting mode. Main thread only.
+extern AccountingContext* gContext;

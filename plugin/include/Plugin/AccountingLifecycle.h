@@ -13,9 +13,8 @@
 enum : OSType { kAccountingCreator = PDE_FOUR_CHAR('p', 'd', 'e', ' ') };
 enum : UInt32 { kAccountingPaneWidth = 150, kAccountingPaneHeight = 378 };
 
-// The record made by the most recent Prolog, until its Terminate (then NULL). Written only by
-// Prolog and Terminate (AccountingLifecycle.cpp); everyone else reads it. Main thread only.
-extern AccountingContext* gContext;
+// gContext, the newest record, is declared with the record (Plugin/AccountingContext.h) so that
+// the key filter can read it; only Prolog and Terminate here write it.
 
 // Allocates and describes a new instance and makes it gContext. The title is the record's own
 // (released by Terminate); the kind is a constant string. -9530 without memory and -50 for a
