@@ -118,4 +118,17 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   DisposeWindow(window);
 }
 
+// The support library's image functions, for the maker's other PDEs, under their plain names.
+TEST(Bundle, ExportsTheImageFunctions) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(bundle);
+  for (const char* name : {"DrawImage", "DrawIconEventHandler", "InitializeIcon", "ImageImportManagerFilterProc",
+                           "DeleteImageImportManager"}) {
+    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle.get(), symbol.get()), nullptr) << name;
+  }
+}
+
 }  // namespace

@@ -18,4 +18,5 @@
 #include <Toolbox/Drawing.h>
 #include <Toolbox/MacMemory.h>
 #include <Toolbox/Files.h>
+#include <Toolbox/MoreFilesX.h>
 #include <Toolbox/Images.h>
