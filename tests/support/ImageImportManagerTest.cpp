@@ -10,6 +10,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -283,7 +285,7 @@ class Drawing : public Images {
   // The window's port as it stands, read back from its PNG (drawn afresh: the pane's own draw
   // handler, when one is installed, runs too).
   void Capture(const std::string& path = "") {
-    std::string file = path.empty() ? (fs::temp_directory_path() / "pde-images-capture.png").string() : path;
+    std::string file = path.empty() ? (fs::temp_directory_path() / ("pde-images-capture-" + std::to_string(getpid()) + ".png")).string() : path;
     ASSERT_EQ(TBWriteWindowPNG(window_, file.c_str()), noErr);
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = cairo_image_surface_create_from_png(file.c_str());
