@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ TEST(NibMalformed, EveryFlawGivesAStatusAndNoReference) {
       {"property without value", Wrap(Control("checkbox", "<key>properties</key><array><dict><key>creator</key><string>SPDE</string><key>tag</key><string>Slen</string></dict></array>"))},
       {"default button that is not there", Wrap(Control("pushbutton"), "<key>defaultButton</key><dict><key>signature</key><string>SRVa</string><key>id</key><integer>1</integer></dict>")},
       {"unknown window kind", Wrap("", "<key>kind</key><string>drawer</string>")},
+      {"UTF-16 text", std::string("<\0?\0x\0m\0l\0 \0?\0>\0", 16) + Wrap(Control("checkbox"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +208,99 @@ TEST(NibMalformed, EveryFlawGivesAStatusAndNoReference) {
   IBNibRef nib = nullptr;
   ASSERT_EQ(noErr, TBCreateNibReferenceFromData(good.data(), good.size(), &nib));
   DisposeNibReference(nib);
+}
+
+// Where NumberNib puts the number: a bounds coordinate (bottom), the control's id, or the
+// integer value of a property, on lines 3, 4 and 5, so the line named in an error is known.
+enum class Slot { kBottom, kId, kProperty };
+
+// A checkbox SRVa:<id> with bounds 0,0,<bottom>,10 and a property SPDE/Numb; element is the
+// number's whole element at the slot, the other two slots hold plain integers.
+std::string NumberNib(Slot slot, const std::string& element) {
+  auto at = [&](Slot s, const char* fallback) { return s == slot ? element : "<integer>" + std::string(fallback) + "</integer>"; };
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>windows</key><dict><key>W</key><dict>\n"
+         "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>100</integer><integer>100</integer></array>"
+         "<key>controls</key><array><dict><key>kind</key><string>checkbox</string><key>signature</key><string>SRVa</string>\n"
+         "<key>bounds</key><array><integer>0</integer><integer>0</integer>" + at(Slot::kBottom, "10") +
+         "<integer>10</integer></array>\n"
+         "<key>id</key>" + at(Slot::kId, "1") + "\n"
+         "<key>properties</key><array><dict><key>creator</key><string>SPDE</string><key>tag</key><string>Numb</string>"
+         "<key>value</key>" + at(Slot::kProperty, "0") + "</dict></array>\n"
+         "</dict></array></dict></dict></dict></plist>";
+}
+
+// Integers in a nib are read exactly as written, or the nib is refused and the message names
+// the place: the line for a number no 64-bit integer holds or text that is not a number, the
+// window, control and key for a number outside what the key takes.
+TEST(NibNumbers, ReadExactlyOrRefusedWithThePlace) {
+  struct Case {
+    const char* what;
+    Slot slot;
+    std::string element;
+    std::optional<SInt64> value;  // the number read back; none when the nib is refused
+    std::string message;          // part of the error line when refused
+  };
+  const std::string control = "nib data: window \"W\".controls[0] (checkbox)";
+  const Case cases[] = {
+      {"leading zero stays decimal", Slot::kBottom, "<integer>010</integer>", 10, ""},
+      {"character reference", Slot::kId, "<integer>&#49;2</integer>", 12, ""},
+      {"white space and a plus sign", Slot::kId, "<integer> +7\n</integer>", 7, ""},
+      {"hexadecimal", Slot::kProperty, "<integer>0x7fffffff</integer>", INT32_MAX, ""},
+      {"smallest 32-bit property", Slot::kProperty, "<integer>-2147483648</integer>", INT32_MIN, ""},
+      {"largest coordinate", Slot::kBottom, "<integer>32767</integer>", 32767, ""},
+      {"trailing letters", Slot::kBottom, "<integer>5abc</integer>", std::nullopt,
+       "<integer> on line 3: integer with trailing characters"},
+      {"entity that is not a digit", Slot::kId, "<integer>&#65;</integer>", std::nullopt,
+       "<integer> on line 4: not an integer"},
+      {"2^63", Slot::kId, "<integer>9223372036854775808</integer>", std::nullopt,
+       "<integer> on line 4: integer out of range"},
+      {"2^64 - 1, which wraps to -1", Slot::kId, "<integer>18446744073709551615</integer>", std::nullopt,
+       "<integer> on line 4: integer out of range"},
+      {"-2^63 - 1", Slot::kProperty, "<integer>-9223372036854775809</integer>", std::nullopt,
+       "<integer> on line 5: integer out of range"},
+      {"coordinate beyond 16 bits", Slot::kBottom, "<integer>32768</integer>", std::nullopt,
+       control + ".bounds: number 32768 outside -32768..32767"},
+      {"-2^63 as an id", Slot::kId, "<integer>-9223372036854775808</integer>", std::nullopt,
+       control + ".id: number -9223372036854775808 outside -2147483648..2147483647"},
+      {"2^32 + 1 as an id", Slot::kId, "<integer>4294967297</integer>", std::nullopt,
+       control + ".id: number 4294967297 outside -2147483648..2147483647"},
+      {"property beyond 32 bits", Slot::kProperty, "<integer>2147483648</integer>", std::nullopt,
+       control + ".properties[0].value: number 2147483648 outside -2147483648..2147483647"},
+      {"real as a coordinate", Slot::kBottom, "<real>10</real>", std::nullopt, control + ".bounds: expected an integer"},
+      {"date as an id", Slot::kId, "<date>2001-01-01T00:00:01Z</date>", std::nullopt, control + ".id: expected an integer"},
+      {"real as a property", Slot::kProperty, "<real>1.5</real>", std::nullopt,
+       control + ".properties[0].value: expected data, a string, an integer or a boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = NumberNib(c.slot, c.element);
+    IBNibRef nib = nullptr;
+    testing::internal::CaptureStderr();
+    OSStatus status = TBCreateNibReferenceFromData(text.data(), text.size(), &nib);
+    std::string error = testing::internal::GetCapturedStderr();
+    if (!c.value) {
+      EXPECT_EQ(kIBCarbonRuntimeObjectNotOfRequestedType, status);
+      EXPECT_EQ(nullptr, nib);
+      EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+      continue;
+    }
+    ASSERT_EQ(noErr, status) << error;
+    WindowRef window = nullptr;
+    ASSERT_EQ(noErr, CreateWindowFromNib(nib, S("W").get(), &window));
+    SInt32 id = c.slot == Slot::kId ? static_cast<SInt32>(*c.value) : 1;
+    ControlID cid{FourCC("SRVa"), id};
+    ControlRef box = nullptr;
+    ASSERT_EQ(noErr, GetControlByID(window, &cid, &box));
+    Rect r{};
+    GetControlBounds(box, &r);
+    EXPECT_EQ(c.slot == Slot::kBottom ? *c.value : 10, r.bottom);
+    SInt32 property = 0;
+    ByteCount size = 0;
+    EXPECT_EQ(noErr, GetControlProperty(box, FourCC("SPDE"), FourCC("Numb"), sizeof property, &size, &property));
+    EXPECT_EQ(c.slot == Slot::kProperty ? *c.value : 0, property);
+    DisposeWindow(window);
+    DisposeNibReference(nib);
+  }
 }
 
 }  // namespace

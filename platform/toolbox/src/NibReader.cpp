@@ -6,8 +6,6 @@
 #include "UnicodeText.h"
 #include "WindowObject.h"
 
-#include <plist/plist.h>
-
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/FileRead.h>
 
@@ -61,13 +59,10 @@ struct NibWindow {
   std::vector<NibControl> controls;
 };
 
-// Frees a libplist tree when it goes out of scope.
-struct PlistOwner {
-  plist_t node = nullptr;
-  ~PlistOwner() {
-    if (node) plist_free(node);
-  }
-};
+// A node of the property list tree that the Core Foundation reader returns (borrowed).
+using Node = CFTypeRef;
+
+bool isType(Node node, CFTypeID type) { return node && CFGetTypeID(node) == type; }
 
 // Collects the first error with the place where it was found.
 class Reader {
@@ -80,60 +75,63 @@ class Reader {
   }
   const std::string& error() const { return error_; }
 
-  bool readRoot(plist_t root, std::map<std::string, NibWindow>* windows);
+  bool readRoot(Node root, std::map<std::string, NibWindow>* windows);
 
  private:
-  bool readWindow(plist_t node, const std::string& where, NibWindow* w);
-  bool readControl(plist_t node, const std::string& where, int depth, NibControl* c);
-  bool readControls(plist_t node, const std::string& where, int depth, std::vector<NibControl>* out);
-  bool readRect(plist_t node, const std::string& where, Rect* r);
-  bool readString(plist_t node, const std::string& where, std::u16string* out);
-  bool readUtf8(plist_t node, const std::string& where, std::string* out);
-  bool readCode(plist_t node, const std::string& where, OSType* out);
-  bool readInt(plist_t node, const std::string& where, SInt64 low, SInt64 high, SInt64* out);
-  bool readBool(plist_t node, const std::string& where, bool* out);
-  bool readID(plist_t node, const std::string& where, ControlID* out);
-  bool readFont(plist_t node, const std::string& where, NibFont* out);
-  bool readProperty(plist_t node, const std::string& where, NibProperty* out);
+  bool readWindow(Node node, const std::string& where, NibWindow* w);
+  bool readControl(Node node, const std::string& where, int depth, NibControl* c);
+  bool readControls(Node node, const std::string& where, int depth, std::vector<NibControl>* out);
+  bool readRect(Node node, const std::string& where, Rect* r);
+  bool readString(Node node, const std::string& where, std::u16string* out);
+  bool readUtf8(Node node, const std::string& where, std::string* out);
+  bool readCode(Node node, const std::string& where, OSType* out);
+  bool readInt(Node node, const std::string& where, SInt64 low, SInt64 high, SInt64* out);
+  bool readBool(Node node, const std::string& where, bool* out);
+  bool readID(Node node, const std::string& where, ControlID* out);
+  bool readFont(Node node, const std::string& where, NibFont* out);
+  bool readProperty(Node node, const std::string& where, NibProperty* out);
 
   std::string source_;
   std::string error_;
 };
 
-// The dictionary's keys, in file order.
-std::vector<std::pair<std::string, plist_t>> entries(plist_t dict) {
-  std::vector<std::pair<std::string, plist_t>> out;
-  plist_dict_iter it = nullptr;
-  plist_dict_new_iter(dict, &it);
-  if (!it) return out;
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(dict, it, &key, &value);
-    if (!key) break;
-    out.emplace_back(key, value);
-    std::free(key);
+// The dictionary's entries ordered by key, so that of several flaws the same one is reported
+// every time (a dictionary keeps no order of its own).
+std::vector<std::pair<std::string, Node>> entries(Node node) {
+  auto dict = static_cast<CFDictionaryRef>(node);
+  auto count = static_cast<size_t>(CFDictionaryGetCount(dict));
+  std::vector<const void*> keys(count), values(count);
+  if (count) CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+  std::vector<std::pair<std::string, Node>> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    // XML keys are always strings; anything else is named so that it fails as an unknown key.
+    auto key = static_cast<Node>(keys[i]);
+    out.emplace_back(isType(key, CFStringGetTypeID()) ? TBUtf8(TBStringFromCF(static_cast<CFStringRef>(key))) : "?",
+                     static_cast<Node>(values[i]));
   }
-  std::free(it);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }
 
-bool Reader::readUtf8(plist_t node, const std::string& where, std::string* out) {
-  if (plist_get_node_type(node) != PLIST_STRING) return fail(where, "expected a string");
-  uint64_t length = 0;
-  const char* s = plist_get_string_ptr(node, &length);
-  out->assign(s ? s : "", s ? static_cast<size_t>(length) : 0);
+CFIndex arrayCount(Node node) { return CFArrayGetCount(static_cast<CFArrayRef>(node)); }
+Node arrayItem(Node node, CFIndex i) { return CFArrayGetValueAtIndex(static_cast<CFArrayRef>(node), i); }
+
+bool Reader::readString(Node node, const std::string& where, std::u16string* out) {
+  // The property list reader has already refused text that is not valid UTF-8.
+  if (!isType(node, CFStringGetTypeID())) return fail(where, "expected a string");
+  *out = TBStringFromCF(static_cast<CFStringRef>(node));
   return true;
 }
 
-bool Reader::readString(plist_t node, const std::string& where, std::u16string* out) {
-  std::string utf8;
-  if (!readUtf8(node, where, &utf8)) return false;
-  if (!TBUtf16FromUtf8(utf8.data(), utf8.size(), out)) return fail(where, "text is not valid UTF-8");
+bool Reader::readUtf8(Node node, const std::string& where, std::string* out) {
+  std::u16string text;
+  if (!readString(node, where, &text)) return false;
+  *out = TBUtf8(text);
   return true;
 }
 
-bool Reader::readCode(plist_t node, const std::string& where, OSType* out) {
+bool Reader::readCode(Node node, const std::string& where, OSType* out) {
   std::string s;
   if (!readUtf8(node, where, &s)) return false;
   if (s.size() != 4) return fail(where, "expected four characters, got \"" + s + "\"");
@@ -141,39 +139,37 @@ bool Reader::readCode(plist_t node, const std::string& where, OSType* out) {
   return true;
 }
 
-bool Reader::readInt(plist_t node, const std::string& where, SInt64 low, SInt64 high, SInt64* out) {
-  if (plist_get_node_type(node) != PLIST_UINT) return fail(where, "expected an integer");
-  uint64_t raw = 0;
-  plist_get_uint_val(node, &raw);
-  auto v = static_cast<SInt64>(raw);
+bool Reader::readInt(Node node, const std::string& where, SInt64 low, SInt64 high, SInt64* out) {
+  auto number = static_cast<CFNumberRef>(node);
+  if (!isType(node, CFNumberGetTypeID()) || CFNumberIsFloatType(number)) return fail(where, "expected an integer");
+  SInt64 v = 0;
+  if (!CFNumberGetValue(number, kCFNumberSInt64Type, &v)) return fail(where, "expected an integer");
   if (v < low || v > high)
     return fail(where, "number " + std::to_string(v) + " outside " + std::to_string(low) + ".." + std::to_string(high));
   *out = v;
   return true;
 }
 
-bool Reader::readBool(plist_t node, const std::string& where, bool* out) {
-  if (plist_get_node_type(node) != PLIST_BOOLEAN) return fail(where, "expected true or false");
-  uint8_t b = 0;
-  plist_get_bool_val(node, &b);
-  *out = b != 0;
+bool Reader::readBool(Node node, const std::string& where, bool* out) {
+  if (!isType(node, CFBooleanGetTypeID())) return fail(where, "expected true or false");
+  *out = CFBooleanGetValue(static_cast<CFBooleanRef>(node));
   return true;
 }
 
-bool Reader::readRect(plist_t node, const std::string& where, Rect* r) {
-  if (plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) != 4)
+bool Reader::readRect(Node node, const std::string& where, Rect* r) {
+  if (!isType(node, CFArrayGetTypeID()) || arrayCount(node) != 4)
     return fail(where, "expected [top, left, bottom, right]");
   SInt64 v[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (!readInt(plist_array_get_item(node, i), where, -32768, 32767, &v[i])) return false;
+  for (CFIndex i = 0; i < 4; ++i) {
+    if (!readInt(arrayItem(node, i), where, -32768, 32767, &v[i])) return false;
   }
   if (v[2] < v[0] || v[3] < v[1]) return fail(where, "bottom above top or right left of left");
   *r = Rect{static_cast<SInt16>(v[0]), static_cast<SInt16>(v[1]), static_cast<SInt16>(v[2]), static_cast<SInt16>(v[3])};
   return true;
 }
 
-bool Reader::readID(plist_t node, const std::string& where, ControlID* out) {
-  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected {signature, id}");
+bool Reader::readID(Node node, const std::string& where, ControlID* out) {
+  if (!isType(node, CFDictionaryGetTypeID())) return fail(where, "expected {signature, id}");
   ControlID id{};
   bool haveSignature = false, haveNumber = false;
   for (auto& [key, value] : entries(node)) {
@@ -194,8 +190,8 @@ bool Reader::readID(plist_t node, const std::string& where, ControlID* out) {
   return true;
 }
 
-bool Reader::readFont(plist_t node, const std::string& where, NibFont* out) {
-  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a dictionary");
+bool Reader::readFont(Node node, const std::string& where, NibFont* out) {
+  if (!isType(node, CFDictionaryGetTypeID())) return fail(where, "expected a dictionary");
   for (auto& [key, value] : entries(node)) {
     SInt64 n = 0;
     bool b = false;
@@ -224,8 +220,8 @@ bool Reader::readFont(plist_t node, const std::string& where, NibFont* out) {
   return true;
 }
 
-bool Reader::readProperty(plist_t node, const std::string& where, NibProperty* out) {
-  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected {creator, tag, value}");
+bool Reader::readProperty(Node node, const std::string& where, NibProperty* out) {
+  if (!isType(node, CFDictionaryGetTypeID())) return fail(where, "expected {creator, tag, value}");
   bool haveCreator = false, haveTag = false, haveValue = false;
   for (auto& [key, value] : entries(node)) {
     if (key == "creator") {
@@ -236,35 +232,26 @@ bool Reader::readProperty(plist_t node, const std::string& where, NibProperty* o
       haveTag = true;
     } else if (key == "value") {
       haveValue = true;
-      switch (plist_get_node_type(value)) {
-        case PLIST_DATA: {
-          uint64_t length = 0;
-          const char* bytes = plist_get_data_ptr(value, &length);
-          if (bytes) out->bytes.assign(bytes, bytes + length);
-          break;
-        }
-        case PLIST_STRING: {
-          std::string s;
-          readUtf8(value, where, &s);
-          out->bytes.assign(s.begin(), s.end());
-          break;
-        }
-        case PLIST_UINT: {
-          SInt64 n = 0;
-          if (!readInt(value, where + ".value", INT32_MIN, INT32_MAX, &n)) return false;
-          auto v = static_cast<SInt32>(n);
-          const auto* p = reinterpret_cast<const UInt8*>(&v);
-          out->bytes.assign(p, p + sizeof v);
-          break;
-        }
-        case PLIST_BOOLEAN: {
-          bool b = false;
-          readBool(value, where, &b);
-          out->bytes.assign(1, b ? 1 : 0);
-          break;
-        }
-        default:
-          return fail(where + ".value", "expected data, a string, an integer or a boolean");
+      if (isType(value, CFDataGetTypeID())) {
+        auto data = static_cast<CFDataRef>(value);
+        const UInt8* bytes = CFDataGetBytePtr(data);
+        if (bytes) out->bytes.assign(bytes, bytes + CFDataGetLength(data));
+      } else if (isType(value, CFStringGetTypeID())) {
+        std::string s;
+        readUtf8(value, where, &s);
+        out->bytes.assign(s.begin(), s.end());
+      } else if (isType(value, CFNumberGetTypeID()) && !CFNumberIsFloatType(static_cast<CFNumberRef>(value))) {
+        SInt64 n = 0;
+        if (!readInt(value, where + ".value", INT32_MIN, INT32_MAX, &n)) return false;
+        auto v = static_cast<SInt32>(n);
+        const auto* p = reinterpret_cast<const UInt8*>(&v);
+        out->bytes.assign(p, p + sizeof v);
+      } else if (isType(value, CFBooleanGetTypeID())) {
+        bool b = false;
+        readBool(value, where, &b);
+        out->bytes.assign(1, b ? 1 : 0);
+      } else {
+        return fail(where + ".value", "expected data, a string, an integer or a boolean");
       }
     } else {
       return fail(where, "unknown key \"" + key + "\"");
@@ -274,24 +261,24 @@ bool Reader::readProperty(plist_t node, const std::string& where, NibProperty* o
   return true;
 }
 
-bool Reader::readControls(plist_t node, const std::string& where, int depth, std::vector<NibControl>* out) {
-  if (plist_get_node_type(node) != PLIST_ARRAY) return fail(where, "expected an array of controls");
+bool Reader::readControls(Node node, const std::string& where, int depth, std::vector<NibControl>* out) {
+  if (!isType(node, CFArrayGetTypeID())) return fail(where, "expected an array of controls");
   if (depth > kMaxDepth) return fail(where, "subviews nested too deeply");
-  uint32_t n = plist_array_get_size(node);
+  auto n = static_cast<size_t>(arrayCount(node));
   if (n > kMaxItems) return fail(where, "too many controls");
   out->resize(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!readControl(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth, &(*out)[i]))
+  for (size_t i = 0; i < n; ++i) {
+    if (!readControl(arrayItem(node, static_cast<CFIndex>(i)), where + "[" + std::to_string(i) + "]", depth, &(*out)[i]))
       return false;
   }
   return true;
 }
 
-bool Reader::readControl(plist_t node, const std::string& where, int depth, NibControl* c) {
-  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a control dictionary");
+bool Reader::readControl(Node node, const std::string& where, int depth, NibControl* c) {
+  if (!isType(node, CFDictionaryGetTypeID())) return fail(where, "expected a control dictionary");
   auto items = entries(node);
   // The kind decides which keys fit, so it is read first.
-  plist_t kindNode = plist_dict_get_item(node, "kind");
+  auto kindNode = static_cast<Node>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(node), CFSTR("kind")));
   if (!kindNode) return fail(where, "needs a kind");
   std::string kindName;
   if (!readUtf8(kindNode, where + ".kind", &kindName)) return false;
@@ -333,21 +320,21 @@ bool Reader::readControl(plist_t node, const std::string& where, int depth, NibC
       if (!readFont(value, place, &*c->font)) return false;
     } else if (key == "items") {
       if (!TBHasItems(c->kind)) return fail(place, "this kind has no items");
-      if (plist_get_node_type(value) != PLIST_ARRAY) return fail(place, "expected an array of strings");
-      uint32_t count = plist_array_get_size(value);
+      if (!isType(value, CFArrayGetTypeID())) return fail(place, "expected an array of strings");
+      auto count = static_cast<size_t>(arrayCount(value));
       if (count > kMaxItems) return fail(place, "too many items");
       c->items.resize(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        if (!readString(plist_array_get_item(value, i), place + "[" + std::to_string(i) + "]", &c->items[i]))
+      for (size_t i = 0; i < count; ++i) {
+        if (!readString(arrayItem(value, static_cast<CFIndex>(i)), place + "[" + std::to_string(i) + "]", &c->items[i]))
           return false;
       }
     } else if (key == "properties") {
-      if (plist_get_node_type(value) != PLIST_ARRAY) return fail(place, "expected an array of properties");
-      uint32_t count = plist_array_get_size(value);
+      if (!isType(value, CFArrayGetTypeID())) return fail(place, "expected an array of properties");
+      auto count = static_cast<size_t>(arrayCount(value));
       if (count > kMaxItems) return fail(place, "too many properties");
       c->properties.resize(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        if (!readProperty(plist_array_get_item(value, i), place + "[" + std::to_string(i) + "]", &c->properties[i]))
+      for (size_t i = 0; i < count; ++i) {
+        if (!readProperty(arrayItem(value, static_cast<CFIndex>(i)), place + "[" + std::to_string(i) + "]", &c->properties[i]))
           return false;
       }
     } else if (key == "subviews") {
@@ -362,8 +349,8 @@ bool Reader::readControl(plist_t node, const std::string& where, int depth, NibC
   return true;
 }
 
-bool Reader::readWindow(plist_t node, const std::string& where, NibWindow* w) {
-  if (plist_get_node_type(node) != PLIST_DICT) return fail(where, "expected a window dictionary");
+bool Reader::readWindow(Node node, const std::string& where, NibWindow* w) {
+  if (!isType(node, CFDictionaryGetTypeID())) return fail(where, "expected a window dictionary");
   bool haveBounds = false;
   for (auto& [key, value] : entries(node)) {
     std::string place = where + "." + key;
@@ -409,9 +396,9 @@ bool containsID(const std::vector<NibControl>& controls, const ControlID& id) {
   return false;
 }
 
-bool Reader::readRoot(plist_t root, std::map<std::string, NibWindow>* windows) {
-  if (plist_get_node_type(root) != PLIST_DICT) return fail("top", "expected a dictionary");
-  plist_t list = nullptr;
+bool Reader::readRoot(Node root, std::map<std::string, NibWindow>* windows) {
+  if (!isType(root, CFDictionaryGetTypeID())) return fail("top", "expected a dictionary");
+  Node list = nullptr;
   for (auto& [key, value] : entries(root)) {
     if (key == "windows") {
       list = value;
@@ -422,7 +409,7 @@ bool Reader::readRoot(plist_t root, std::map<std::string, NibWindow>* windows) {
       return fail("top", "unknown key \"" + key + "\"");
     }
   }
-  if (!list || plist_get_node_type(list) != PLIST_DICT) return fail("top", "needs a dictionary \"windows\"");
+  if (!list || !isType(list, CFDictionaryGetTypeID())) return fail("top", "needs a dictionary \"windows\"");
   for (auto& [name, value] : entries(list)) {
     NibWindow w;
     std::string where = "window \"" + name + "\"";
@@ -435,14 +422,15 @@ bool Reader::readRoot(plist_t root, std::map<std::string, NibWindow>* windows) {
   return true;
 }
 
-// Whether the bytes start (after white space or a byte order mark) like XML.
+// Whether the bytes start (after white space or a byte order mark) like XML in UTF-8. UTF-16
+// text, which starts with '<' and a zero byte in little-endian order, is not a nib.
 bool looksLikeXML(const char* bytes, size_t length) {
   size_t i = 0;
   if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
       static_cast<unsigned char>(bytes[2]) == 0xBF)
     i = 3;
   while (i < length && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-  return i < length && bytes[i] == '<';
+  return i < length && bytes[i] == '<' && (i + 1 == length || bytes[i + 1] != '\0');
 }
 
 }  // namespace
@@ -461,23 +449,19 @@ OSStatus readNib(const char* bytes, size_t length, const std::string& source, IB
   };
   if (length > kMaxNibBytes) return complain("nib file too large");
   if (!looksLikeXML(bytes, length)) return complain("not an XML property list");
-  // The Core Foundation reader checks the document first (structure, nesting depth, NUL
-  // characters that libplist cannot take); only a document it accepts goes to libplist here.
-  {
-    CFRef<CFDataRef> data(CFDataCreateWithBytesNoCopy(nullptr, reinterpret_cast<const UInt8*>(bytes),
-                                                      static_cast<CFIndex>(length), kCFAllocatorNull));
-    if (!data) return memFullErr;
-    CFStringRef reason = nullptr;
-    CFRef<CFPropertyListRef> checked(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, &reason));
-    CFRef<CFStringRef> why(reason);
-    if (!checked) return complain("not a readable property list (" + TBUtf8(TBStringFromCF(why.get())) + ")");
-  }
-  PlistOwner root;
-  plist_from_memory(bytes, static_cast<uint32_t>(length), &root.node);
-  if (!root.node) return complain("not a readable property list");
+  // The Core Foundation reader checks the document (structure, nesting depth, NUL characters,
+  // UTF-8) and reads integers exactly or refuses them, naming the line; its tree is what the
+  // schema is read from.
+  CFRef<CFDataRef> data(CFDataCreateWithBytesNoCopy(nullptr, reinterpret_cast<const UInt8*>(bytes),
+                                                    static_cast<CFIndex>(length), kCFAllocatorNull));
+  if (!data) return memFullErr;
+  CFStringRef reason = nullptr;
+  CFRef<CFPropertyListRef> root(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, &reason));
+  CFRef<CFStringRef> why(reason);
+  if (!root) return complain("not a readable property list (" + TBUtf8(TBStringFromCF(why.get())) + ")");
   auto nib = std::make_unique<OpaqueIBNibRef>();
   Reader reader(source);
-  if (!reader.readRoot(root.node, &nib->windows)) {
+  if (!reader.readRoot(root.get(), &nib->windows)) {
     std::fprintf(stderr, "%s\n", reader.error().c_str());
     return kIBCarbonRuntimeObjectNotOfRequestedType;
   }
