@@ -34,8 +34,8 @@ struct __CFNumberFormatter : CFObject {
 
 namespace {
 
-// ICU's formats accept at most this many fraction digits; a larger count would be refused.
-constexpr int32_t kMaxDigits = 340;
+// More digits than this say nothing about a 64-bit number or a double; ICU caps its own counts lower than a 32-bit value.
+constexpr int32_t kMaxDigits = 100;
 
 __CFNumberFormatter* formatterFrom(CFTypeRef ref) {
   return CFIsType(ref, kCFRuntimeIDNumberFormatter) ? static_cast<__CFNumberFormatter*>(CFMutableObjectFrom(ref)) : nullptr;

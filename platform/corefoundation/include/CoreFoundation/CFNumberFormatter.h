@@ -19,7 +19,7 @@ enum {
 };
 
 /* Property keys. The digit counts take and give CFNumbers (an integer; a negative one counts as
- * 0, one above 340 as 340); the use of grouping a CFBoolean; the separators CFStrings. */
+ * 0, one above 100 as 100); the use of grouping a CFBoolean; the separators CFStrings. */
 PDE_EXPORT extern const CFStringRef kCFNumberFormatterMinFractionDigits;
 PDE_EXPORT extern const CFStringRef kCFNumberFormatterMaxFractionDigits;
 PDE_EXPORT extern const CFStringRef kCFNumberFormatterMinIntegerDigits;
