@@ -29,6 +29,16 @@ void applyStaticText(ControlRef control, CFStringRef text) {
     Draw1Control(control);
 }
 
+// The procedure the four setters share: all of bundle, key and target, the localized text built,
+// then handed to apply, which puts it where the setter's target keeps it.
+template <typename Target, typename Apply>
+void setLocalized(CFBundleRef bundle, CFStringRef key, Target target, CFIndex argumentCount, va_list arguments,
+                  Apply&& apply) {
+  if (!bundle || !key || !target) return;
+  CFRef<CFStringRef> text(createLocalizedText(bundle, key, argumentCount, arguments));
+  if (text) apply(target, text.get());
+}
+
 SInt16 clamp16(int64_t v) { return static_cast<SInt16>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 SInt32 clamp32(int64_t v) { return static_cast<SInt32>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -112,12 +122,10 @@ extern "C" {
 
 void SetLocalizedStaticTextWithArguments(CFBundleRef bundle, CFStringRef key, ControlRef control, CFIndex argumentCount,
                                          ...) {
-  if (!bundle || !key || !control) return;
   va_list arguments;
   va_start(arguments, argumentCount);
-  CFRef<CFStringRef> text(createLocalizedText(bundle, key, argumentCount, arguments));
+  setLocalized(bundle, key, control, argumentCount, arguments, applyStaticText);
   va_end(arguments);
-  if (text) applyStaticText(control, text.get());
 }
 
 void SetLocalizedStaticText(CFBundleRef bundle, CFStringRef key, ControlRef control, ...) {
@@ -126,12 +134,10 @@ void SetLocalizedStaticText(CFBundleRef bundle, CFStringRef key, ControlRef cont
 
 void SetLocalizedControlTitleWithArguments(CFBundleRef bundle, CFStringRef key, ControlRef control,
                                            CFIndex argumentCount, ...) {
-  if (!bundle || !key || !control) return;
   va_list arguments;
   va_start(arguments, argumentCount);
-  CFRef<CFStringRef> text(createLocalizedText(bundle, key, argumentCount, arguments));
+  setLocalized(bundle, key, control, argumentCount, arguments, SetControlTitleWithCFString);
   va_end(arguments);
-  if (text) SetControlTitleWithCFString(control, text.get());
 }
 
 void SetLocalizedControlTitle(CFBundleRef bundle, CFStringRef key, ControlRef control, ...) {
@@ -140,12 +146,10 @@ void SetLocalizedControlTitle(CFBundleRef bundle, CFStringRef key, ControlRef co
 
 void SetLocalizedWindowTitleWithArguments(CFBundleRef bundle, CFStringRef key, WindowRef window, CFIndex argumentCount,
                                           ...) {
-  if (!bundle || !key || !window) return;
   va_list arguments;
   va_start(arguments, argumentCount);
-  CFRef<CFStringRef> text(createLocalizedText(bundle, key, argumentCount, arguments));
+  setLocalized(bundle, key, window, argumentCount, arguments, SetWindowTitleWithCFString);
   va_end(arguments);
-  if (text) SetWindowTitleWithCFString(window, text.get());
 }
 
 void SetLocalizedWindowTitle(CFBundleRef bundle, CFStringRef key, WindowRef window, ...) {
@@ -154,12 +158,11 @@ void SetLocalizedWindowTitle(CFBundleRef bundle, CFStringRef key, WindowRef wind
 
 void SetLocalizedMenuTitleWithArguments(CFBundleRef bundle, CFStringRef key, MenuRef menu, UInt16 item,
                                         CFIndex argumentCount, ...) {
-  if (!bundle || !key || !menu) return;
   va_list arguments;
   va_start(arguments, argumentCount);
-  CFRef<CFStringRef> text(createLocalizedText(bundle, key, argumentCount, arguments));
+  setLocalized(bundle, key, menu, argumentCount, arguments,
+               [item](MenuRef m, CFStringRef text) { SetMenuItemTextWithCFString(m, item, text); });
   va_end(arguments);
-  if (text) SetMenuItemTextWithCFString(menu, item, text.get());
 }
 
 void SetLocalizedMenuTitle(CFBundleRef bundle, CFStringRef key, MenuRef menu, UInt16 item, ...) {
