@@ -1,4 +1,5 @@
 #include "HostPresenter.h"
+#include "NotificationAlerts.h"
 
 #include <Toolbox/Presenters.h>
 
@@ -69,8 +70,12 @@ void InstallTranscriptPresenter(PresenterState& state) {
   presenter.windowClosed = windowClosed;
   presenter.inputExhausted = inputExhausted;
   TBSetPresenter(&presenter);
+  InstallNotificationAlerts(*state.transcript);
 }
 
-void UninstallTranscriptPresenter() { TBSetPresenter(nullptr); }
+void UninstallTranscriptPresenter() {
+  TBSetPresenter(nullptr);
+  UninstallNotificationAlerts();
+}
 
 }  // namespace host

@@ -99,3 +99,36 @@ TEST(CFStringFormat, AppendsToMutableStringsOnly) {
   EXPECT_EQ(utf8(fixed.get()), "fixed");
   EXPECT_FALSE(CFStringCreateWithFormat(nullptr, nullptr, nullptr));
 }
+
+namespace {
+
+// The formatted text of a UTF-8 format with the count of arguments that follow.
+std::string counted(const char* format, CFIndex count, ...) {
+  CFRef<CFStringRef> f = str(format);
+  va_list arguments;
+  va_start(arguments, count);
+  CFRef<CFStringRef> result(CFStringCreateWithFormatAndCountedArguments(nullptr, nullptr, f.get(), count, arguments));
+  va_end(arguments);
+  return utf8(result.get());
+}
+
+}  // namespace
+
+// A format from a translation may name more arguments than the caller passed: what has no
+// argument stays as written, and nothing beyond the count is read (ASan sees any overread of
+// the caller's list as the wrong values here).
+TEST(CFStringFormat, CountedArgumentsLeaveUnpassedConversionsAsWritten) {
+  EXPECT_EQ(counted("50% off", 0), "50% off");
+  EXPECT_EQ(counted("Name: %@", 0), "Name: %@");
+  EXPECT_EQ(counted("100%% sure", 0), "100% sure");
+  EXPECT_EQ(counted("Name: %@", 1, CFSTR("Ann")), "Name: Ann");
+  EXPECT_EQ(counted("%@ and %@", 1, CFSTR("Ann")), "Ann and %@");
+  EXPECT_EQ(counted("%2$@ then %1$@", 1, CFSTR("first")), "%2$@ then first");
+  EXPECT_EQ(counted("%*d|", 1, 5), "%*d|");
+  EXPECT_EQ(counted("%.*f|", 1, 2), "%.*f|");
+  EXPECT_EQ(counted("%d-%d", 2, 7, 8), "7-8");
+  EXPECT_EQ(counted("%d", 3, 7, 8, 9), "7");
+  CFRef<CFStringRef> f = str("%d");
+  va_list none{};
+  EXPECT_EQ(CFStringCreateWithFormatAndCountedArguments(nullptr, nullptr, f.get(), -1, none), nullptr);
+}

@@ -315,6 +315,12 @@ void appendConversion(std::u16string& out, const Conversion& conv, const Value& 
 
 // Appends the formatted text to out; false only when memory runs out (out is then unchanged).
 bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments) {
+  return CFStringAppendFormatted(out, format, -1, arguments);
+}
+
+// Appends the formatted text, reading at most argumentCount arguments (-1: as many as the
+// format names); false only when memory runs out (out is then unchanged).
+bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, int argumentCount, va_list arguments) {
   return PlatformBase::Guarded(false, [&] {
     // Pass 1: the conversions and the type of every argument position.
     std::vector<Conversion> convs;
@@ -328,6 +334,11 @@ bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va
     for (size_t i = 0; i < format.size(); ++i) {
       if (format[i] != '%') continue;
       Conversion conv = parseConversion(format, i, next);
+      if (!conv.literal && !conv.percent && argumentCount >= 0 &&
+          (conv.arg >= argumentCount || conv.widthArg >= argumentCount || conv.precisionArg >= argumentCount)) {
+        // The caller passed nothing for this conversion: it stays in the text as written.
+        conv.literal = true;
+      }
       if (!conv.literal && !conv.percent) {
         note(conv.widthArg, ArgKind::Int);
         note(conv.precisionArg, ArgKind::Int);
@@ -397,6 +408,15 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
   if (!CFStringFrom(format)) return nullptr;
   std::u16string text;
   if (!CFStringAppendFormatted(text, CFStringUnits(format), arguments)) return nullptr;
+  return CFStringCreateFromUTF16(text);
+}
+
+// A new string from the format and the first argumentCount arguments of the list.
+CFStringRef CFStringCreateWithFormatAndCountedArguments(CFAllocatorRef, CFDictionaryRef, CFStringRef format,
+                                                        CFIndex argumentCount, va_list arguments) {
+  if (!CFStringFrom(format) || argumentCount < 0) return nullptr;
+  std::u16string text;
+  if (!CFStringAppendFormatted(text, CFStringUnits(format), static_cast<int>(argumentCount), arguments)) return nullptr;
   return CFStringCreateFromUTF16(text);
 }
 

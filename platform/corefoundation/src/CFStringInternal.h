@@ -66,3 +66,7 @@ bool CFStringFindUnits(std::u16string_view units, std::u16string_view needle, si
 // Appends the text of a printf-style format with %@ (see CFStringCreateWithFormat) to out.
 // The arguments are read from a copy of the list. False only when memory runs out.
 bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, va_list arguments);
+// The same with a known number of arguments: a conversion that needs an argument beyond
+// argumentCount (its value, or a * width or precision) is copied into the text as written,
+// and no argument past argumentCount is read.
+bool CFStringAppendFormatted(std::u16string& out, std::u16string_view format, int argumentCount, va_list arguments);

@@ -78,6 +78,13 @@ PDE_EXPORT CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef a
 PDE_EXPORT CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions, CFStringRef format, ...);
 PDE_EXPORT CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
                                                             CFStringRef format, va_list arguments);
+/* Ours, not the platform's: formatting for a format that the caller did not write (a localized
+ * text), with the number of arguments the caller passed. A conversion that would need an
+ * argument beyond argumentCount (its value, or a * width or precision) is copied into the text
+ * as written, and no argument past argumentCount is read. NULL for a negative count. */
+PDE_EXPORT CFStringRef CFStringCreateWithFormatAndCountedArguments(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
+                                                                   CFStringRef format, CFIndex argumentCount,
+                                                                   va_list arguments);
 
 /* Access. Lengths and indexes count UTF-16 code units, so a character outside the Basic
  * Multilingual Plane counts two. */

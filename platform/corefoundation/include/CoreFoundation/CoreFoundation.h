@@ -13,3 +13,6 @@
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFPlugIn.h>
+#include <CoreFoundation/CFLocale.h>
+#include <CoreFoundation/CFNumberFormatter.h>
+#include <CoreFoundation/CFUserNotification.h>

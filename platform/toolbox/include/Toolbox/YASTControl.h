@@ -8,6 +8,15 @@
 
 PDE_EXTERN_C_BEGIN
 
+/* The kit's control data tags, all of part 0. */
+enum {
+  kYASTControlFocusRingTag = PDE_FOUR_CHAR('f', 'd', 'r', 'w'),  /* Boolean: draw a focus ring */
+  kYASTControlFontSizeTag = PDE_FOUR_CHAR('f', 's', 'i', 'z'),   /* SInt32, 16.16 fixed point */
+  kYASTControlAttributeTag = PDE_FOUR_CHAR('d', 'r', 'c', 'a'),  /* Boolean text attribute of all text */
+  kYASTControlRedrawTag = PDE_FOUR_CHAR('r', 'd', 'p', 'm'),     /* Boolean: redraw on changes */
+  kYASTControlTextTag = PDE_FOUR_CHAR('c', 'f', 's', 't')        /* CFStringRef: the whole text */
+};
+
 /* Turns a user pane (or a scrolling text control, unchanged) into the text view.
  * errDataNotSupported for controls of other kinds. */
 PDE_EXPORT OSStatus YASTControlAttachToExistingControl(ControlRef theControl);
