@@ -16,6 +16,9 @@
 
 namespace supporttest {
 
+// A four-character code from its characters, e.g. FourCC("hist").
+constexpr UInt32 FourCC(const char (&s)[5]) { return PDE_FOUR_CHAR(s[0], s[1], s[2], s[3]); }
+
 inline CFRef<CFStringRef> S(const char* utf8) {
   return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8));
 }
