@@ -32,25 +32,6 @@ bool isFileName(CFStringRef name) {
   return !bytes.empty() && bytes != "." && bytes != "..";
 }
 
-// The name percent-escaped as one segment of a URL path, so that spaces, "%", "?" and "#"
-// name the file and not an escape, a query or a fragment.
-std::string escapedSegment(const std::string& bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                 c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // The URL of the folder of a domain and type, or NULL when it cannot be found.
 CFRef<CFURLRef> folderURL(FSVolumeRefNum domain, OSType type, FSRef* ref) {
   if (FSFindFolder(domain, type, kDontCreateFolder, ref) != noErr) return CFRef<CFURLRef>();
@@ -113,10 +94,13 @@ CFURLRef CopyPreferenceFileURL(CFStringRef name) {
   if (status == fnfErr) status = FSCreateDirectoryUnicode(&support, 5, kStoreFolder, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr);
   if (status != noErr) return nullptr;
 
-  text += escapedSegment(utf8(name));
-  CFRef<CFStringRef> urlString(CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8));
-  if (!urlString) return nullptr;
-  return CFURLCreateWithString(kCFAllocatorDefault, urlString.get(), nullptr);
+  // The name goes in as a path component, so that a space, "%", "?" or "#" in it names the file
+  // and not an escape, a query or a fragment of the URL string.
+  CFRef<CFStringRef> folderString(CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8));
+  if (!folderString) return nullptr;
+  CFRef<CFURLRef> folder(CFURLCreateWithString(kCFAllocatorDefault, folderString.get(), nullptr));
+  if (!folder) return nullptr;
+  return CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder.get(), name, false);
 }
 
 CFMutableDictionaryRef CopyXMLData(CFStringRef name) {

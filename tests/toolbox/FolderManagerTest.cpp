@@ -1,5 +1,6 @@
 // The Folder Manager's domains and folder types on Linux places, moved through the environment,
 // and folder creation by UTF-16 name.
+#include "common/ScopedVariable.h"
 #include "toolbox/DrawingTestSupport.h"
 
 #include <Toolbox/Files.h>
@@ -15,29 +16,7 @@ using drawtest::TempFolder;
 
 namespace {
 
-// Sets (or unsets, with nullptr) an environment variable for the test's lifetime.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testenv::ScopedVariable;
 
 std::string PathOf(const FSRef& ref) {
   UInt8 path[kTBMaxPathLength];
