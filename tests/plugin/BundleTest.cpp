@@ -132,3 +132,27 @@ TEST(Bundle, ExportsTheImageFunctions) {
 }
 
 }  // namespace
+
+// The setting-map, installed-feature and preference-file functions are exported by name with C
+// linkage; the store's process-wide state stays inside the bundle.
+TEST(Bundle, ExportsTheMapFeatureAndPreferenceFunctions) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  const char* const names[] = {
+      "PopulateMenuFromMap", "PopulatePopupButtonFromMap", "PopulatePopupButtonFromMapAndHistory",
+      "SetPopupButtonToTicketValue", "GetPopupButtonTicketValue", "LocalizedKeyForTicketValue",
+      "LocalizedKeyForPaperSizeTicketValue", "CountMaps", "UIToTicket", "TicketToUI",
+      "LoadInstallableOptions", "UnloadInstallableOptions", "getInstallableOptionValue", "getInstalledFeature",
+      "getInstallableOptionTicketValue", "CopyLocalizedStringForInstalledFeatureFromPlugin", "LoadPrivateBundle",
+      "CopyPreferenceFileURL", "CopyXMLData", "CopyUserPreferences", "WriteUserPreferences",
+  };
+  for (const char* name : names) {
+    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, symbol.get()), nullptr) << name;
+  }
+  EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("featureMap")), nullptr);
+  EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("installableOptionsDict")), nullptr);
+}

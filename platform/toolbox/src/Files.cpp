@@ -155,25 +155,46 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
   });
 }
 
+// The path of the child named by UTF-16 units inside a folder reference. paramErr for a bad
+// reference or name, bdNamErr for a name that is not one plain path component or a path too
+// long for a reference.
+static OSErr childPath(const FSRef* parentRef, UInt32 nameLength, const UniChar* name, std::string& path) {
+  if (!parentRef || !name || nameLength == 0 || nameLength > 255) return paramErr;
+  std::string folder = pathOf(parentRef->hidden);
+  if (folder.empty() || folder[0] != '/') return paramErr;
+  std::string leaf;
+  PlatformBase::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), nameLength), leaf,
+                            PlatformBase::UtfErrors::Replace);
+  // A name is one path component: no separators and no walking up or staying put.
+  if (!PlatformBase::PathIsPlainComponent(leaf)) return bdNamErr;
+  path = PlatformBase::PathJoin(folder, leaf);
+  if (path.size() >= kTBMaxPathLength) return bdNamErr;
+  return noErr;
+}
+
 // The child of a folder by its UTF-16 name; fnfErr (with the reference filled) when it is absent.
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name, UInt32, FSRef* newRef) {
-  if (!parentRef || !newRef || !name || nameLength == 0 || nameLength > 255) return paramErr;
+  if (!newRef) return paramErr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
-    std::string folder = pathOf(parentRef->hidden);
-    if (folder.empty() || folder[0] != '/') return paramErr;
-    std::string leaf;
-    PlatformBase::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), nameLength), leaf,
-                              PlatformBase::UtfErrors::Replace);
-    // A name is one path component: no separators and no walking up or staying put.
-    if (leaf.find('/') != std::string::npos || leaf.find('\0') != std::string::npos || leaf == "." || leaf == "..") {
-      return bdNamErr;
-    }
-    std::string path = PlatformBase::PathJoin(folder, leaf);
-    FSRef made;
-    if (!storePath(path, made.hidden)) return bdNamErr;
-    *newRef = made;
+    std::string path;
+    if (OSErr status = childPath(parentRef, nameLength, name, path); status != noErr) return status;
+    storePath(path, newRef->hidden);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
+    return noErr;
+  });
+}
+
+// Makes one folder inside an existing folder.
+OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name, FSCatalogInfoBitmap,
+                               const FSCatalogInfo*, FSRef* newRef, FSSpec* newSpec, UInt32* newDirID) {
+  if (newSpec) std::memset(newSpec, 0, sizeof *newSpec);
+  if (newDirID) *newDirID = 0;
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
+    std::string path;
+    if (OSErr status = childPath(parentRef, nameLength, name, path); status != noErr) return status;
+    if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST ? OSErr{dupFNErr} : statusForErrno(errno);
+    if (newRef) storePath(path, newRef->hidden);
     return noErr;
   });
 }
@@ -259,4 +280,67 @@ CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* fsRef) {
   struct stat st;
   bool folder = ::stat(reinterpret_cast<const char*>(fsRef->hidden), &st) == 0 && S_ISDIR(st.st_mode);
   return CFURLCreateFromFileSystemRepresentation(allocator, fsRef->hidden, length, folder);
+}
+
+// --- Folder Manager ----------------------------------------------------------------------------
+
+namespace {
+
+// The value of an environment variable when it is an absolute path, else an empty string.
+std::string absoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return std::string();
+  return value;
+}
+
+// Where a domain's folder of a type lives, or an empty string when there is no such folder.
+std::string folderPath(FSVolumeRefNum domain, OSType type) {
+  if (domain == kUserDomain) {
+    const char* variable = type == kPreferencesFolderType ? "XDG_CONFIG_HOME"
+                           : type == kApplicationSupportFolderType ? "XDG_DATA_HOME"
+                                                                   : nullptr;
+    if (!variable) return std::string();
+    std::string path = absoluteVariable(variable);
+    if (!path.empty()) return path;
+    std::string home = absoluteVariable("HOME");
+    if (home.empty()) return std::string();
+    return PlatformBase::PathJoin(home, type == kPreferencesFolderType ? ".config" : ".local/share");
+  }
+  if (domain == kLocalDomain && type == kApplicationSupportFolderType) {
+    std::string path = absoluteVariable("PDE_LOCAL_SUPPORT_DIR");
+    return path.empty() ? std::string("/var/lib") : path;
+  }
+  return std::string();
+}
+
+// Makes the folder and the missing folders above it, like mkdir -p.
+OSErr makeFolders(const std::string& path) {
+  std::string partial;
+  for (const std::string& component : PlatformBase::PathComponents(path)) {
+    partial += "/" + component;
+    if (::mkdir(partial.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    return statusForErrno(errno);
+  }
+  return noErr;
+}
+
+}  // namespace
+
+// The reference of a domain's well-known folder, made on request.
+OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef) {
+  if (!foundRef) return paramErr;
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
+    std::string path = PlatformBase::PathStandardize(folderPath(vRefNum, folderType));
+    if (path == ".") return fnfErr;
+    if (path.size() >= kTBMaxPathLength) return bdNamErr;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT || !createFolder) return statusForErrno(errno);
+      if (OSErr status = makeFolders(path); status != noErr) return status;
+      if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return dirNFErr;
+    storePath(path, foundRef->hidden);
+    return noErr;
+  });
 }

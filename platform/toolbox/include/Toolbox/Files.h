@@ -73,6 +73,50 @@ PDE_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInf
 PDE_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name,
                                     UInt32 textEncodingHint, FSRef* newRef);
 
+/* Makes the folder named name (UTF-16) inside parentRef. whichInfo and catalogInfo are accepted
+ * and ignored (the folder gets the process's default permissions). newRef (may be NULL)
+ * receives the new folder's reference; newSpec and newDirID (may be NULL) are cleared: folders
+ * have no numbers here. dupFNErr when something of that name exists, fnfErr when parentRef no
+ * longer exists, permErr when the parent may not be written, ioErr for other failures
+ * (a full disk, a read-only file system). */
+PDE_EXPORT OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UInt32 nameLength, const UniChar* name,
+                                          FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
+                                          FSSpec* newSpec, UInt32* newDirID);
+
+/* ---- Folder Manager ----------------------------------------------------------------------
+ *
+ * The well-known folders of a domain, mapped onto Linux places:
+ *
+ *   kUserDomain  kPreferencesFolderType         $XDG_CONFIG_HOME, else $HOME/.config
+ *   kUserDomain  kApplicationSupportFolderType  $XDG_DATA_HOME, else $HOME/.local/share
+ *   kLocalDomain kApplicationSupportFolderType  $PDE_LOCAL_SUPPORT_DIR, else /var/lib
+ *
+ * A variable that is unset, empty or not an absolute path counts as unset (as XDG has it), so
+ * tests and packagers move every folder with the environment and a test never touches a real
+ * home or system folder. Any other domain or folder type gives fnfErr. */
+typedef SInt16 FSVolumeRefNum;
+enum {
+  kLocalDomain = -32765, /* machine-wide */
+  kUserDomain = -32763   /* the current user's */
+};
+enum {
+  kPreferencesFolderType = PDE_FOUR_CHAR('p', 'r', 'e', 'f'),
+  kApplicationSupportFolderType = PDE_FOUR_CHAR('a', 's', 'u', 'p')
+};
+enum {
+  kCreateFolder = true,
+  kDontCreateFolder = false
+};
+enum {
+  dirNFErr = -120 /* the folder's path names something that is not a folder */
+};
+
+/* The reference of the folder of type folderType in the domain vRefNum. Without createFolder a
+ * missing folder gives fnfErr; with it the folder and its missing parents are made (permErr or
+ * ioErr when that fails). dirNFErr when the place holds something that is not a folder;
+ * bdNamErr when its path does not fit a reference. */
+PDE_EXPORT OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef);
+
 /* Folder listing, one level at a time, in the file system's own order. */
 typedef struct OpaqueFSIterator* FSIterator;
 typedef UInt32 FSIteratorFlags;

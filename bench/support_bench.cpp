@@ -1,0 +1,129 @@
+// The support library's paths that users feel: reading the input-history file and filling a
+// popup from a map.
+//
+//   HistoryRead/CoreFoundation   500-entry history bytes through CFPropertyListCreateFromXMLData
+//                                (mutable containers and leaves, as CopyUserPreferences reads)
+//   HistoryRead/libplist         the same bytes through libplist alone, the peer
+//   HistoryRead/CopyUserPreferences  the whole user-file path: folder lookup, file read, parse
+//   PopupFill/Map60              PopulatePopupButtonFromMap over a 60-entry map; the counter
+//                                "allocs" is operator new calls per fill
+//
+// The ratio that matters is CoreFoundation / libplist (see bench/README.md).
+#include <CoreFoundation/CoreFoundation.h>
+#include <Support/Preferences.h>
+#include <Support/SettingMaps.h>
+#include <Toolbox/Toolbox.h>
+
+#include <benchmark/benchmark.h>
+#include <plist/plist.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+// GCC takes the replaced operators for mismatched pairs; they are matched here by design.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every operator new of the process, counted, so a benchmark can report allocations per run.
+static std::atomic<size_t> gAllocations{0};
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// An input-history file of 500 entries under five keys.
+std::string historyXML() {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  for (int k = 0; k < 5; ++k) {
+    xml += "\t<key>Field" + std::to_string(k) + "</key>\n\t<array>\n";
+    for (int i = 0; i < 100; ++i) xml += "\t\t<string>Entry " + std::to_string(k * 100 + i) + " of the history</string>\n";
+    xml += "\t</array>\n";
+  }
+  return xml + "</dict>\n</plist>\n";
+}
+
+void HistoryRead_CoreFoundation(benchmark::State& state) {
+  std::string xml = historyXML();
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()), static_cast<CFIndex>(xml.size()));
+  for (auto _ : state) {
+    CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListMutableContainersAndLeaves, nullptr);
+    if (!root) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+    if (root) CFRelease(root);
+  }
+  CFRelease(data);
+}
+BENCHMARK(HistoryRead_CoreFoundation)->Name("HistoryRead/CoreFoundation");
+
+void HistoryRead_libplist(benchmark::State& state) {
+  std::string xml = historyXML();
+  for (auto _ : state) {
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    if (!root) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+    plist_free(root);
+  }
+}
+BENCHMARK(HistoryRead_libplist)->Name("HistoryRead/libplist");
+
+void HistoryRead_CopyUserPreferences(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "pde-support-bench").string();
+  std::filesystem::create_directories(folder);
+  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  std::ofstream(folder + "/" + kInputHistoryFileName) << historyXML();
+  for (auto _ : state) {
+    CFMutableDictionaryRef root = CopyUserPreferences(CFSTR(kInputHistoryFileName));
+    if (!root || CFDictionaryGetCount(root) != 5) state.SkipWithError("read failed");
+    if (root) CFRelease(root);
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(HistoryRead_CopyUserPreferences)->Name("HistoryRead/CopyUserPreferences");
+
+void PopupFill_Map60(benchmark::State& state) {
+  static std::vector<CFStringRef> keys;
+  std::vector<SettingMap> map;
+  for (int i = 0; i < 60; ++i) {
+    keys.push_back(CFStringCreateWithCString(nullptr, ("Choice" + std::to_string(i)).c_str(), kCFStringEncodingUTF8));
+    map.push_back(SettingMap{keys.back(), i + 1, 0, nullptr, false});
+  }
+  map.push_back(SettingMap{nullptr, 0, 0, nullptr, false});
+  Rect bounds{0, 0, 100, 100};
+  WindowRef window = nullptr;
+  CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window);
+  Rect r{10, 10, 30, 90};
+  ControlRef popup = nullptr;
+  CreatePopupButtonControl(window, &r, nullptr, 1, false, 0, 0, 0, &popup);
+  size_t allocations = 0;
+  for (auto _ : state) {
+    size_t before = gAllocations.load(std::memory_order_relaxed);
+    if (PopulatePopupButtonFromMap(nullptr, popup, map.data(), kNoJobContext, 0) != 60) state.SkipWithError("fill failed");
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  DisposeWindow(window);
+}
+BENCHMARK(PopupFill_Map60)->Name("PopupFill/Map60");
+
+}  // namespace
