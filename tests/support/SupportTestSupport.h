@@ -2,6 +2,8 @@
 // set for one test, and the fixture bundle of localized texts.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -34,25 +36,7 @@ inline std::string Str(CFStringRef s) {
 
 inline std::string DataPath(const std::string& name) { return std::string(SUPPORT_TEST_DATA) + "/" + name; }
 
-// A fresh folder under the temporary folder, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pde-support-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = std::filesystem::canonical(made).string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 using testenv::ScopedVariable;
 

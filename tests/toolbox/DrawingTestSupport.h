@@ -2,6 +2,8 @@
 // and cairo, rectangles, and pixel reading.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <CoreFoundation/MacTypes.h>
 #include <cairo.h>
 #include <gif_lib.h>
@@ -17,26 +19,7 @@
 
 namespace drawtest {
 
-// A fresh folder under the temporary folder, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pde-draw-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
