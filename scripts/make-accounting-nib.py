@@ -70,11 +70,11 @@ def pane():
         control("checkbox", 112, (100, SUB, 100 + TOGGLE_H, RIGHT), title="Mask Account ID", value=1),
         control("radiobutton", 120, (128, COL, 128 + TOGGLE_H, RIGHT), title="Use Default Accounting Codes"),
         label(121, (y_user_label, SUB, y_user_label + LABEL_H, RIGHT), "Default User ID:"),
-        control("edittext", 122, (y_user_field, SUB, y_user_field + FIELD_H, FIELD_R)),
+        control("password", 122, (y_user_field, SUB, y_user_field + FIELD_H, FIELD_R)),
         label(123, (y_type_label, SUB, y_type_label + LABEL_H, RIGHT), "Default Account Type:"),
         control("popup", 124, (y_type_popup, SUB, y_type_popup + POPUP_H, FIELD_R), items=ACCOUNT_TYPES),
         label(125, (y_account_label, SUB, y_account_label + LABEL_H, RIGHT), "Default Account ID:"),
-        control("edittext", 126, (y_account_field, SUB, y_account_field + FIELD_H, FIELD_R)),
+        control("password", 126, (y_account_field, SUB, y_account_field + FIELD_H, FIELD_R)),
         control("checkbox", 127, (y_aux, COL, y_aux + TOGGLE_H, RIGHT), title="Auxiliary Accounting Interface"),
     ]
     root = control("userpane", 50, (0, 0, height, PANE_W), subviews=subviews)

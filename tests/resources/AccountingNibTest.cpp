@@ -319,6 +319,13 @@ TEST_F(AccountingNib, PaneFitsInEveryAccountingMode) {
     for (SInt32 id : {111, 112}) {
       if (!c.prompting) DisableControl(Find(window, id));
     }
+    // The default codes arrive as password text and are painted masked.
+    if (!c.prompting) {
+      const char code[] = "placeholder-code";
+      for (SInt32 id : {122, 126}) {
+        EXPECT_EQ(SetControlData(Find(window, id), 0, kControlEditTextPasswordTag, sizeof code - 1, code), noErr) << id;
+      }
+    }
     SetMode(window, c.mode);
     checkAndRender(window, c.state);
   }
