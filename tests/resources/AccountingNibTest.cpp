@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "ControlObject.h"
 #include "ControlPainter.h"
 
 namespace {
@@ -130,6 +132,42 @@ std::vector<Placed> VisibleControls(WindowRef window) {
   return out;
 }
 
+// The kind of every control with an ID, by window, as the nib file names it.
+using KindsByID = std::map<SInt32, std::string>;
+
+void CollectKinds(CFArrayRef controls, KindsByID& kinds) {
+  if (!controls || CFGetTypeID(controls) != CFArrayGetTypeID()) return;
+  for (CFIndex i = 0; i < CFArrayGetCount(controls); ++i) {
+    auto control = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(controls, i));
+    auto kind = static_cast<CFStringRef>(CFDictionaryGetValue(control, CFSTR("kind")));
+    auto number = static_cast<CFNumberRef>(CFDictionaryGetValue(control, CFSTR("id")));
+    SInt32 id = 0;
+    if (number && CFNumberGetValue(number, kCFNumberSInt32Type, &id)) kinds[id] = Utf8(kind);
+    CollectKinds(static_cast<CFArrayRef>(CFDictionaryGetValue(control, CFSTR("subviews"))), kinds);
+  }
+}
+
+std::map<std::string, KindsByID> NibKinds() {
+  std::ifstream in(BundleDir() + "/Contents/Resources/Accounting.nib", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  CFRef<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+  CFRef<CFPropertyListRef> plist(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, nullptr));
+  std::map<std::string, KindsByID> out;
+  if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) return out;
+  auto windows = static_cast<CFDictionaryRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), CFSTR("windows")));
+  if (!windows) return out;
+  CFIndex count = CFDictionaryGetCount(windows);
+  std::vector<const void*> names(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+  CFDictionaryGetKeysAndValues(windows, names.data(), values.data());
+  for (CFIndex i = 0; i < count; ++i) {
+    auto controls = static_cast<CFArrayRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(values[i]), CFSTR("controls")));
+    CollectKinds(controls, out[Utf8(static_cast<CFStringRef>(names[i]))]);
+  }
+  return out;
+}
+
 class AccountingNib : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +175,8 @@ class AccountingNib : public ::testing::Test {
     ASSERT_TRUE(bundle_) << "PDE_BUNDLE_DIR names no bundle";
     ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle_.get(), CFSTR("Accounting"), &nib_), noErr);
     std::filesystem::create_directories(RESOURCES_RENDER_DIR);
+    kinds_ = NibKinds();
+    ASSERT_FALSE(kinds_.empty()) << "the nib file did not parse";
   }
 
   void TearDown() override {
@@ -149,7 +189,10 @@ class AccountingNib : public ::testing::Test {
     WindowRef window = nullptr;
     CFRef<CFStringRef> cfName(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
     EXPECT_EQ(CreateWindowFromNib(nib_, cfName.get(), &window), noErr) << name;
-    if (window) windows_.push_back(window);
+    if (window) {
+      windows_.push_back(window);
+      windowKinds_[window] = &kinds_[name];
+    }
     return window;
   }
 
@@ -203,7 +246,7 @@ class AccountingNib : public ::testing::Test {
         EXPECT_TRUE(Inside(b, outer)) << Name(p.control) << " " << Show(b) << " leaves its container "
                                       << Name(p.containers.back()) << " " << Show(outer);
       }
-      checkTextFits(p.control);
+      checkTextFits(window, p.control);
     }
     for (size_t i = 0; i < shown.size(); ++i) {
       for (size_t j = i + 1; j < shown.size(); ++j) {
@@ -222,12 +265,16 @@ class AccountingNib : public ::testing::Test {
     EXPECT_EQ(TBWriteWindowPNG(window, path.c_str()), noErr) << path;
   }
 
-  void checkTextFits(ControlRef c) {
+  void checkTextFits(WindowRef window, ControlRef c) {
     Rect b = BoundsOf(c);
     int width = b.right - b.left;
     int height = b.bottom - b.top;
-    ControlKind kind = c->kind;
-    if (kind == ControlKind::StaticText) {
+    ControlID id{};
+    GetControlID(c, &id);
+    auto known = windowKinds_.find(window);
+    if (known == windowKinds_.end() || !known->second->count(id.id)) return;  // not from this nib
+    const std::string& kind = known->second->at(id.id);
+    if (kind == "statictext") {
       CFStringRef text = nullptr;
       ASSERT_EQ(GetControlData(c, 0, kControlStaticTextCFStringTag, sizeof text, &text, nullptr), noErr);
       CFRef<CFStringRef> owned(text);
@@ -236,8 +283,7 @@ class AccountingNib : public ::testing::Test {
       EXPECT_LE(h, height) << Name(c) << ": \"" << Utf8(text) << "\" needs " << h << " pixels of height";
       return;
     }
-    if (kind == ControlKind::CheckBox || kind == ControlKind::RadioButton || kind == ControlKind::PopupButton ||
-        kind == ControlKind::PushButton) {
+    if (kind == "checkbox" || kind == "radiobutton" || kind == "popup" || kind == "pushbutton") {
       Rect best{};
       ASSERT_EQ(GetBestControlRect(c, &best, nullptr), noErr);
       EXPECT_LE(best.right - best.left, width) << Name(c) << " is too narrow for its text";
@@ -250,6 +296,8 @@ class AccountingNib : public ::testing::Test {
   std::vector<WindowRef> windows_;
   EventHandlerUPP drawUPP_ = nullptr;
   std::vector<std::unique_ptr<Picture>> pictures_;
+  std::map<std::string, KindsByID> kinds_;
+  std::map<WindowRef, const KindsByID*> windowKinds_;
 };
 
 // The pane in one accounting mode, shown and hidden as the pane's code does: mode 1 only the
