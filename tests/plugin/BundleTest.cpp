@@ -27,9 +27,17 @@ TEST(Bundle, InfoAndStringsTableAreReadable) {
   ASSERT_NE(helpBook, nullptr);
   EXPECT_EQ(CFGetTypeID(helpBook), CFStringGetTypeID());
   // Keys from the start, the middle and the end of the table: the whole file parses.
-  for (CFStringRef key : {CFSTR("Accounting"), CFSTR("Default Account ID:"), CFSTR("Cancel Alert"), CFSTR("UseJobSetting")}) {
-    CFRef<CFStringRef> text(CFBundleCopyLocalizedString(bundle.get(), key, CFSTR("STRING NOT FOUND"), nullptr));
-    EXPECT_TRUE(CFEqual(text.get(), key));
+  struct Entry {
+    CFStringRef key;
+    CFStringRef text;
+  };
+  const Entry entries[] = {{CFSTR("Accounting"), CFSTR("Accounting")},
+                           {CFSTR("Default Account ID:"), CFSTR("Account ID:")},
+                           {CFSTR("Cancel Alert"), CFSTR("The job was not printed: no accounting codes were entered.")},
+                           {CFSTR("UseJobSetting"), CFSTR("UseJobSetting")}};
+  for (const Entry& e : entries) {
+    CFRef<CFStringRef> text(CFBundleCopyLocalizedString(bundle.get(), e.key, CFSTR("STRING NOT FOUND"), nullptr));
+    EXPECT_TRUE(CFEqual(text.get(), e.text));
   }
 }
 
