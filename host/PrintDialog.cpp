@@ -143,8 +143,13 @@ bool PrintDialog::startExtensions(std::string& error) {
   }
   DeleteMenuItems(menu, 1, CountMenuItems(menu));
 
-  int paneWidth = 0;
-  int paneHeight = 0;
+  // Every pane gets the dialog's whole pane area, as a print dialog gives it: the area of the
+  // dialog's nib, grown to the largest size that a Prolog asks for. (The sizes an extension
+  // gives are what it needs at least, not a box to squeeze it into.)
+  Rect area{};
+  GetControlBounds(paneArea_, &area);
+  int paneWidth = std::max(area.right - area.left, 1);
+  int paneHeight = std::max(area.bottom - area.top, 1);
   for (LoadedExtension* extension : config_.extensions) {
     const PDEInterfaceTable& slots = extension->slots();
     PMPlugInAPIVersion version{};
@@ -258,11 +263,8 @@ void PrintDialog::layout(int paneWidth, int paneHeight) {
   SetControlBounds(paneArea_, &r);
   for (Pane& pane : panes_) {
     if (!pane.parent) continue;
-    Rect current{};
-    GetControlBounds(pane.parent, &current);
-    // Parents keep their top-left corner (their contents stand relative to it).
-    Rect grown = makeRect(current.top, current.left, current.top + paneHeight, current.left + paneWidth);
-    if (!pane.extension) grown = makeRect(kPaneTop, kMargin, paneBottom, width - kMargin);
+    // Every parent fills the pane area; its top-left corner, to which its contents stand, stays.
+    Rect grown = makeRect(kPaneTop, kMargin, paneBottom, width - kMargin);
     SetControlBounds(pane.parent, &grown);
   }
   r = makeRect(buttonTop, kMargin, buttonTop + kButtonHeight, kMargin + 30);
