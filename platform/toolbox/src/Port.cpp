@@ -6,7 +6,9 @@
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/Guard.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -40,6 +42,44 @@ cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned 
   return sink->status == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// pixman's view of an ARGB32 image surface's pixels; nullptr for any other surface.
+pixman_image_t* pixmanViewOf(cairo_surface_t* surface) {
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return nullptr;
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface),
+                                  cairo_image_surface_get_height(surface),
+                                  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+                                  cairo_image_surface_get_stride(surface));
+}
+
+const cairo_user_data_key_t kPictureViewKey{};
+
+void unrefView(void* view) { pixman_image_unref(static_cast<pixman_image_t*>(view)); }
+
+// The picture's pixman view, made on its first direct draw and kept with the picture, so that a
+// cached picture is wrapped once; nullptr when the picture cannot be drawn directly.
+pixman_image_t* pictureView(cairo_surface_t* picture) {
+  if (void* view = cairo_surface_get_user_data(picture, &kPictureViewKey)) return static_cast<pixman_image_t*>(view);
+  pixman_image_t* view = pixmanViewOf(picture);
+  if (!view) return nullptr;
+  if (cairo_surface_set_user_data(picture, &kPictureViewKey, view, unrefView) != CAIRO_STATUS_SUCCESS) {
+    pixman_image_unref(view);
+    return nullptr;
+  }
+  return view;
+}
+
+// The part of a rectangle (surface coordinates) that lies on the port; false when none does.
+bool clipToPort(const OpaqueGrafPtr* port, int& x, int& y, int& width, int& height) {
+  int right = std::min(x + width, port->width), bottom = std::min(y + height, port->height);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  width = right - x;
+  height = bottom - y;
+  return width > 0 && height > 0;
+}
+
 }  // namespace
 
 // A new port of the size, filled with the window background; nullptr when it cannot be made.
@@ -62,6 +102,12 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
   port->width = width;
   port->height = height;
   port->originTop = originTop;
+  port->pixels = pixmanViewOf(port->surface);
+  if (!port->pixels) {
+    cairo_surface_destroy(port->surface);
+    delete port;
+    return nullptr;
+  }
 
   cairo_t* cr = cairo_create(port->surface);
   DrawingSetWindowBackground(cr);
@@ -71,6 +117,7 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
   try {
     livePorts().insert(port);
   } catch (...) {
+    pixman_image_unref(port->pixels);
     cairo_surface_destroy(port->surface);
     delete port;
     return nullptr;
@@ -83,6 +130,7 @@ void PortDestroy(OpaqueGrafPtr* port) {
   if (!port) return;
   livePorts().erase(port);
   if (gCurrentPort == port) gCurrentPort = nullptr;
+  if (port->pixels) pixman_image_unref(port->pixels);
   cairo_surface_destroy(port->surface);
   delete port;
 }
@@ -125,6 +173,19 @@ OpaqueGrafPtr* PortCurrent() { return gCurrentPort; }
 
 void PortSetCurrent(OpaqueGrafPtr* port) { gCurrentPort = port; }
 
+// Fills the rectangle with the window background, straight into the pixels: a whole-pixel fill
+// needs none of a cairo context's path and clip machinery.
+void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int height) {
+  if (!port || !port->surface || width <= 0 || height <= 0) return;
+  int x = left, y = top + port->originTop;
+  if (!clipToPort(port, x, y, width, height)) return;
+  cairo_surface_flush(port->surface);
+  pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port->surface)),
+              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x, y, width, height,
+              kWindowBackgroundPixel);
+  cairo_surface_mark_dirty_rectangle(port->surface, x, y, width, height);
+}
+
 // Draws the picture scaled into the rectangle, bilinear, over what the port shows.
 void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left, double top, double width, double height,
                      double alpha) {
@@ -132,6 +193,24 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
   int pw = cairo_image_surface_get_width(picture);
   int ph = cairo_image_surface_get_height(picture);
   if (pw <= 0 || ph <= 0) return;
+  // At the natural size on whole pixels and fully opaque, a bilinear sample lands on each pixel's
+  // centre and the padding is never reached: the paint is a plain composite of the pixels, done
+  // directly, without a context, a clip or a filter.
+  if (width == pw && height == ph && alpha == 1.0 && left == std::floor(left) && top == std::floor(top) &&
+      std::fabs(left) < kMaxPortSide && std::fabs(top) < kMaxPortSide && port->pixels) {
+    if (pixman_image_t* source = pictureView(picture)) {
+      int x = static_cast<int>(left), y = static_cast<int>(top) + port->originTop, w = pw, h = ph;
+      int sx = 0, sy = 0;
+      if (x < 0) sx = -x;
+      if (y < 0) sy = -y;
+      if (!clipToPort(port, x, y, w, h)) return;
+      cairo_surface_flush(picture);
+      cairo_surface_flush(port->surface);
+      pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
+      cairo_surface_mark_dirty_rectangle(port->surface, x, y, w, h);
+      return;
+    }
+  }
   cairo_t* cr = PortCreateContext(port);
   if (!cr) return;
   cairo_translate(cr, left, top);

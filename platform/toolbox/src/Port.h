@@ -7,6 +7,7 @@
 #include <CoreFoundation/MacTypes.h>
 
 #include <cairo.h>
+#include <pixman.h>
 
 struct OpaqueGrafPtr;  // the public CGrafPtr/GrafPtr is a pointer to this
 
@@ -15,6 +16,7 @@ struct OpaqueGrafPtr {
   int width = 0;
   int height = 0;
   int originTop = 0;  // y offset of the content area inside the surface (title bar height)
+  pixman_image_t* pixels = nullptr;  // the surface's pixels seen by pixman, for the direct paths
 };
 
 // A new port of the size, filled with the window background; nullptr when out of memory.
