@@ -70,6 +70,36 @@ pixman_image_t* pictureView(cairo_surface_t* picture) {
   return view;
 }
 
+const cairo_user_data_key_t kFlatPictureKey{};
+
+// The picture already composited over the window background, made on the first draw onto a
+// plain area and kept with the picture: redrawing a cached picture over a fresh erase is then a
+// copy of the same pixels the composite would make. Pictures are not changed after decoding, so
+// the copy stays true. nullptr when it cannot be made.
+pixman_image_t* flatPicture(cairo_surface_t* picture, pixman_image_t* source) {
+  if (void* flat = cairo_surface_get_user_data(picture, &kFlatPictureKey)) return static_cast<pixman_image_t*>(flat);
+  int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+  pixman_image_t* flat = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, 0);
+  if (!flat) return nullptr;
+  pixman_fill(pixman_image_get_data(flat), pixman_image_get_stride(flat) / static_cast<int>(sizeof(uint32_t)), 32, 0, 0,
+              w, h, kWindowBackgroundPixel);
+  pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, flat, 0, 0, 0, 0, 0, 0, w, h);
+  if (cairo_surface_set_user_data(picture, &kFlatPictureKey, flat, unrefView) != CAIRO_STATUS_SUCCESS) {
+    pixman_image_unref(flat);
+    return nullptr;
+  }
+  return flat;
+}
+
+// The port no longer knows of a plain area.
+void forgetPlain(OpaqueGrafPtr* port) { port->plainWidth = port->plainHeight = 0; }
+
+// True when the rectangle (surface coordinates, on the surface) lies in the port's plain area.
+bool insidePlain(const OpaqueGrafPtr* port, int x, int y, int width, int height) {
+  return port->plainWidth > 0 && port->plainHeight > 0 && x >= port->plainX && y >= port->plainY &&
+         x + width <= port->plainX + port->plainWidth && y + height <= port->plainY + port->plainHeight;
+}
+
 // The part of a rectangle (surface coordinates) that lies on the port; false when none does.
 bool clipToPort(const OpaqueGrafPtr* port, int& x, int& y, int& width, int& height) {
   int right = std::min(x + width, port->width), bottom = std::min(y + height, port->height);
@@ -138,6 +168,7 @@ void PortDestroy(OpaqueGrafPtr* port) {
 // A cairo context whose (0,0) is the content area's top left.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
   if (!port || !port->surface) return nullptr;
+  forgetPlain(port);
   cairo_t* cr = cairo_create(port->surface);
   cairo_translate(cr, 0, port->originTop);
   return cr;
@@ -184,6 +215,10 @@ void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int h
               cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x, y, width, height,
               kWindowBackgroundPixel);
   cairo_surface_mark_dirty_rectangle(port->surface, x, y, width, height);
+  port->plainX = x;
+  port->plainY = y;
+  port->plainWidth = width;
+  port->plainHeight = height;
 }
 
 // Draws the picture scaled into the rectangle, bilinear, over what the port shows.
@@ -206,7 +241,13 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
       if (!clipToPort(port, x, y, w, h)) return;
       cairo_surface_flush(picture);
       cairo_surface_flush(port->surface);
-      pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
+      // Over a plain area the result is the picture flattened onto the background, copied.
+      pixman_image_t* flat = insidePlain(port, x, y, w, h) ? flatPicture(picture, source) : nullptr;
+      forgetPlain(port);
+      if (flat)
+        pixman_image_composite32(PIXMAN_OP_SRC, flat, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
+      else
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
       cairo_surface_mark_dirty_rectangle(port->surface, x, y, w, h);
       return;
     }
