@@ -1,5 +1,6 @@
-// Raster ports: creation, PNG output that never leaves a partial file, the current port and
-// EraseRect.
+// Raster ports: creation, PNG output that never leaves a partial file, the current port,
+// EraseRect and the direct drawing of pictures at their natural size.
+#include "DrawingInternal.h"
 #include "Port.h"
 #include "toolbox/DrawingTestSupport.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -181,6 +183,95 @@ TEST_F(CurrentPort, EraseRectFillsExactlyTheRectangleWithTheBackground) {
   SetPort(nullptr);
   EraseRect(&r);
   EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 12, 8), 0, 0, 0));
+}
+
+// A 12 x 12 picture with a gradient and partial alpha everywhere, so that every pixel shows
+// what lay beneath it.
+cairo_surface_t* TranslucentPicture() {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 12, 12);
+  cairo_t* cr = cairo_create(s);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 12, 12);
+  cairo_pattern_add_color_stop_rgba(gradient, 0, 0.1, 0.3, 0.9, 0.9);
+  cairo_pattern_add_color_stop_rgba(gradient, 1, 0.9, 0.7, 0.1, 0.3);
+  cairo_set_source(cr, gradient);
+  cairo_paint(cr);
+  cairo_pattern_destroy(gradient);
+  cairo_destroy(cr);
+  return s;
+}
+
+// What a port drawing is checked against: the same steps painted by cairo alone.
+void CairoPaint(OpaqueGrafPtr* port, cairo_surface_t* picture, int x, int y) {
+  cairo_t* cr = PortCreateContext(port);
+  cairo_set_source_surface(cr, picture, x, y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+bool SamePixels(OpaqueGrafPtr* a, OpaqueGrafPtr* b) {
+  cairo_surface_flush(a->surface);
+  cairo_surface_flush(b->surface);
+  const unsigned char* pa = cairo_image_surface_get_data(a->surface);
+  const unsigned char* pb = cairo_image_surface_get_data(b->surface);
+  int stride = cairo_image_surface_get_stride(a->surface);
+  for (int row = 0; row < a->height; ++row)
+    if (std::memcmp(pa + row * stride, pb + row * stride, static_cast<size_t>(a->width) * 4) != 0) return false;
+  return true;
+}
+
+// A picture drawn at its natural size over an erase, with or without something drawn between,
+// gives exactly the pixels cairo's own paint gives, wherever it lands.
+TEST(PortDrawSurface, NaturalSizeDrawsMatchCairoWhateverCameBefore) {
+  enum class Between { Nothing, SolidFill, OtherPicture, SecondErase };
+  struct Case {
+    const char* name;
+    Between between;
+    int x, y;  // where the picture goes, content coordinates
+  } const cases[] = {
+      {"inside the erase", Between::Nothing, 14, 16},
+      {"over a fill made after the erase", Between::SolidFill, 14, 16},
+      {"over a picture drawn after the erase", Between::OtherPicture, 14, 16},
+      {"across the edge of a later, smaller erase", Between::SecondErase, 14, 16},
+      {"partly outside the erase", Between::Nothing, 32, 16},
+      {"partly off the port", Between::Nothing, -5, -4},
+      {"on the far edge of the port", Between::Nothing, 54, 30},
+  };
+  cairo_surface_t* picture = TranslucentPicture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpaqueGrafPtr* port = PortCreate(60, 62, 22);
+    OpaqueGrafPtr* reference = PortCreate(60, 62, 22);
+    ASSERT_TRUE(port && reference);
+    Fill(port, 0, 0, 60, 40, 0.2, 0.6, 0.2);
+    Fill(reference, 0, 0, 60, 40, 0.2, 0.6, 0.2);
+    PortFillBackground(port, 10, 10, 30, 30);
+    Fill(reference, 10, 10, 30, 30, kWindowBackgroundGrey, kWindowBackgroundGrey, kWindowBackgroundGrey);
+    switch (c.between) {
+      case Between::Nothing:
+        break;
+      case Between::SolidFill:
+        Fill(port, 12, 12, 10, 10, 0.8, 0.1, 0.1);
+        Fill(reference, 12, 12, 10, 10, 0.8, 0.1, 0.1);
+        break;
+      case Between::OtherPicture:
+        PortDrawSurface(port, picture, 18, 18, 12, 12, 1.0);
+        CairoPaint(reference, picture, 18, 18);
+        break;
+      case Between::SecondErase:
+        PortFillBackground(port, 20, 20, 8, 8);
+        Fill(reference, 20, 20, 8, 8, kWindowBackgroundGrey, kWindowBackgroundGrey, kWindowBackgroundGrey);
+        break;
+    }
+    // Twice: the second draw lands on what the first one made.
+    for (int pass = 0; pass < 2; ++pass) {
+      PortDrawSurface(port, picture, c.x, c.y, 12, 12, 1.0);
+      CairoPaint(reference, picture, c.x, c.y);
+      EXPECT_TRUE(SamePixels(port, reference)) << "pass " << pass;
+    }
+    PortDestroy(port);
+    PortDestroy(reference);
+  }
+  cairo_surface_destroy(picture);
 }
 
 TEST(NewGWorld, RefusesBadArguments) {

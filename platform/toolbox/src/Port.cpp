@@ -6,7 +6,9 @@
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/Guard.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -40,6 +42,74 @@ cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned 
   return sink->status == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// pixman's view of an ARGB32 image surface's pixels; nullptr for any other surface.
+pixman_image_t* pixmanViewOf(cairo_surface_t* surface) {
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return nullptr;
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface),
+                                  cairo_image_surface_get_height(surface),
+                                  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+                                  cairo_image_surface_get_stride(surface));
+}
+
+const cairo_user_data_key_t kPictureViewKey{};
+
+void unrefView(void* view) { pixman_image_unref(static_cast<pixman_image_t*>(view)); }
+
+// The picture's pixman view, made on its first direct draw and kept with the picture, so that a
+// cached picture is wrapped once; nullptr when the picture cannot be drawn directly.
+pixman_image_t* pictureView(cairo_surface_t* picture) {
+  if (void* view = cairo_surface_get_user_data(picture, &kPictureViewKey)) return static_cast<pixman_image_t*>(view);
+  pixman_image_t* view = pixmanViewOf(picture);
+  if (!view) return nullptr;
+  if (cairo_surface_set_user_data(picture, &kPictureViewKey, view, unrefView) != CAIRO_STATUS_SUCCESS) {
+    pixman_image_unref(view);
+    return nullptr;
+  }
+  return view;
+}
+
+const cairo_user_data_key_t kFlatPictureKey{};
+
+// The picture already composited over the window background, made on the first draw onto a
+// plain area and kept with the picture: redrawing a cached picture over a fresh erase is then a
+// copy of the same pixels the composite would make. Pictures are not changed after decoding, so
+// the copy stays true. nullptr when it cannot be made.
+pixman_image_t* flatPicture(cairo_surface_t* picture, pixman_image_t* source) {
+  if (void* flat = cairo_surface_get_user_data(picture, &kFlatPictureKey)) return static_cast<pixman_image_t*>(flat);
+  int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+  pixman_image_t* flat = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, 0);
+  if (!flat) return nullptr;
+  pixman_fill(pixman_image_get_data(flat), pixman_image_get_stride(flat) / static_cast<int>(sizeof(uint32_t)), 32, 0, 0,
+              w, h, kWindowBackgroundPixel);
+  pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, flat, 0, 0, 0, 0, 0, 0, w, h);
+  if (cairo_surface_set_user_data(picture, &kFlatPictureKey, flat, unrefView) != CAIRO_STATUS_SUCCESS) {
+    pixman_image_unref(flat);
+    return nullptr;
+  }
+  return flat;
+}
+
+// The port no longer knows of a plain area.
+void forgetPlain(OpaqueGrafPtr* port) { port->plainWidth = port->plainHeight = 0; }
+
+// True when the rectangle (surface coordinates, on the surface) lies in the port's plain area.
+bool insidePlain(const OpaqueGrafPtr* port, int x, int y, int width, int height) {
+  return port->plainWidth > 0 && port->plainHeight > 0 && x >= port->plainX && y >= port->plainY &&
+         x + width <= port->plainX + port->plainWidth && y + height <= port->plainY + port->plainHeight;
+}
+
+// The part of a rectangle (surface coordinates) that lies on the port; false when none does.
+bool clipToPort(const OpaqueGrafPtr* port, int& x, int& y, int& width, int& height) {
+  int right = std::min(x + width, port->width), bottom = std::min(y + height, port->height);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  width = right - x;
+  height = bottom - y;
+  return width > 0 && height > 0;
+}
+
 }  // namespace
 
 // A new port of the size, filled with the window background; nullptr when it cannot be made.
@@ -62,6 +132,12 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
   port->width = width;
   port->height = height;
   port->originTop = originTop;
+  port->pixels = pixmanViewOf(port->surface);
+  if (!port->pixels) {
+    cairo_surface_destroy(port->surface);
+    delete port;
+    return nullptr;
+  }
 
   cairo_t* cr = cairo_create(port->surface);
   DrawingSetWindowBackground(cr);
@@ -71,6 +147,7 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
   try {
     livePorts().insert(port);
   } catch (...) {
+    pixman_image_unref(port->pixels);
     cairo_surface_destroy(port->surface);
     delete port;
     return nullptr;
@@ -83,6 +160,7 @@ void PortDestroy(OpaqueGrafPtr* port) {
   if (!port) return;
   livePorts().erase(port);
   if (gCurrentPort == port) gCurrentPort = nullptr;
+  if (port->pixels) pixman_image_unref(port->pixels);
   cairo_surface_destroy(port->surface);
   delete port;
 }
@@ -90,6 +168,7 @@ void PortDestroy(OpaqueGrafPtr* port) {
 // A cairo context whose (0,0) is the content area's top left.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
   if (!port || !port->surface) return nullptr;
+  forgetPlain(port);
   cairo_t* cr = cairo_create(port->surface);
   cairo_translate(cr, 0, port->originTop);
   return cr;
@@ -125,6 +204,23 @@ OpaqueGrafPtr* PortCurrent() { return gCurrentPort; }
 
 void PortSetCurrent(OpaqueGrafPtr* port) { gCurrentPort = port; }
 
+// Fills the rectangle with the window background, straight into the pixels: a whole-pixel fill
+// needs none of a cairo context's path and clip machinery.
+void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int height) {
+  if (!port || !port->surface || width <= 0 || height <= 0) return;
+  int x = left, y = top + port->originTop;
+  if (!clipToPort(port, x, y, width, height)) return;
+  cairo_surface_flush(port->surface);
+  pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port->surface)),
+              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x, y, width, height,
+              kWindowBackgroundPixel);
+  cairo_surface_mark_dirty_rectangle(port->surface, x, y, width, height);
+  port->plainX = x;
+  port->plainY = y;
+  port->plainWidth = width;
+  port->plainHeight = height;
+}
+
 // Draws the picture scaled into the rectangle, bilinear, over what the port shows.
 void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left, double top, double width, double height,
                      double alpha) {
@@ -132,6 +228,30 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
   int pw = cairo_image_surface_get_width(picture);
   int ph = cairo_image_surface_get_height(picture);
   if (pw <= 0 || ph <= 0) return;
+  // At the natural size on whole pixels and fully opaque, a bilinear sample lands on each pixel's
+  // centre and the padding is never reached: the paint is a plain composite of the pixels, done
+  // directly, without a context, a clip or a filter.
+  if (width == pw && height == ph && alpha == 1.0 && left == std::floor(left) && top == std::floor(top) &&
+      std::fabs(left) < kMaxPortSide && std::fabs(top) < kMaxPortSide && port->pixels) {
+    if (pixman_image_t* source = pictureView(picture)) {
+      int x = static_cast<int>(left), y = static_cast<int>(top) + port->originTop, w = pw, h = ph;
+      int sx = 0, sy = 0;
+      if (x < 0) sx = -x;
+      if (y < 0) sy = -y;
+      if (!clipToPort(port, x, y, w, h)) return;
+      cairo_surface_flush(picture);
+      cairo_surface_flush(port->surface);
+      // Over a plain area the result is the picture flattened onto the background, copied.
+      pixman_image_t* flat = insidePlain(port, x, y, w, h) ? flatPicture(picture, source) : nullptr;
+      forgetPlain(port);
+      if (flat)
+        pixman_image_composite32(PIXMAN_OP_SRC, flat, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
+      else
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
+      cairo_surface_mark_dirty_rectangle(port->surface, x, y, w, h);
+      return;
+    }
+  }
   cairo_t* cr = PortCreateContext(port);
   if (!cr) return;
   cairo_translate(cr, left, top);

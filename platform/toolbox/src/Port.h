@@ -7,6 +7,7 @@
 #include <CoreFoundation/MacTypes.h>
 
 #include <cairo.h>
+#include <pixman.h>
 
 struct OpaqueGrafPtr;  // the public CGrafPtr/GrafPtr is a pointer to this
 
@@ -15,13 +16,17 @@ struct OpaqueGrafPtr {
   int width = 0;
   int height = 0;
   int originTop = 0;  // y offset of the content area inside the surface (title bar height)
+  pixman_image_t* pixels = nullptr;  // the surface's pixels seen by pixman, for the direct paths
+  // A rectangle of the surface (surface coordinates, on the surface) known to hold nothing but the
+  // window background: the last fill, until anything else draws. Empty when none is known.
+  int plainX = 0, plainY = 0, plainWidth = 0, plainHeight = 0;
 };
 
 // A new port of the size, filled with the window background; nullptr when out of memory.
 OpaqueGrafPtr* PortCreate(int width, int height, int originTop);
 void PortDestroy(OpaqueGrafPtr* port);
 // A cairo context on the port, translated so that (0,0) is the content area's top left. The
-// caller destroys it.
+// caller destroys it. Whatever the caller draws with it, the port stops assuming any plain area.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port);
 // Writes the port's pixels to a PNG file; false (and a reason on stderr) when it cannot.
 bool PortWritePNG(OpaqueGrafPtr* port, const char* path);

@@ -52,12 +52,7 @@ Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
 void EraseRect(const Rect* r) {
   OpaqueGrafPtr* port = PortCurrent();
   if (!r || !port || r->right <= r->left || r->bottom <= r->top) return;
-  cairo_t* cr = PortCreateContext(port);
-  if (!cr) return;
-  cairo_rectangle(cr, r->left, r->top, r->right - r->left, r->bottom - r->top);
-  DrawingSetWindowBackground(cr);
-  cairo_fill(cr);
-  cairo_destroy(cr);
+  PortFillBackground(port, r->left, r->top, r->right - r->left, r->bottom - r->top);
 }
 
 // A new offscreen port of the rectangle's size.

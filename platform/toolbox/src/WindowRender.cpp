@@ -140,7 +140,10 @@ OSStatus TBWriteWindowPNG(WindowRef window, const char* path) {
   return TBGuard([&]() -> OSStatus {
     OpaqueGrafPtr* port = window->port;
     if (!port || !port->surface) return memFullErr;
-    cairo_t* cr = cairo_create(port->surface);
+    // The frame is painted from the surface's own top left, title bar included.
+    cairo_t* cr = PortCreateContext(port);
+    if (!cr) return memFullErr;
+    cairo_identity_matrix(cr);
     int contentTop = 0;
     PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), TBTitleBarHeight(window) > 0, &contentTop);
     cairo_destroy(cr);
