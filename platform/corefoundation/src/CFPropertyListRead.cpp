@@ -227,7 +227,7 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
       bytes.remove_prefix(3);
     }
     if (!CFPropertyListScanXML(bytes, exact, reason)) return nullptr;
-    bytes = exact;
+    if (!exact.empty()) bytes = exact;
   } else if (!CFPropertyListScanBinary(bytes, reason)) {
     return nullptr;
   }
