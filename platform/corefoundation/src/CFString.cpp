@@ -120,12 +120,18 @@ __CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
     std::unique_ptr<__CFString> string(new (std::nothrow) __CFString());
     if (!string) return nullptr;
     string->isMutable = isMutable;
-    if (isASCII(utf8)) {
-      string->chars.resize(utf8.size());
-      char16_t* out = string->chars.data();
-      for (char c : utf8) *out++ = static_cast<char16_t>(c);
-    } else if (!PlatformBase::Utf8ToUtf16(utf8, string->chars)) {
-      return nullptr;
+    // Widened and tested for ASCII in one pass; the rare other text is decoded again below.
+    string->chars.resize(utf8.size());
+    char16_t* out = string->chars.data();
+    unsigned char high = 0;
+    for (size_t k = 0; k < utf8.size(); ++k) {
+      auto byte = static_cast<unsigned char>(utf8[k]);
+      high |= byte;
+      out[k] = byte;
+    }
+    if (high & 0x80) {
+      string->chars.clear();
+      if (!PlatformBase::Utf8ToUtf16(utf8, string->chars)) return nullptr;
     }
     return string.release();
   });
