@@ -28,17 +28,25 @@
 // GCC takes the replaced operators for mismatched pairs; they are matched here by design.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Every operator new of the process, counted, so a benchmark can report allocations per run.
+// Every operator new of the process, counted while a benchmark asks for it, so that it can
+// report allocations per run. Outside that the count costs one plain load: the locked add would
+// otherwise tax every C++ allocation of our layer and none of libplist's malloc calls, and the
+// read benchmarks compare exactly those two.
 static std::atomic<size_t> gAllocations{0};
+static std::atomic<bool> gCountAllocations{false};
+
+static void countAllocation() {
+  if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
@@ -116,11 +124,13 @@ void PopupFill_Map60(benchmark::State& state) {
   ControlRef popup = nullptr;
   CreatePopupButtonControl(window, &r, nullptr, 1, false, 0, 0, 0, &popup);
   size_t allocations = 0;
+  gCountAllocations.store(true, std::memory_order_relaxed);
   for (auto _ : state) {
     size_t before = gAllocations.load(std::memory_order_relaxed);
     if (PopulatePopupButtonFromMap(nullptr, popup, map.data(), kNoJobContext, 0) != 60) state.SkipWithError("fill failed");
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
   }
+  gCountAllocations.store(false, std::memory_order_relaxed);
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   DisposeWindow(window);
 }

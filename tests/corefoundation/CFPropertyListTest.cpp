@@ -349,6 +349,37 @@ TEST(PropertyListValues, XMLValuesReadExactlyOrAreRefusedWithTheReason) {
   }
 }
 
+// Values written canonically are read where they stand and the others from rewritten text:
+// each array mixes the two, with rewrites first, between and last, and strings beside them.
+TEST(PropertyListValues, CanonicalAndRewrittenValuesMixInOneDocument) {
+  const struct {
+    const char* elements;
+    std::vector<double> values;  // the numbers in order; NAN stands for the string "s"
+  } cases[] = {
+      {"<integer>1</integer><integer>2</integer><real>0.5</real>", {1, 2, 0.5}},
+      {"<integer>010</integer><integer>2</integer><string>s</string><integer>3</integer>", {10, 2, NAN, 3}},
+      {"<integer>1</integer><string>s</string><integer> 2 </integer><real>0.5</real>", {1, NAN, 2, 0.5}},
+      {"<real>0.5</real><integer>4</integer><date>2001-01-01T00:00:09Z</date>", {0.5, 4, 9}},
+      {"<integer >7</integer><real>1.0</real><integer>0x10</integer><string>s</string>", {7, 1, 16, NAN}},
+      {"<integer>-0</integer><integer>-5</integer><real>1e2</real><real>100</real>", {0, -5, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elements);
+    std::string error;
+    CFRef<CFPropertyListRef> plist = Read("<plist><array>"s + c.elements + "</array></plist>", kCFPropertyListImmutable, &error);
+    ASSERT_TRUE(plist) << error;
+    auto array = static_cast<CFArrayRef>(plist.get());
+    ASSERT_EQ(CFArrayGetCount(array), static_cast<CFIndex>(c.values.size()));
+    for (size_t k = 0; k < c.values.size(); ++k) {
+      CFTypeRef item = CFArrayGetValueAtIndex(array, static_cast<CFIndex>(k));
+      if (std::isnan(c.values[k]))
+        EXPECT_EQ(UTF8(static_cast<CFStringRef>(item)), "s");
+      else
+        EXPECT_EQ(RealOf(item), c.values[k]) << "item " << k;
+    }
+  }
+}
+
 TEST(PropertyListValues, BinaryIntegersAndDatesInRangeOrRefused) {
   auto integer16 = [](uint64_t high, uint64_t low) {
     std::string bytes = "\x14";

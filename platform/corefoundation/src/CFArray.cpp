@@ -1,4 +1,5 @@
 // Arrays: ordered values with optional retain/release/equal/description callbacks.
+#include "CFArrayInternal.h"
 #include "CFBaseInternal.h"
 #include "CFStringInternal.h"
 
@@ -84,6 +85,24 @@ __CFArray* makeArray(const CFArrayCallBacks* callBacks, const void* const* value
     return array;
   });
 }
+
+}  // namespace
+
+// A new array with the type callbacks that takes over the references in values.
+CFArrayRef CFArrayCreateTakingObjects(std::vector<const void*>& values, bool isMutable) {
+  auto* array = values.size() < size_t(INT32_MAX) ? new (std::nothrow) __CFArray() : nullptr;
+  if (!array) {
+    for (const void* value : values) CFRelease(value);
+    values.clear();
+    return nullptr;
+  }
+  array->callbacks = kCFTypeArrayCallBacks;
+  array->isMutable = isMutable;
+  array->values.swap(values);
+  return array;
+}
+
+namespace {
 
 // Text for one value: its callback's description, or its address.
 std::string describeValue(const CFArrayCallBacks& callbacks, const void* value) {
@@ -250,8 +269,10 @@ void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const vo
     return;
   }
   PlatformBase::GuardedVoid([&] {
-    array->values.reserve(array->values.size() + 1);  // the only step that can fail, so first
-    array->values.insert(array->values.begin() + idx, array->retainValue(value));
+    // Room first, the only step that can fail; growing by half again keeps appends linear.
+    std::vector<const void*>& values = array->values;
+    if (values.size() == values.capacity()) values.reserve(std::max<size_t>(8, values.size() + values.size() / 2));
+    values.insert(values.begin() + idx, array->retainValue(value));
   });
 }
 

@@ -1,6 +1,7 @@
 // Dictionaries: a hash table of keys and values with optional callbacks. With NULL callbacks
 // keys and values are plain pointers, hashed and compared by identity, never retained.
 #include "CFBaseInternal.h"
+#include "CFDictionaryInternal.h"
 #include "CFStringInternal.h"
 
 #include <CoreFoundation/CFDictionary.h>
@@ -154,6 +155,44 @@ __CFDictionary* copyDictionary(const __CFDictionary* source, bool isMutable) {
   }
   return dictionary;
 }
+
+}  // namespace
+
+// A new dictionary with the type callbacks that takes over the references in keys and values.
+CFDictionaryRef CFDictionaryCreateTakingObjects(std::vector<const void*>& keys, std::vector<const void*>& values,
+                                                bool isMutable) {
+  size_t count = std::min(keys.size(), values.size());
+  auto* dictionary = count < size_t(INT32_MAX) ? new (std::nothrow)
+                                                     __CFDictionary(&kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks)
+                                               : nullptr;
+  size_t taken = 0;
+  bool complete = dictionary && PlatformBase::Guarded(false, [&] {
+    dictionary->isMutable = isMutable;
+    dictionary->table.reserve(count);
+    for (; taken < count; ++taken) {
+      // One lookup a key: a repeated key keeps its first key object and takes the later value.
+      auto [at, added] = dictionary->table.emplace(keys[taken], values[taken]);
+      if (!added) {
+        std::swap(at->second, values[taken]);
+        CFRelease(keys[taken]);
+        CFRelease(values[taken]);
+      }
+    }
+    return true;
+  });
+  // What the table did not take is released here, as the table releases what it holds.
+  for (size_t k = taken; k < keys.size(); ++k) CFRelease(keys[k]);
+  for (size_t k = taken; k < values.size(); ++k) CFRelease(values[k]);
+  keys.clear();
+  values.clear();
+  if (!complete) {
+    delete dictionary;
+    return nullptr;
+  }
+  return dictionary;
+}
+
+namespace {
 
 template <typename CallBacks>
 std::string describeItem(const CallBacks& callbacks, const void* item) {

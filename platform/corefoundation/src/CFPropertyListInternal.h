@@ -30,8 +30,9 @@ using PlistOwner = std::unique_ptr<void, CFPlistNodeFree>;
 // nesting within the limit, integers, reals and dates exact) or binary property list data
 // (trailer, offset table and object references inside the data, nesting within the limit,
 // dictionary keys strings, integers and dates in range) before libplist parses it. False with
-// a reason that says what is wrong. For XML, exact receives the text that libplist is to read:
-// the document with the values in canonical form and dates as reals.
+// a reason that says what is wrong. For XML, when a value had to be rewritten, exact receives
+// the text that libplist is to read: the document with the values in canonical form and dates
+// as reals; it stays empty when libplist can read the document as it is.
 bool CFPropertyListScanXML(std::string_view xml, std::string& exact, std::string& reason);
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
 

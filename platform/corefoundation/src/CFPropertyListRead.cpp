@@ -4,6 +4,8 @@
 // 2001-01-01 00:00:00 UTC (the platform's reference date).
 #include "CFPropertyListInternal.h"
 
+#include "CFArrayInternal.h"
+#include "CFDictionaryInternal.h"
 #include "CFStringInternal.h"
 
 #include <CoreFoundation/CFArray.h>
@@ -14,8 +16,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,27 +41,44 @@ CFNumberRef createDateNumber(int32_t seconds, int32_t microseconds) {
 
 CFTypeRef createFromNode(plist_t node, CFOptionFlags mutability, int depth, std::string& reason);
 
-// An array or dictionary of the node's children, mutable when asked.
+// Objects made for a container's children, released unless a container took them over.
+struct ChildObjects {
+  std::vector<const void*> items;
+  ChildObjects() = default;
+  ChildObjects(const ChildObjects&) = delete;
+  ChildObjects& operator=(const ChildObjects&) = delete;
+  ~ChildObjects() {
+    for (const void* item : items) CFRelease(item);
+  }
+};
+
+// An array or dictionary of the node's children, mutable when asked. The children are made
+// first and handed over to the container whole, so it is allocated once at its final size.
 CFTypeRef createContainer(plist_t node, bool isDictionary, CFOptionFlags mutability, int depth, std::string& reason) {
   if (depth >= kCFPropertyListMaxDepth) {
     reason = "nested deeper than " + std::to_string(kCFPropertyListMaxDepth) + " levels";
     return nullptr;
   }
+  bool mutableContainer = mutability != kCFPropertyListImmutable;
+  ChildObjects values;
   if (!isDictionary) {
-    CFRef<CFMutableArrayRef> array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-    if (!array) return nullptr;
-    uint32_t n = plist_array_get_size(node);
-    for (uint32_t k = 0; k < n; ++k) {
-      CFRef<CFTypeRef> value(createFromNode(plist_array_get_item(node, k), mutability, depth + 1, reason));
+    values.items.reserve(plist_array_get_size(node));
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(node, &iter);
+    std::unique_ptr<void, MallocFree> iterOwner(iter);
+    for (;;) {
+      plist_t item = nullptr;
+      plist_array_next_item(node, iter, &item);
+      if (!item) break;
+      CFTypeRef value = createFromNode(item, mutability, depth + 1, reason);
       if (!value) return nullptr;
-      CFArrayAppendValue(array.get(), value.get());
+      values.items.push_back(value);
     }
-    if (mutability != kCFPropertyListImmutable) return array.release();
-    return CFArrayCreateCopy(nullptr, array.get());
+    return CFArrayCreateTakingObjects(values.items, mutableContainer);
   }
-  CFRef<CFMutableDictionaryRef> dict(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  if (!dict) return nullptr;
+  ChildObjects keys;
+  keys.items.reserve(plist_dict_get_size(node));
+  values.items.reserve(plist_dict_get_size(node));
   plist_dict_iter iter = nullptr;
   plist_dict_new_iter(node, &iter);
   std::unique_ptr<void, MallocFree> iterOwner(iter);
@@ -67,17 +88,17 @@ CFTypeRef createContainer(plist_t node, bool isDictionary, CFOptionFlags mutabil
     plist_dict_next_item(node, iter, &rawKey, &item);
     MallocOwner key(rawKey);
     if (!item) break;
-    CFRef<CFStringRef> keyString(CFStringCreateFromUTF8(key ? std::string_view(key.get()) : std::string_view()));
+    CFStringRef keyString = CFStringCreateFromUTF8(key ? std::string_view(key.get()) : std::string_view());
     if (!keyString) {
       reason = "dictionary key is not valid UTF-8";
       return nullptr;
     }
-    CFRef<CFTypeRef> value(createFromNode(item, mutability, depth + 1, reason));
+    keys.items.push_back(keyString);
+    CFTypeRef value = createFromNode(item, mutability, depth + 1, reason);
     if (!value) return nullptr;
-    CFDictionarySetValue(dict.get(), keyString.get(), value.get());
+    values.items.push_back(value);
   }
-  if (mutability != kCFPropertyListImmutable) return dict.release();
-  return CFDictionaryCreateCopy(nullptr, dict.get());
+  return CFDictionaryCreateTakingObjects(keys.items, values.items, mutableContainer);
 }
 
 // The object for one libplist node; NULL with a reason for what cannot be represented.
@@ -112,16 +133,21 @@ CFTypeRef createFromNode(plist_t node, CFOptionFlags mutability, int depth, std:
     }
     case PLIST_STRING:
     case PLIST_KEY: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      MallocOwner text(raw);
-      CFRef<CFStringRef> string(CFStringCreateFromUTF8(text ? std::string_view(text.get()) : std::string_view()));
-      if (!string) {
-        reason = "string is not valid UTF-8";
-        return nullptr;
+      // The node's own text where libplist lends it, a copy of it otherwise.
+      uint64_t length = 0;
+      const char* lent = plist_get_string_ptr(node, &length);
+      MallocOwner copy;
+      if (!lent) {
+        char* raw = nullptr;
+        plist_get_string_val(node, &raw);
+        copy.reset(raw);
+        lent = raw;
+        length = raw ? std::strlen(raw) : 0;
       }
-      if (!mutableLeaves) return string.release();
-      return CFStringCreateMutableCopy(nullptr, 0, string.get());
+      std::string_view text = lent ? std::string_view(lent, static_cast<size_t>(length)) : std::string_view();
+      CFStringRef string = mutableLeaves ? CFStringCreateMutableFromUTF8(text) : CFStringCreateFromUTF8(text);
+      if (!string) reason = "string is not valid UTF-8";
+      return string;
     }
     case PLIST_DATA: {
       char* raw = nullptr;
@@ -201,7 +227,7 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
       bytes.remove_prefix(3);
     }
     if (!CFPropertyListScanXML(bytes, exact, reason)) return nullptr;
-    bytes = exact;
+    if (!exact.empty()) bytes = exact;
   } else if (!CFPropertyListScanBinary(bytes, reason)) {
     return nullptr;
   }

@@ -52,6 +52,9 @@ namespace {
 
 bool isXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// True for the characters that end a tag's name: white space, '/' and '>'.
+bool endsName(char c) { return isXMLSpace(c) || c == '/' || c == '>'; }
+
 // Appends the character that the reference at x[i] ('&') stands for and returns where the
 // reference ends. A reference that is not one of XML's own, or that stands for a character
 // beyond ASCII, appends '&' as it is: no number holds one, so the value is refused.
@@ -94,6 +97,16 @@ size_t lineOf(std::string_view x, size_t at) {
   return line;
 }
 
+// True when element is <name>canonical</name> exactly: libplist reads it as it stands.
+bool isCanonicalElement(std::string_view element, std::string_view name, std::string_view canonical) {
+  size_t length = name.size() * 2 + canonical.size() + 5;
+  if (element.size() != length || element[0] != '<' || element.substr(1, name.size()) != name) return false;
+  element.remove_prefix(1 + name.size());
+  if (element[0] != '>' || element.substr(1, canonical.size()) != canonical) return false;
+  element.remove_prefix(1 + canonical.size());
+  return element.substr(0, 2) == "</" && element.substr(2, name.size()) == name && element.back() == '>';
+}
+
 // The value elements whose text is read here rather than by libplist.
 enum class ValueKind { kNone, kInteger, kReal, kDate };
 
@@ -108,11 +121,14 @@ ValueKind valueKindOf(std::string_view name) {
 
 // Walks the tags of an XML document: every element closed by its own end tag, nothing left
 // open at the end, nesting within the limit, the text of every integer, real and date exact.
-// exact receives the document with those texts in canonical form (dates as reals of seconds
-// since 2001-01-01), which libplist then reads without loss. Returns false with a reason.
+// When a value is not written in canonical form (or is a date), exact receives the document
+// with those texts in canonical form (dates as reals of seconds since 2001-01-01), which
+// libplist then reads without loss; exact stays empty when the document can be read as it is.
+// Returns false with a reason.
 bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& reason) {
   exact.clear();
-  size_t copied = 0;
+  size_t copied = 0;     // x before this is in exact already
+  bool rewritten = false;  // whether exact holds the text to read
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
   // when asked for a string that holds one).
   if (x.find('\0') != std::string_view::npos) {
@@ -173,7 +189,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
     bool closing = at.starts_with("</");
     size_t nameStart = i + (closing ? 2 : 1);
     size_t j = nameStart;
-    while (j < x.size() && !std::strchr(" \t\r\n/>", x[j])) ++j;
+    while (j < x.size() && !endsName(x[j])) ++j;
     std::string_view name = x.substr(nameStart, j - nameStart);
     if (name.empty()) {
       reason = "malformed tag";
@@ -223,8 +239,8 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
             text.append(x.substr(from, i - 3 - from));
           } else if (rest.starts_with("<?")) {
             if (!skipPast("?>", "a processing instruction")) return false;
-          } else if (rest.starts_with("</" + std::string(name)) &&
-                     (i + 2 + name.size() < x.size() && std::strchr(" \t\r\n>", x[i + 2 + name.size()]))) {
+          } else if (rest.starts_with("</") && rest.substr(2).starts_with(name) && i + 2 + name.size() < x.size() &&
+                     (isXMLSpace(x[i + 2 + name.size()]) || x[i + 2 + name.size()] == '>')) {
             size_t e = markupEnd(x, i + 2 + name.size(), false);
             if (e >= x.size()) {
               reason = "unexpected end of data inside </" + shownName(name) + ">";
@@ -249,14 +265,19 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
           reason = "<" + std::string(name) + "> on line " + std::to_string(lineOf(x, tagStart)) + ": " + problem;
           return false;
         }
-        // libplist gets the canonical text; a date becomes the real that it is read as.
-        if (kind == ValueKind::kDate) {
-          exact.append(x.substr(copied, tagStart - copied)).append("<real>").append(canonical).append("</real>");
-        } else {
-          exact.append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">").append(canonical);
-          exact.append("</").append(name).append(">");
+        // libplist gets the canonical text; a date becomes the real that it is read as. An
+        // element already written that way is left where it is, so that a document whose values
+        // are all canonical is handed to libplist as it came, without a copy.
+        std::string_view element = x.substr(tagStart, afterEnd - tagStart);
+        if (kind == ValueKind::kDate || !isCanonicalElement(element, name, canonical)) {
+          exact.append(x.substr(copied, tagStart - copied));
+          if (kind == ValueKind::kDate)
+            exact.append("<real>").append(canonical).append("</real>");
+          else
+            exact.append("<").append(name).append(">").append(canonical).append("</").append(name).append(">");
+          copied = afterEnd;
+          rewritten = true;
         }
-        copied = afterEnd;
       } else if (!selfClosing) {
         // Room for the <plist> element, the containers and the innermost value's element.
         if (open.size() > static_cast<size_t>(kCFPropertyListMaxDepth) + 1) {
@@ -275,7 +296,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
     reason = "no XML element";
     return false;
   }
-  exact.append(x.substr(copied));
+  if (rewritten) exact.append(x.substr(copied));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -110,13 +111,36 @@ CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) {
   return string;
 }
 
-CFStringRef CFStringCreateFromUTF8(std::string_view utf8) {
-  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-    std::u16string units;
-    if (!PlatformBase::Utf8ToUtf16(utf8, units)) return nullptr;
-    return CFStringCreateFromUTF16(units);
+namespace {
+// A new string decoded from UTF-8 straight into its own storage: ASCII text is widened in one
+// loop, anything else goes through the strict decoder. NULL for ill-formed UTF-8.
+__CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
+  if (utf8.size() > kMaxUnits) return nullptr;
+  return PlatformBase::Guarded<__CFString*>(nullptr, [&]() -> __CFString* {
+    std::unique_ptr<__CFString> string(new (std::nothrow) __CFString());
+    if (!string) return nullptr;
+    string->isMutable = isMutable;
+    // Widened and tested for ASCII in one pass; the rare other text is decoded again below.
+    string->chars.resize(utf8.size());
+    char16_t* out = string->chars.data();
+    unsigned char high = 0;
+    for (size_t k = 0; k < utf8.size(); ++k) {
+      auto byte = static_cast<unsigned char>(utf8[k]);
+      high |= byte;
+      out[k] = byte;
+    }
+    if (high & 0x80) {
+      string->chars.clear();
+      if (!PlatformBase::Utf8ToUtf16(utf8, string->chars)) return nullptr;
+    }
+    return string.release();
   });
 }
+}  // namespace
+
+CFStringRef CFStringCreateFromUTF8(std::string_view utf8) { return makeFromUTF8(utf8, false); }
+
+CFMutableStringRef CFStringCreateMutableFromUTF8(std::string_view utf8) { return makeFromUTF8(utf8, true); }
 
 std::string CFStringToUTF8(CFStringRef str) {
   std::string text;

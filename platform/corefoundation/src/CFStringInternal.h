@@ -33,6 +33,8 @@ CFStringRef CFStringCreateFromUTF16(std::u16string_view units);
 CFStringRef CFStringCreateFromUTF8(std::string_view utf8);
 // New mutable string holding the code units; NULL when memory runs out.
 CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units);
+// New mutable string from UTF-8; NULL when the bytes are not valid UTF-8 or memory runs out.
+CFMutableStringRef CFStringCreateMutableFromUTF8(std::string_view utf8);
 
 // The string's text as UTF-8; a lone surrogate becomes U+FFFD. Empty for NULL.
 std::string CFStringToUTF8(CFStringRef str);
