@@ -138,7 +138,7 @@ TEST(PromptRules, PrefixEndsOnACharacterBoundary) {
       {"abcdef", 3, "abc"},
       {"ääääääää", 12, "ääääää"},                // two-byte characters, the cut falls between two
       {"abcdefghijk€", 12, "abcdefghijk"},       // a three-byte character across the limit goes whole
-      {"日本語日本語", 12, "日本語日本"},         // exactly on a boundary
+      {"日本語日本語", 12, "日本語日"},           // exactly on a boundary
       {"a😀", 4, "a"},                           // a four-byte character
       {std::string(30, 'x') + "日日日日日日日日日日日日", 64, std::string(30, 'x') + "日日日日日日日日日日日"},
       {"é", 0, ""},
