@@ -28,9 +28,18 @@ enum : SInt32 { kMaskedUserIDFieldID = 9998, kMaskedAccountIDFieldID = 9999 };
 OSStatus RunModalAccountingDialog(AccountingContext* ctx);
 
 // Brings the prompt's controls and its OK button in line with the record and the typed codes.
+// In mode 2 the radio buttons, the note and the code rows follow the Enter at Device choice and
+// the account type. OK is enabled when Enter at Device is chosen in a dialog that offers it
+// (controls 600 and 602 were found), otherwise exactly when the User ID field holds text and, if
+// the mode and account type need one, the Account ID field too. Nothing happens without a
+// prompt window.
 void setAccountingPromptControls(AccountingContext* ctx);
 
 // Handler of the prompt's windows (control hits, raw key up, commands); userData is the record.
+// 'Shlp' opens the dialog's help page (its status is the result). Hits with the signature 'SRVa':
+// 1 (OK) clears promptCancelled and 2 (Cancel) sets it, both end the modal loop and pass the hit
+// on; 603 sets it, ends the loop and consumes the hit; 505 takes the account type, 600 and 602
+// the Enter at Device choice. A raw key up re-evaluates OK. Everything else is passed on.
 OSStatus AccountingDialogEventHandler(EventHandlerCallRef handlerCall, EventRef event, void* userData);
 
 // The nib window the prompt is built from: "Accounting", "Tallimar" (mode 2), "FDI" (auxiliary
