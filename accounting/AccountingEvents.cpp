@@ -271,6 +271,13 @@ OSStatus controlHit(AccountingContext* ctx, EventRef event) {
       setControls(ctx);
       break;
     case 110:
+      // Leaving the default codes keeps what was typed into their fields as the stored default
+      // codes, as a Sync into the ticket would, so that choosing them again (120, which puts
+      // the stored codes back) does not throw the typing away.
+      if (ctx->promptForEveryJob == 0) {
+        ReadFieldText(ctx->defaultUserIDField, ctx->defaultUserID);
+        ReadFieldText(ctx->defaultAccountIDField, ctx->defaultAccountID);
+      }
       ctx->promptForEveryJob = 1;
       setValue(ctx->useDefaultCodesButton, 0);
       setControls(ctx);
