@@ -15,9 +15,6 @@ namespace {
 
 constexpr OSType kPaneSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 constexpr UInt32 kHelpCommand = PDE_FOUR_CHAR('h', 'e', 'l', 'p');
-// The mark that a Print event carries once this pane has prompted for it: the same 'ok  '
-// reaches the handler through two window installations, and one Print prompts once.
-constexpr EventParamName kPromptedParam = PDE_FOUR_CHAR('S', 'R', 'V', 'p');
 
 constexpr const char kRequired[] = "(Required)";
 constexpr const char kOptional[] = "(Optional)";
@@ -242,10 +239,10 @@ void promptModeHit(AccountingContext* ctx, ControlRef popup) {
 // Whether this event has prompted already, and marks it so that a later delivery knows.
 bool alreadyPrompted(EventRef event) {
   Boolean marked = false;
-  if (GetEventParameter(event, kPromptedParam, typeBoolean, nullptr, sizeof marked, nullptr, &marked) == noErr && marked)
+  if (GetEventParameter(event, kAccountingPromptedEventParam, typeBoolean, nullptr, sizeof marked, nullptr, &marked) == noErr && marked)
     return true;
   marked = true;
-  SetEventParameter(event, kPromptedParam, typeBoolean, sizeof marked, &marked);
+  SetEventParameter(event, kAccountingPromptedEventParam, typeBoolean, sizeof marked, &marked);
   return false;
 }
 

@@ -48,6 +48,8 @@ class PaneFixture : public ::testing::Test {
     Rect buttonBounds{420, 360, 440, 440};
     ASSERT_EQ(CreatePushButtonControl(window, &buttonBounds, CFSTR("Print"), &printButton), noErr);
     ASSERT_EQ(SetWindowDefaultButton(window, printButton), noErr);
+    // Clicks and choices reach only the controls a user could see.
+    ShowWindow(window);
     ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
     ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
     ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);

@@ -10,6 +10,12 @@
 // thread only.
 extern SInt32 gMaxChars;
 
+// The parameter (type typeBoolean) that a Print event carries once accountingEventHandler has
+// checked or prompted for it. The same 'ok  ' reaches the handler through two installations on
+// the window while the pane is open; a later delivery of a marked event is passed on untouched,
+// so one Print never prompts twice.
+enum : EventParamName { kAccountingPromptedEventParam = PDE_FOUR_CHAR('S', 'R', 'V', 'p') };
+
 // Shows, hides, enables and sets the pane's controls for the record's settings, and moves the
 // Account ID row up into the account type row's place (modes 3 and 9) or puts it back (mode 2).
 // Controls the record does not hold yet are skipped. A null record does nothing.
