@@ -1,14 +1,141 @@
 // Sync between the ticket and the record.
 #include <Accounting/AccountingSync.h>
 
+#include <Accounting/AccountingEvents.h>
+#include <Accounting/AccountingText.h>
+#include <Accounting/AccountingTicketKeys.h>
 #include <Plugin/AccountingContext.h>
 #include <Support/PDEHooks.h>
+#include <Support/SettingMaps.h>
+#include <Support/TicketAccess.h>
 
-// Checks the arguments and finds the session's print-settings ticket; the keys do not move yet.
+#include <new>
+
+namespace {
+
+constexpr OSType kPaneSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
+
+// A control of the pane, looked up in the host's window now; null before the pane exists.
+ControlRef paneControl(const AccountingContext* ctx, SInt32 number) {
+  if (!ctx->hostWindow) return nullptr;
+  ControlID id{kPaneSignature, number};
+  ControlRef control = nullptr;
+  if (GetControlByID(ctx->hostWindow, &id, &control) != noErr) return nullptr;
+  return control;
+}
+
+// The integer under key, or fallback when the ticket has none.
+SInt32 readInteger(PMTicketRef ticket, CFStringRef key, SInt32 fallback) {
+  SInt32 value = 0;
+  if (PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopLevel, key, &value) != noErr) return fallback;
+  return value;
+}
+
+// The text under key into an 80-byte buffer. PMTicketGetCString leaves the buffer empty on every
+// failure (absent key, a text longer than 79 bytes), so a too long text is read whole and cut on
+// a character boundary instead of being lost.
+void readText(PMTicketRef ticket, CFStringRef key, char (&buffer)[kAccountingTextBufferSize]) {
+  CFTypeRef item = nullptr;
+  if (PMTicketGetItem(ticket, kPMTopLevel, kPMTopLevel, key, &item) == noErr && item &&
+      CFGetTypeID(item) == CFStringGetTypeID()) {
+    CFStringRef text = static_cast<CFStringRef>(item);
+    CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
+    if (size > 0) {
+      char* whole = new (std::nothrow) char[static_cast<size_t>(size)];
+      if (whole && CFStringGetCString(text, whole, size, kCFStringEncodingUTF8)) {
+        CopyCodeText(whole, buffer, sizeof buffer);
+        delete[] whole;
+        return;
+      }
+      delete[] whole;
+    }
+  }
+  buffer[0] = '\0';
+}
+
+void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
+  ctx->accountingMode = readInteger(ticket, CFSTR(kAccountingKeyOn), 1);
+  // A value no item carries (2 from another driver's ticket) leaves the popup's item as it is.
+  SetPopupButtonToTicketValue(paneControl(ctx, 101), ctx->accountingMode);
+  ctx->promptForEveryJob = readInteger(ticket, CFSTR(kAccountingKeyPrm), 1);
+  ctx->maskUserID = readInteger(ticket, CFSTR(kAccountingKeyCU), 1);
+  if (ControlRef box = paneControl(ctx, 111)) SetControl32BitValue(box, ctx->maskUserID);
+  ctx->maskAccountID = readInteger(ticket, CFSTR(kAccountingKeyCA), 1);
+  if (ControlRef box = paneControl(ctx, 112)) SetControl32BitValue(box, ctx->maskAccountID);
+  ctx->accountType = readInteger(ticket, CFSTR(kAccountingKeyAT), 1);
+  SetPopupButtonToTicketValue(paneControl(ctx, 124), ctx->accountType);
+  if (ctx->promptForEveryJob == 0) {
+    readText(ticket, CFSTR(kAccountingKeyUID), ctx->defaultUserID);
+    readText(ticket, CFSTR(kAccountingKeyAID), ctx->defaultAccountID);
+    WriteFieldText(ctx->defaultUserIDField, kControlEditTextPasswordTag, ctx->defaultUserID);
+    WriteFieldText(ctx->defaultAccountIDField, kControlEditTextPasswordTag, ctx->defaultAccountID);
+  }
+  ctx->enterAtDevice = readInteger(ticket, CFSTR(kAccountingKeyEAD), 0);
+  ctx->auxiliaryInterface = readInteger(ticket, CFSTR(kAccountingKeyFDI), 0);
+  if (ctx->auxiliaryInterfaceCheckBox) SetControl32BitValue(ctx->auxiliaryInterfaceCheckBox, ctx->auxiliaryInterface);
+  setControls(ctx);
+}
+
+// Every write is attempted; the first failure is what the caller hears of.
+class TicketWriter {
+ public:
+  explicit TicketWriter(PMTicketRef ticket) : ticket_(ticket) {}
+  void integer(CFStringRef key, SInt32 value) { note(PMTicketSetSInt32(ticket_, client(), key, value, false)); }
+  void text(CFStringRef key, const char* value) { note(PMTicketSetCString(ticket_, client(), key, value, false)); }
+  OSStatus status() const { return status_; }
+
+ private:
+  static CFStringRef client() { return CFSTR(kAccountingTicketClient); }
+  void note(OSStatus s) {
+    if (status_ == noErr) status_ = s;
+  }
+  PMTicketRef ticket_;
+  OSStatus status_ = noErr;
+};
+
+OSStatus syncToTicket(AccountingContext* ctx, PMTicketRef ticket) {
+  TicketWriter writer(ticket);
+  writer.integer(CFSTR(kAccountingKeyOn), ctx->accountingMode);
+  const char* userID = ctx->jobUserID;
+  const char* accountID = ctx->jobAccountID;
+  const bool jobCodes = ctx->promptForEveryJob != 0 || (ctx->auxiliaryInterface != 0 && ctx->enterAtDevice == 0);
+  if (!jobCodes) {
+    // What is typed into the fields counts even before any hit copied it into the record.
+    if (ctx->hostWindow) {
+      ReadFieldText(paneControl(ctx, 122), ctx->defaultUserID);
+      ReadFieldText(paneControl(ctx, 126), ctx->defaultAccountID);
+    }
+    userID = ctx->defaultUserID;
+    accountID = ctx->defaultAccountID;
+  }
+  writer.text(CFSTR(kAccountingKeyUID), userID);
+  writer.text(CFSTR(kAccountingKeyAID), accountID);
+  writer.integer(CFSTR(kAccountingKeyPrm), ctx->promptForEveryJob);
+  writer.integer(CFSTR(kAccountingKeyCU), ctx->maskUserID);
+  writer.integer(CFSTR(kAccountingKeyCA), ctx->maskAccountID);
+  writer.integer(CFSTR(kAccountingKeyAT), ctx->accountType);
+  writer.integer(CFSTR(kAccountingKeyEAD), ctx->enterAtDevice);
+  writer.integer(CFSTR(kAccountingKeyFDI), ctx->auxiliaryInterface);
+  return writer.status();
+}
+
+}  // namespace
+
 OSStatus Sync(PMPDEContext context, PMPrintSession printSession, PMPDESyncDirection syncDirection) noexcept {
   SarviPDESync(context, printSession, syncDirection);
   if (!context || !printSession) return kPMInvalidPrintSession;
-  CFTypeRef ticketData = nullptr;
-  if (OSStatus status = PMSessionGetDataFromSession(printSession, kPMPrintSettingsTicketKey, &ticketData)) return status;
+  PMTicketRef ticket = nullptr;
+  if (OSStatus status = GetTicketFromSession(printSession, kPMPrintSettingsTicketKey, &ticket)) return status;
+  if (!ticket) return kPMInvalidTicket;
+  AccountingContext* ctx = static_cast<AccountingContext*>(context);
+  try {
+    if (syncDirection == kSyncDirectionSetUserSettings) {
+      syncFromTicket(ctx, ticket);
+      return noErr;
+    }
+    if (syncDirection == kSyncDirectionSetTicket) return syncToTicket(ctx, ticket);
+  } catch (...) {
+    return memFullErr;
+  }
   return noErr;
 }

@@ -7,9 +7,48 @@
 #include <Plugin/PluginMemory.h>
 #include <Support/PDEHooks.h>
 
+#include <cstdlib>
+
 AccountingContext* gContext = nullptr;
 
 namespace {
+
+// The records between their Prolog and their Terminate, oldest first (plain heap memory, so that
+// the noexcept slots need no exception handling): gContext is always the newest live one, so that a
+// Terminate of the newest hands the key filter the one before it instead of nothing.
+struct LiveRecords {
+  AccountingContext** items = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+
+  bool add(AccountingContext* ctx) {
+    if (count == capacity) {
+      size_t grown = capacity ? capacity * 2 : 4;
+      auto** bigger = static_cast<AccountingContext**>(std::realloc(items, grown * sizeof *items));
+      if (!bigger) return false;
+      items = bigger;
+      capacity = grown;
+    }
+    items[count++] = ctx;
+    return true;
+  }
+  void remove(AccountingContext* ctx) {
+    for (size_t i = 0; i < count; ++i) {
+      if (items[i] != ctx) continue;
+      for (size_t j = i + 1; j < count; ++j) items[j - 1] = items[j];
+      --count;
+      break;
+    }
+    if (count == 0) {
+      std::free(items);
+      items = nullptr;
+      capacity = 0;
+    }
+  }
+  AccountingContext* newest() const { return count ? items[count - 1] : nullptr; }
+};
+
+LiveRecords gLiveRecords;
 
 // The two event types that Initialize installs the window handler for, in this order.
 const EventTypeSpec kWindowEvents[] = {{kEventClassControl, kEventControlHit}, {kEventClassCommand, kEventCommandProcess}};
@@ -32,6 +71,10 @@ OSStatus Prolog(PMPDEContext* context, OSType* creator, CFStringRef* paneKind, C
   if (!context) return paramErr;
   AccountingContext* ctx = static_cast<AccountingContext*>(PDEAllocate(sizeof(AccountingContext)));
   if (!ctx) return kPMInvalidPDEContext;
+  if (!gLiveRecords.add(ctx)) {
+    PDEFree(ctx);
+    return kPMInvalidPDEContext;
+  }
   ctx->accountingMode = 1;
   ctx->accountType = 1;
   ctx->promptMode = 1;
@@ -85,12 +128,15 @@ OSStatus Terminate(PMPDEContext context, OSStatus status) noexcept {
   if (ctx->paneTitle) CFRelease(ctx->paneTitle);
   ctx->paneTitle = nullptr;
   removeWindowHandler(ctx);
-  // A pane still open (no Close) would leave a handler whose user data is about to be freed.
+  // A pane still open (no Close) would leave a handler whose user data is about to be freed, and
+  // the pane's own installations outlive the record in the print dialog's window.
   RemoveAccountingCommandHandler(ctx);
+  RemoveAccountingPaneHandlers(ctx);
   if (ctx->imageManager) DeleteImageImportManager(ctx->imageManager);
   ctx->imageManager = nullptr;
-  // The key filter must not read a freed record.
-  if (gContext == ctx) gContext = nullptr;
+  // The key filter must not read a freed record: it reads the newest record still alive.
+  gLiveRecords.remove(ctx);
+  gContext = gLiveRecords.newest();
   PDEFree(ctx);
   return hookStatus;
 }

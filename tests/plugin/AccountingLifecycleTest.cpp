@@ -105,6 +105,16 @@ AccountingContext* runProlog(CFStringRef* title = nullptr) {
   return static_cast<AccountingContext*>(context);
 }
 
+// The assembled bundle, opened so that Prolog finds it by its identifier and Open can build the
+// pane from its nib; the code itself stays the one linked into this program.
+CFRef<CFBundleRef> openPaneBundle() {
+  const char* dir = std::getenv("PDE_BUNDLE_DIR");
+  if (!dir) return CFRef<CFBundleRef>();
+  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
+                                                              static_cast<CFIndex>(std::strlen(dir)), true));
+  return CFRef<CFBundleRef>(CFBundleCreate(kCFAllocatorDefault, url.get()));
+}
+
 // A print dialog window with a parent user pane and a default (Print) button, and a session.
 class LifecycleTest : public ::testing::Test {
  protected:
@@ -277,6 +287,8 @@ TEST_F(LifecycleTest, InitializeWithoutATicketStillInstallsTheHandler) {
 }
 
 TEST_F(LifecycleTest, EachOpenInstallsACommandHandlerThatCloseRemoves) {
+  CFRef<CFBundleRef> bundle = openPaneBundle();
+  ASSERT_TRUE(bundle);
   giveTicket();
   AccountingContext* ctx = prolog();
   ASSERT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);
@@ -295,6 +307,8 @@ TEST_F(LifecycleTest, EachOpenInstallsACommandHandlerThatCloseRemoves) {
 }
 
 TEST_F(LifecycleTest, NoHandlerOutlivesItsRecord) {
+  CFRef<CFBundleRef> bundle = openPaneBundle();
+  ASSERT_TRUE(bundle);
   giveTicket();
   AccountingContext* ctx = prolog();
   ASSERT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);

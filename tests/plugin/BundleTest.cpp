@@ -164,3 +164,37 @@ TEST(Bundle, ExportsTheMapFeatureAndPreferenceFunctions) {
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("featureMap")), nullptr);
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("installableOptionsDict")), nullptr);
 }
+
+// The accounting popups' setting maps are exported as data with C linkage; each read through the
+// bundle is the table the pane fills its popups from (its first key and value).
+TEST(Bundle, ExportsTheAccountingMaps) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  const struct {
+    CFStringRef symbol;
+    CFStringRef firstKey;
+    SInt32 secondValue;
+  } maps[] = {{CFSTR("AccountingMap"), CFSTR("None"), 3},
+              {CFSTR("AccountingTypeMap"), CFSTR("Default Group Account"), 2},
+              {CFSTR("AccountingPromptMap"), CFSTR("Do Not Prompt"), 2},
+              {CFSTR("AccountingNetworkPromptMap"), CFSTR("Do Not Prompt"), 2}};
+  for (const auto& m : maps) {
+    void* data = CFBundleGetDataPointerForName(bundle, m.symbol);
+    ASSERT_NE(data, nullptr);
+    // The record layout starts with the key and the value; the stride is the whole record's.
+    struct Record {
+      CFStringRef localizedKey;
+      SInt32 ticketValue;
+      UInt32 commandID;
+      CFStringRef featureName;
+      Boolean featureInstalled;
+    };
+    const Record* records = static_cast<const Record*>(data);
+    EXPECT_TRUE(CFEqual(records[0].localizedKey, m.firstKey));
+    EXPECT_EQ(records[0].ticketValue, 1);
+    EXPECT_EQ(records[1].ticketValue, m.secondValue);
+  }
+}

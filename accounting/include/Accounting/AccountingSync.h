@@ -3,10 +3,12 @@
 
 #include <Printing/PDEInterface.h>
 
-// Slot 5 of the PDE interface. Today it checks its arguments and that the session has a
-// print-settings ticket, in either direction, and moves nothing yet: the record keeps its
-// values and the ticket is not written. (The accounting keys, AccountingTicketKeys.h, are to
-// travel with kSyncDirectionSetUserSettings from the ticket into the record and the pane, and
-// with kSyncDirectionSetTicket back.) -30879 for a null context or session; the status of the
-// ticket lookup when the session has no print-settings ticket; 0 otherwise.
+// Slot 5 of the PDE interface. kSyncDirectionSetUserSettings (1) reads the nine accounting keys
+// (AccountingTicketKeys.h) into the record, with the defaults of absent keys (On, Prm, CU, CA
+// and AT 1; EAD and FDI 0; the codes read only when default codes are in use), updates the
+// pane's controls when the pane exists and runs setControls. kSyncDirectionSetTicket (0) writes
+// the record, and the default codes typed into the pane's fields, into the ticket under the
+// client "com.pmvendor.printingmanager", unlocked; every key is written and the first failing
+// write is the result. Any other direction does nothing. -30879 for a null context or session;
+// the status of the ticket lookup when the session has no print-settings ticket.
 OSStatus Sync(PMPDEContext context, PMPrintSession printSession, PMPDESyncDirection syncDirection) noexcept;

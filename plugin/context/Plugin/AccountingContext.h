@@ -105,9 +105,18 @@ struct AccountingContext {
   // Bundle whose help book the Help commands open, from the Print button's 'SPDE'/'MBND'
   // property; not owned.
   CFBundleRef helpBundle;
-  // Images of the bundle's Resources folder; owned, destroyed by Terminate. It is to be made when
-  // the pane is built; no code makes one yet, so it stays null.
+  // Images of the bundle's Resources folder; made by the first Open, destroyed by Terminate.
   ImageImportManager* imageManager;
+
+  // The installations that the first Open makes with the record as user data, kept so that
+  // Terminate can remove them while the print dialog's window lives on: accountingEventHandler
+  // on the pane's root control (control hits), AccountingDrawEventHandler on the accounting
+  // image (control draw), and the key filter routine of the two default-code fields.
+  EventHandlerUPP panelHandlerUPP;
+  EventHandlerRef panelHandlerRef;
+  EventHandlerUPP drawHandlerUPP;
+  EventHandlerRef drawHandlerRef;
+  ControlKeyFilterUPP keyFilterUPP;
 };
 
 // The record made by the most recent Prolog, until its Terminate (then NULL). Defined and written

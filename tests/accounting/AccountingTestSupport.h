@@ -1,0 +1,134 @@
+// A small print dialog for the pane's tests: a window with the host's pane area (420 by 363) and
+// a Print button, a session with a print-settings ticket, and the assembled bundle opened so that
+// Prolog finds it and Open builds the pane from its nib. The pane's code is the one linked into
+// the test program.
+#pragma once
+
+#include <Accounting/AccountingEvents.h>
+#include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingSync.h>
+#include <Accounting/AccountingTicketKeys.h>
+#include <Plugin/AccountingContext.h>
+#include <Plugin/AccountingLifecycle.h>
+#include <Support/LocalizedControls.h>
+
+#include <CoreFoundation/CFRef.h>
+#include <Printing/Printing.h>
+#include <Toolbox/Toolbox.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace acctest {
+
+inline CFRef<CFBundleRef> OpenPaneBundle() {
+  const char* dir = std::getenv("PDE_BUNDLE_DIR");
+  if (!dir) return CFRef<CFBundleRef>();
+  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
+                                                              static_cast<CFIndex>(std::strlen(dir)), true));
+  return CFRef<CFBundleRef>(CFBundleCreate(kCFAllocatorDefault, url.get()));
+}
+
+inline ControlID PaneID(SInt32 number) { return ControlID{PDE_FOUR_CHAR('S', 'R', 'V', 'a'), number}; }
+
+class PaneFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TBSetSystemVersion(10, 5, 8);
+    support::ResetSystemVersionAnswers();
+    ResetPromptModeToggle();
+    bundle = OpenPaneBundle();
+    ASSERT_TRUE(bundle);
+    Rect bounds{100, 100, 563, 560};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
+    Rect paneBounds{20, 20, 383, 440};
+    ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
+    Rect buttonBounds{420, 360, 440, 440};
+    ASSERT_EQ(CreatePushButtonControl(window, &buttonBounds, CFSTR("Print"), &printButton), noErr);
+    ASSERT_EQ(SetWindowDefaultButton(window, printButton), noErr);
+    // Clicks and choices reach only the controls a user could see.
+    ShowWindow(window);
+    ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+  }
+  void TearDown() override {
+    if (ctx) Terminate(ctx, noErr);
+    if (window) DisposeWindow(window);
+    TBSetSystemVersion(10, 5, 8);
+    support::ResetSystemVersionAnswers();
+  }
+
+  // Prolog and Initialize over the fixture's window and session.
+  AccountingContext* start() {
+    PMPDEContext context = nullptr;
+    OSType creator = 0;
+    CFStringRef kind = nullptr, title = nullptr;
+    UInt32 h = 0, v = 0;
+    EXPECT_EQ(Prolog(&context, &creator, &kind, &title, &h, &v), noErr);
+    ctx = static_cast<AccountingContext*>(context);
+    EXPECT_EQ(Initialize(ctx, nullptr, 0, pane, session.get()), noErr);
+    return ctx;
+  }
+  // start(), then the first Open, which builds the pane.
+  AccountingContext* open() {
+    start();
+    EXPECT_EQ(Open(ctx), noErr);
+    EXPECT_TRUE(ctx->panelBuilt);
+    return ctx;
+  }
+
+  ControlRef control(SInt32 number) const {
+    ControlID id = PaneID(number);
+    ControlRef c = nullptr;
+    GetControlByID(window, &id, &c);
+    return c;
+  }
+  Rect boundsOf(ControlRef c) const {
+    Rect r{};
+    GetControlBounds(c, &r);
+    return r;
+  }
+  static std::string fieldText(ControlRef field) {
+    char buffer[256] = {};
+    Size got = 0;
+    GetControlData(field, kControlEntireControl, kControlEditTextTextTag, sizeof buffer - 1, buffer, &got);
+    return std::string(buffer, static_cast<size_t>(got < 255 ? got : 255));
+  }
+  static void setFieldText(ControlRef field, const std::string& text) {
+    SetControlData(field, kControlEntireControl, kControlEditTextTextTag, static_cast<Size>(text.size()), text.data());
+  }
+
+  void setInteger(const char* key, SInt32 value) {
+    CFRef<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("test"), k.get(), value, false), noErr);
+  }
+  void setText(const char* key, const char* value) {
+    CFRef<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    ASSERT_EQ(PMTicketSetCString(ticket.get(), CFSTR("test"), k.get(), value, false), noErr);
+  }
+  SInt32 integer(const char* key) const {
+    CFRef<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    SInt32 value = -999;
+    PMTicketGetSInt32(ticket.get(), kPMTopLevel, kPMTopLevel, k.get(), &value);
+    return value;
+  }
+  std::string text(const char* key) const {
+    CFRef<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    char buffer[512] = {};
+    PMTicketGetCString(ticket.get(), kPMTopLevel, kPMTopLevel, k.get(), sizeof buffer, kCFStringEncodingUTF8, buffer);
+    return buffer;
+  }
+
+  CFRef<CFBundleRef> bundle;
+  WindowRef window = nullptr;
+  ControlRef pane = nullptr;
+  ControlRef printButton = nullptr;
+  CFRef<PMPrintSession> session;
+  CFRef<PMTicketRef> ticket;
+  AccountingContext* ctx = nullptr;
+};
+
+}  // namespace acctest
