@@ -62,16 +62,6 @@ ControlRef setUpPopup(AccountingContext* ctx, SInt32 number, const SettingMap* m
   return popup;
 }
 
-// The image manager over the bundle's Resources folder, made once per record.
-void makeImageManager(AccountingContext* ctx) {
-  if (ctx->imageManager || !ctx->pluginBundle) return;
-  CFURLRef resources = CFBundleCopyResourcesDirectoryURL(ctx->pluginBundle);
-  if (!resources) return;
-  FSRef folder{};
-  if (CFURLGetFSRef(resources, &folder)) ctx->imageManager = new (std::nothrow) ImageImportManager(folder);
-  CFRelease(resources);
-}
-
 // Builds the pane the first time: the nib window's root control moved to the centre of the
 // parent user pane and embedded in it, the nib window disposed of.
 OSStatus embedPaneFromNib(AccountingContext* ctx) {
@@ -110,6 +100,17 @@ OSStatus installPaneHandlers(AccountingContext* ctx) {
 }
 
 }  // namespace
+
+// The image manager over the bundle's Resources folder, made once per record.
+void ensureAccountingImageManager(AccountingContext* ctx) {
+  if (ctx->imageManager || !ctx->pluginBundle) return;
+  CFURLRef resources = CFBundleCopyResourcesDirectoryURL(ctx->pluginBundle);
+  if (!resources) return;
+  FSRef folder{};
+  if (CFURLGetFSRef(resources, &folder)) ctx->imageManager = new (std::nothrow) ImageImportManager(folder);
+  CFRelease(resources);
+}
+
 
 Rect CenteredPaneBounds(const Rect& embedder, const Rect& pane) noexcept {
   const int embedderWidth = embedder.right - embedder.left;
@@ -219,7 +220,7 @@ OSStatus Open(PMPDEContext context) noexcept {
   if (ctx->panelBuilt) return status;
 
   if (OSStatus nibStatus = embedPaneFromNib(ctx)) return nibStatus;
-  makeImageManager(ctx);
+  ensureAccountingImageManager(ctx);
   ctx->panelControl = findControl(ctx->hostWindow, kPaneRootID);
   InitializeWindow(ctx);
   if (ctx->promptForEveryJob == 0) {

@@ -3,6 +3,8 @@
 #include <Accounting/AccountingPrompt.h>
 
 #include <Accounting/AccountingKeyFilter.h>
+#include <Accounting/AccountingMaps.h>
+#include <Accounting/AccountingPanel.h>
 #include <CoreFoundation/CFRef.h>
 #include <Support/LocalizedControls.h>
 #include <Support/SettingMaps.h>
@@ -39,15 +41,6 @@ const EventTypeSpec kDialogEvents[] = {
     {kEventClassControl, kEventControlHit},
     {kEventClassKeyboard, kEventRawKeyUp},
     {kEventClassCommand, kEventCommandProcess},
-};
-
-// The account types of popup 505, as the pane's popup 124 offers them.
-// TODO: fill 505 from the exported AccountingTypeMap once the ticket mapping provides it.
-const SettingMap kPromptAccountTypeMap[] = {
-    {CFSTR("Default Group Account"), 1, 0, nullptr, false},
-    {CFSTR("General Account"), 2, 0, nullptr, false},
-    {CFSTR("Group Account"), 3, 0, nullptr, false},
-    {nullptr, 0, 0, nullptr, false},
 };
 
 ControlRef findControl(WindowRef window, SInt32 number) {
@@ -263,7 +256,12 @@ OSStatus showBadDefaultCodesAlert(AccountingContext* ctx) {
   WindowRef window = ctx->promptWindow;
   ctx->errorIcon = findControl(window, kErrorIcon);
   ctx->alertMessageText = findControl(window, kAlertMessage);
-  // TODO: install AccountingDrawEventHandler on errorIcon for the control draw event.
+  // The error icon is painted by the pane's draw handler; the installation goes with the window.
+  if (ctx->errorIcon) {
+    ensureAccountingImageManager(ctx);
+    static const EventTypeSpec kDraw[] = {{kEventClassControl, kEventControlDraw}};
+    InstallEventHandler(GetControlEventTarget(ctx->errorIcon), AccountingDrawEventHandler, 1, kDraw, ctx, nullptr);
+  }
   if (ctx->alertMessageText) SetLocalizedStaticText(ctx->pluginBundle, CFSTR("Bad Default Codes Message"), ctx->alertMessageText);
   ShowWindow(window);
   // The window's one button (603, also its default and cancel button) ends the loop as
@@ -317,7 +315,7 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
   if (ctx->accountingMode == 2) {
     labelText(bundle, window, kAccountTypeLabel, CFSTR("Account Type:"));
     if (ControlRef popup = findControl(window, kAccountTypePopup)) {
-      PopulatePopupButtonFromMap(bundle, popup, kPromptAccountTypeMap, kNoJobContext, 0);
+      PopulatePopupButtonFromMap(bundle, popup, AccountingTypeMap, kNoJobContext, 0);
       SetPopupButtonToTicketValue(popup, ctx->accountType);
     }
     if (ctx->auxiliaryInterface == 1) {

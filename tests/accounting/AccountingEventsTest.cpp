@@ -68,6 +68,16 @@ class EventsTest : public PaneFixture {
       ReleaseEvent(event);
     return status;
   }
+  // Default codes that pass the check silently, so a Print that is checked goes on without a
+  // dialog (the check, not a prompt, is what these tests look at).
+  void useCompleteDefaultCodes() {
+    ctx->promptForEveryJob = 0;
+    ctx->auxiliaryInterface = 0;
+    ctx->accountType = 1;
+    std::snprintf(ctx->defaultUserID, sizeof ctx->defaultUserID, "%s", "u1");
+    setFieldText(ctx->defaultUserIDField, "u1");
+  }
+
   static bool prompted(EventRef event) {
     Boolean marked = false;
     return GetEventParameter(event, kAccountingPromptedEventParam, typeBoolean, nullptr, sizeof marked, nullptr, &marked) ==
@@ -264,8 +274,9 @@ TEST_F(EventsTest, AHitWithAForeignSignatureChangesNothing) {
 TEST_F(EventsTest, OnePrintPromptsOnce) {
   open();
   ctx->accountingMode = 3;
+  useCompleteDefaultCodes();
   EventRef event = nullptr;
-  EXPECT_EQ(sendCommand(kHICommandOK, &event), eventNotHandledErr) << "the placeholder prompt lets the Print go on";
+  EXPECT_EQ(sendCommand(kHICommandOK, &event), eventNotHandledErr) << "complete default codes let the Print go on";
   EXPECT_TRUE(prompted(event));
   // The handler seeing the same event again does not run the prompt: promptCancelled, which
   // the prompt path clears first, stays as it is.
@@ -288,6 +299,7 @@ TEST_F(EventsTest, PrintPromptsFromTheCommandOrTheHitBySystem) {
   } cases[] = {{10, 5, 3, true, false}, {10, 5, 1, false, false}, {10, 4, 3, false, true}, {10, 4, 1, false, false},
                {10, 6, 2, true, false}};
   open();
+  useCompleteDefaultCodes();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " mode " << c.mode);
     TBSetSystemVersion(c.major, c.minor, 0);

@@ -30,6 +30,10 @@ OSStatus InitializeWindow(AccountingContext* ctx);
 // any other event or control.
 OSStatus AccountingDrawEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
 
+// Makes the record's image manager over the bundle's Resources folder, once per record: the pane's
+// Open and the prompt's "Alert" (which may come up before the pane was ever shown) both need it.
+void ensureAccountingImageManager(AccountingContext* ctx);
+
 // Where a pane of bounds pane goes to stand centred in embedder: the same size, its left and top
 // moved by half the difference of widths and heights (each half truncated toward zero, the
 // results truncated to 16 bits).
