@@ -262,8 +262,11 @@ UInt16 PPDPopulatePopupWithChoices(ControlRef popup, ppd_file_t* file, CFStringR
   if (GetControlData(popup, kControlEntireControl, kControlPopupButtonMenuRefTag, sizeof menu, &menu, nullptr) != noErr ||
       !menu)
     return 0;
+  // Emptying the menu clamps the popup's value; the value it had stands again where it fits.
+  SInt32 value = GetControl32BitValue(popup);
   UInt16 count = PPDPopulateMenuWithChoices(menu, file, keyword, 0, constrain);
   SetControl32BitMaximum(popup, count);
+  SetControl32BitValue(popup, value);
   return count;
 }
 
