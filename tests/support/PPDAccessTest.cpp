@@ -63,6 +63,15 @@ struct OpenedPPD {
   ppd_file_t* file;
 };
 
+// A hidden window of the given bounds, disposed at the end.
+struct ScopedWindow {
+  explicit ScopedWindow(Rect bounds) { CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window); }
+  ~ScopedWindow() {
+    if (window) DisposeWindow(window);
+  }
+  WindowRef window = nullptr;
+};
+
 class Menus : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CreateNewMenu(1, 0, &menu_), noErr); }
@@ -265,9 +274,9 @@ TEST_F(Menus, ConstraintsRemoveOnlyChoicesThatAddConflicts) {
 TEST_F(Menus, PopupTakesTheChoicesAndItsMaximum) {
   OpenedPPD ppd(Fixture("Latin1.ppd"));
   ASSERT_NE(ppd.file, nullptr);
-  WindowRef window = nullptr;
-  Rect bounds{0, 0, 100, 300};
-  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+  ScopedWindow scoped(Rect{0, 0, 100, 300});
+  WindowRef window = scoped.window;
+  ASSERT_NE(window, nullptr);
   ControlRef popup = nullptr;
   Rect r{10, 10, 30, 200};
   ASSERT_EQ(CreatePopupButtonControl(window, &r, nullptr, 1, false, 0, 0, 0, &popup), noErr);
@@ -287,7 +296,6 @@ TEST_F(Menus, PopupTakesTheChoicesAndItsMaximum) {
   ControlRef text = nullptr;
   ASSERT_EQ(CreateStaticTextControl(window, &r, CFSTR("no menu"), nullptr, &text), noErr);
   EXPECT_EQ(PPDPopulatePopupWithChoices(text, ppd.file, CFSTR("MediaType"), true), 0);
-  DisposeWindow(window);
 }
 
 class TicketChoices : public ::testing::Test {
@@ -540,9 +548,9 @@ TEST_F(LocalizingHook, WithoutTheFeaturesBundleThePPDIsUsedAsRead) {
 TEST(PPDRender, PopupsFromTheSamplePPD) {
   OpenedPPD ppd(DataPath("../../../examples/KP240MNC.ppd"));
   ASSERT_NE(ppd.file, nullptr);
-  WindowRef window = nullptr;
-  Rect bounds{60, 60, 250, 420};
-  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+  ScopedWindow scoped(Rect{60, 60, 250, 420});
+  WindowRef window = scoped.window;
+  ASSERT_NE(window, nullptr);
   struct Row {
     const char* label;
     const char* keyword;
@@ -576,7 +584,6 @@ TEST(PPDRender, PopupsFromTheSamplePPD) {
   std::string path = (fs::current_path() / "ppd-popups.png").string();
   ASSERT_EQ(TBWriteWindowPNG(window, path.c_str()), noErr);
   EXPECT_GT(fs::file_size(path), 1000u);
-  DisposeWindow(window);
 }
 
 }  // namespace
