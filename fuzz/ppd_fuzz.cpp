@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace {
 
 std::string gFile;
@@ -68,9 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CFRef<CFStringRef> name = decoded(option.choices[c].choice, sizeof option.choices[c].choice, encoding);
           CFRef<CFStringRef> text(name ? PPDCopyChoiceText(file, keyword.get(), name.get()) : nullptr);
         }
+        // The menu holds at most the choices of the option the keyword finds, which for a
+        // keyword stated in two groups is not always this one.
+        const ppd_option_t* found = ppdFindOption(file, option.keyword);
         for (bool constrain : {false, true}) {
           UInt16 count = PPDPopulateMenuWithChoices(gMenu, file, keyword.get(), 0, constrain);
-          if (count != CountMenuItems(gMenu) || count > option.num_choices) std::abort();
+          if (count != CountMenuItems(gMenu) || !found || count > found->num_choices) std::abort();
         }
       }
     }
