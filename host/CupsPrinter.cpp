@@ -5,12 +5,10 @@
 
 #include <Accounting/AccountingTicketKeys.h>
 
-// The PPD interface is what the print system offers for printer descriptions; its deprecation
-// notes are about a future without PPDs, which this dialog does not live in.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -87,6 +85,10 @@ void collectPPDChoice(const void* key, const void* value, void* context) {
 
 }  // namespace
 
+// libcups marks its PPD interface deprecated; the dialog describes printers through it on purpose,
+// and the warning is kept quiet only around these calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& error) {
   ppd_file_t* ppd = ppdOpenFile(path.c_str());
   if (!ppd) {
@@ -104,6 +106,7 @@ bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& er
   info.ppdPath = path;
   return true;
 }
+#pragma GCC diagnostic pop
 
 bool ParsePrinterURI(const std::string& uri, std::string& server, int& port, std::string& queue, bool& encrypted) {
   char scheme[32], user[256], host[256], resource[1024];
@@ -140,15 +143,34 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
     }
     info.queue = nameOrURI;
   }
+  // The default server too is reached on a connection of its own first, so that a server that
+  // is not there is named as such rather than as a failed PPD request.
   HttpConnection connection;
-  if (!connect(info, connection, error)) return false;
-  char ppdPath[1024] = "";
+  std::string where = info.server.empty() ? std::string(cupsServer()) : info.server;
+  if (info.server.empty()) {
+    errno = 0;
+    connection.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+    if (!connection) {
+      int why = errno;
+      error = "cannot reach the CUPS server " + where + (where.front() == '/' ? "" : ":" + std::to_string(ippPort())) +
+              " for printer " + info.queue + ": " + (why ? std::strerror(why) : cupsLastErrorString());
+      return false;
+    }
+  } else if (!connect(info, connection, error)) {
+    return false;
+  }
+  char ppdPath[4096] = "";
   time_t modified = 0;
-  http_status_t status = cupsGetPPD3(connection ? connection.get() : CUPS_HTTP_DEFAULT, info.queue.c_str(), &modified,
-                                     ppdPath, sizeof ppdPath);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  http_status_t status = cupsGetPPD3(connection.get(), info.queue.c_str(), &modified, ppdPath, sizeof ppdPath);
+#pragma GCC diagnostic pop
   if (status != HTTP_STATUS_OK) {
     if (ppdPath[0]) std::remove(ppdPath);
-    error = "cannot get the PPD of printer " + info.queue + ": " + cupsLastErrorString();
+    if (status == HTTP_STATUS_NOT_FOUND)
+      error = "printer " + info.queue + " on the CUPS server " + where + " has no PPD (or there is no such queue)";
+    else
+      error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + where + ": " + cupsLastErrorString();
     return false;
   }
   std::string queue = info.queue, server = info.server;

@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-// libcups marks its PPD interface deprecated; this store is written against it on purpose.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 CFMutableDictionaryRef installableOptionsDict = nullptr;
 const InstalledFeatureMap* featureMap = nullptr;
@@ -62,7 +60,11 @@ int storeMarkedChoices(const ppd_group_t& group) {
 Boolean LoadInstallableOptions(ppd_file_t* ppd, const InstalledFeatureMap* table) {
   if (installableOptionsDict || featureMap || !ppd || !table) return false;
   featureMap = table;
+  // libcups marks its PPD interface deprecated; the store reads PPDs through it on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   ppdMarkDefaults(ppd);
+#pragma GCC diagnostic pop
   installableOptionsDict =
       CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   if (!installableOptionsDict) return false;

@@ -2,6 +2,9 @@
 #include "HostTestSupport.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <cups/cups.h>
+
+#include "common/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,27 @@ TEST(Submit, NeedsAQueue) {
   EXPECT_FALSE(host::SubmitJob(fromFile, "/dev/null", nullptr, job, error));
   EXPECT_EQ(0, job);
   EXPECT_NE(std::string::npos, error.find("--printer"));
+}
+
+// A CUPS server that is not there (a closed port on the loopback interface) is named as such,
+// for the default server and for one given in an ipp:// URI alike.
+TEST(FetchPrinter, SaysWhenTheServerCannotBeReached) {
+  testenv::ScopedVariable server("CUPS_SERVER", "127.0.0.1:1");
+  cupsSetServer(nullptr);  // read CUPS_SERVER again
+  struct Row {
+    const char* printer;
+    const char* said;
+  };
+  const Row rows[] = {{"Office", "cannot reach the CUPS server 127.0.0.1:1 for printer Office"},
+                      {"ipp://127.0.0.1:1/printers/Office", "cannot reach the print server 127.0.0.1:1"}};
+  for (const Row& row : rows) {
+    host::PrinterInfo info;
+    std::string error;
+    EXPECT_FALSE(host::FetchCupsPrinter(row.printer, info, error)) << row.printer;
+    EXPECT_NE(std::string::npos, error.find(row.said)) << error;
+    EXPECT_TRUE(info.ppdPath.empty());
+  }
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

@@ -198,3 +198,65 @@ TEST(Bundle, ExportsTheAccountingMaps) {
     EXPECT_EQ(records[1].ticketValue, m.secondValue);
   }
 }
+
+// PPD access and its tables are exported by name with C linkage; the cached handle is not.
+TEST(Bundle, ExportsThePPDFunctionsAndTables) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(bundle);
+  struct Export {
+    const char* name;
+    bool data;
+  };
+  const Export exports[] = {
+      {"PPDGetCurrent", false},
+      {"PPDCloseCurrent", false},
+      {"PPDGetEncoding", false},
+      {"PPDCopyChoiceText", false},
+      {"PPDCopyDefaultChoice", false},
+      {"PPDPopulateMenuWithChoices", false},
+      {"PPDPopulatePopupWithChoices", false},
+      {"PPDCopyCurrentChoice", false},
+      {"PPDSetCurrentChoice", false},
+      {"PPDTicketValueForChoice", false},
+      {"PPDChoiceForTicketValue", false},
+      {"PPDGetTicketValueForChoiceOrDefault", false},
+      {"GetMediaLimits", false},
+      {"MainKeywordMap", true},
+      {"BannerPageMap", true},
+      {"SRVGrayLineMap", true},
+      {"RequestOffsetMap", true},
+      {"JCLTrueGrayGraphicsMap", true},
+      {"JCLTrueGrayImagesMap", true},
+      {"LightenDarkenMap", true},
+      {"MediaColorMap", true},
+      {"MediaTypeMap", true},
+      {"PPDDuplexMap", true},
+      {"JCLPrintQualityMap", true},
+      {"SVRGBColorSpaceMap", true},
+      {"SVCMYKColorSpaceMap", true},
+      {"JCLColorCorrectionMap", true},
+      {"PageSizeMap", true},
+      {"OutputBinMap", true},
+      {"SVFoldMap", true},
+      {"SVPunchMap", true},
+      {"SVStapleMap", true},
+      {"DraftModeMap", true},
+      {"PPDOutputOptionMap", true},
+      {"PPDResolutionMap", true},
+      {"ColorModeMap", true},
+      {"InputSlotMap", true},
+      {"FeedEdgeMap", true},
+      {"SlipSheetMap", true},
+      {"GlossLevelMap", true},
+      {"PPDEncodingMap", true},
+  };
+  for (const Export& e : exports) {
+    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, e.name, kCFStringEncodingUTF8));
+    void* found = e.data ? CFBundleGetDataPointerForName(bundle.get(), symbol.get())
+                         : CFBundleGetFunctionPointerForName(bundle.get(), symbol.get());
+    EXPECT_NE(found, nullptr) << e.name;
+  }
+  EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), CFSTR("ppd")), nullptr);
+}

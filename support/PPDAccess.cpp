@@ -1,0 +1,332 @@
+// Access to the current printer's PPD through libcups: the cached handle, its texts, menus and
+// popups filled with an option's choices, the ticket's PPD dictionary and the conversions
+// between choice names and ticket values.
+#include <Support/PPDAccess.h>
+
+#include <Support/LocalizedControls.h>
+#include <Support/PDEHooks.h>
+#include <Support/PPDTables.h>
+
+#include <CoreFoundation/CFRef.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// libcups marks its PPD interface deprecated; each call below keeps the warning quiet itself.
+#define PPD_CALL_BEGIN _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
+#define PPD_CALL_END _Pragma("GCC diagnostic pop")
+
+ppd_file_t* ppd = nullptr;
+
+namespace {
+
+// The sibling PDE's localizing plug-in, kept while the handle it localized is open, so that
+// anything of its code that the handle refers to stays loaded.
+CFBundleRef gLocalizerBundle = nullptr;
+
+// The keyword or choice as bytes in the encoding; false when it cannot be written in it.
+bool bytesFor(CFStringRef string, CFStringEncoding encoding, std::string& out) {
+  out.clear();
+  if (!string) return false;
+  CFIndex length = CFStringGetLength(string);
+  CFIndex used = 0;
+  if (CFStringGetBytes(string, CFRange{0, length}, encoding, 0, false, nullptr, 0, &used) != length) return false;
+  out.resize(static_cast<size_t>(used));
+  CFStringGetBytes(string, CFRange{0, length}, encoding, 0, false, reinterpret_cast<UInt8*>(out.data()), used, &used);
+  // A NUL inside would cut the name short and find another one.
+  return out.find('\0') == std::string::npos;
+}
+
+// A new string from a fixed-size text field of a PPD record, read no further than the field.
+template <size_t N>
+CFRef<CFStringRef> fieldString(const char (&field)[N], CFStringEncoding encoding) {
+  size_t length = strnlen(field, N);
+  return CFRef<CFStringRef>(
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(field), static_cast<CFIndex>(length), encoding, false));
+}
+
+// The option for keyword, converted into the PPD's encoding; NULL when there is none.
+ppd_option_t* findOption(ppd_file_t* file, CFStringRef keyword) {
+  std::string name;
+  if (!file || !bytesFor(keyword, PPDGetEncoding(file), name)) return nullptr;
+  PPD_CALL_BEGIN
+  return ppdFindOption(file, name.c_str());
+  PPD_CALL_END
+}
+
+std::string utf8(CFStringRef string) {
+  std::string out;
+  if (bytesFor(string, kCFStringEncodingUTF8, out)) return out;
+  return std::string(1, '?');
+}
+
+// One diagnostic line on standard error.
+void diagnose(const char* prefix, const std::string& what) { std::fprintf(stderr, "%s%s\n", prefix, what.c_str()); }
+
+const PPDChoiceEntry* choiceMapFor(CFStringRef keyword) {
+  std::string name;
+  if (!bytesFor(keyword, kCFStringEncodingUTF8, name)) return nullptr;
+  for (const PPDKeywordEntry* entry = MainKeywordMap; entry->keyword; ++entry) {
+    if (name == entry->keyword) return entry->choices;
+  }
+  return nullptr;
+}
+
+// The PPD file behind the current session's printer, as a file-system path; empty when there is
+// none. Paths may be as long as the system allows, not only 1024 bytes.
+std::string currentPrinterPPDPath() {
+  PMPrintSession session = GetCurrentPrintSession();
+  PMPrinter printer = nullptr;
+  if (!session || PMSessionGetCurrentPrinter(session, &printer) != kPMNoError || !printer) return {};
+  CFRef<CFURLRef> url;
+  if (PMPrinterGetDescriptionURL(printer, kPMPPDDescriptionType, url.out()) != kPMNoError || !url) return {};
+  std::vector<UInt8> path(PATH_MAX + 1, 0);
+  if (!CFURLGetFileSystemRepresentation(url.get(), true, path.data(), static_cast<CFIndex>(path.size()))) return {};
+  return reinterpret_cast<const char*>(path.data());
+}
+
+// Runs the sibling features PDE's "InvokeLocalizedPPD" on a freshly opened handle, when that
+// PDE is loaded in the process and its plug-in exports the function.
+void runLocalizingHook(ppd_file_t* file) {
+  CFBundleRef features = CFBundleGetBundleWithIdentifier(CFSTR(kPPDLocalizerBundleIdentifier));
+  if (!features) return;
+  CFRef<CFURLRef> featuresURL(CFBundleCopyBundleURL(features));
+  std::vector<UInt8> folder(PATH_MAX + 1, 0);
+  if (!featuresURL || !CFURLGetFileSystemRepresentation(featuresURL.get(), true, folder.data(), static_cast<CFIndex>(folder.size())))
+    return;
+  std::string path = reinterpret_cast<const char*>(folder.data());
+  path += kPPDLocalizerPlugInPath;
+  CFRef<CFURLRef> plugInURL(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()), true));
+  if (!plugInURL) return;
+  CFRef<CFBundleRef> plugIn(CFBundleCreate(kCFAllocatorDefault, plugInURL.get()));
+  if (!plugIn) return;
+  using Localizer = void (*)(ppd_file_t*);
+  auto localize = reinterpret_cast<Localizer>(CFBundleGetFunctionPointerForName(plugIn.get(), CFSTR(kPPDLocalizerFunctionName)));
+  if (!localize) return;
+  localize(file);
+  if (gLocalizerBundle) CFRelease(gLocalizerBundle);
+  gLocalizerBundle = plugIn.release();
+}
+
+}  // namespace
+
+namespace support {
+
+ppd_file_t* OpenPPDFile(const char* path) {
+  if (!path || !*path) return nullptr;
+  // Without blocking, so that a FIFO is refused instead of waited on; then regular files only.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kPPDFileLimit) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  cups_file_t* file = cupsFileOpenFd(fd, "r");
+  if (!file) {
+    close(fd);
+    return nullptr;
+  }
+  PPD_CALL_BEGIN
+  ppd_file_t* opened = ppdOpen2(file);
+  PPD_CALL_END
+  cupsFileClose(file);  // closes fd too
+  return opened;
+}
+
+}  // namespace support
+
+extern "C" {
+
+ppd_file_t* PPDGetCurrent(void) {
+  if (ppd) return ppd;
+  std::string path = currentPrinterPPDPath();
+  if (path.empty()) return nullptr;
+  ppd = support::OpenPPDFile(path.c_str());
+  if (ppd && RunningOn105OrLater()) runLocalizingHook(ppd);
+  return ppd;
+}
+
+void PPDCloseCurrent(void) {
+  if (ppd) {
+    PPD_CALL_BEGIN
+    ppdClose(ppd);
+    PPD_CALL_END
+    ppd = nullptr;
+  }
+  if (gLocalizerBundle) {
+    CFRelease(gLocalizerBundle);
+    gLocalizerBundle = nullptr;
+  }
+}
+
+CFStringEncoding PPDGetEncoding(ppd_file_t* file) {
+  if (!file) return kCFStringEncodingMacRoman;
+  // libcups has converted the texts of a file without a name from ISO Latin 1 to UTF-8.
+  if (!file->lang_encoding) return kCFStringEncodingUTF8;
+  for (const PPDEncodingEntry* entry = PPDEncodingMap; entry->name; ++entry) {
+    if (std::strcmp(file->lang_encoding, entry->name) == 0) return entry->encoding;
+  }
+  return kCFStringEncodingMacRoman;
+}
+
+CFStringRef PPDCopyChoiceText(ppd_file_t* file, CFStringRef keyword, CFStringRef choice) {
+  if (!file || !keyword || !choice) return nullptr;
+  ppd_option_t* option = findOption(file, keyword);
+  std::string name;
+  if (!option || !bytesFor(choice, PPDGetEncoding(file), name)) return nullptr;
+  PPD_CALL_BEGIN
+  ppd_choice_t* found = ppdFindChoice(option, name.c_str());
+  PPD_CALL_END
+  if (!found) return nullptr;
+  return fieldString(found->text, PPDGetEncoding(file)).release();
+}
+
+CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
+  if (!file || !keyword) return nullptr;
+  ppd_option_t* option = findOption(file, keyword);
+  if (!option) return nullptr;
+  return fieldString(option->defchoice, PPDGetEncoding(file)).release();
+}
+
+UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
+  if (!menu || !file || !keyword) return 0;
+  // The conflicts that the defaults have by themselves: a choice is left out only when it adds
+  // to them, so a PPD whose defaults conflict still fills its menus.
+  int baseConflicts = 0;
+  if (constrain) {
+    PPD_CALL_BEGIN
+    ppdMarkDefaults(file);
+    baseConflicts = ppdConflicts(file);
+    PPD_CALL_END
+  }
+  DeleteMenuItems(menu, 1, CountMenuItems(menu));
+  ppd_option_t* option = findOption(file, keyword);
+  if (!option) {
+    diagnose("Expected PPD option not found: ", utf8(keyword));
+    return CountMenuItems(menu);
+  }
+  CFStringEncoding encoding = PPDGetEncoding(file);
+  const PPDChoiceEntry* map = choiceMapFor(keyword);
+  for (int i = 0; i < option->num_choices; ++i) {
+    const ppd_choice_t& choice = option->choices[i];
+    if (constrain) {
+      PPD_CALL_BEGIN
+      int conflicts = ppdMarkOption(file, option->keyword, choice.choice);
+      PPD_CALL_END
+      if (conflicts > baseConflicts) continue;
+    }
+    CFRef<CFStringRef> name = fieldString(choice.choice, encoding);
+    if (!name) continue;
+    SInt32 value = -1;
+    std::string bytes;
+    if (map && bytesFor(name.get(), kCFStringEncodingUTF8, bytes)) {
+      for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
+        if (bytes == entry->choice) {
+          value = entry->ticketValue;
+          break;
+        }
+      }
+    }
+    if (value == -1) {
+      diagnose("Skipped unrecognized choice in PPD: ", utf8(name.get()));
+      continue;
+    }
+    CFRef<CFStringRef> text = fieldString(choice.text, encoding);
+    if (!text) continue;
+    MenuItemIndex item = 0;
+    if (AppendMenuItemTextWithCFString(menu, text.get(), 0, commandID, &item) != noErr) continue;
+    SetMenuItemRefCon(menu, item, static_cast<URefCon>(static_cast<intptr_t>(value)));
+  }
+  if (constrain) {
+    // The marks go back to the defaults instead of the last choice tried.
+    PPD_CALL_BEGIN
+    ppdMarkDefaults(file);
+    PPD_CALL_END
+  }
+  return CountMenuItems(menu);
+}
+
+UInt16 PPDPopulatePopupWithChoices(ControlRef popup, ppd_file_t* file, CFStringRef keyword, bool constrain) {
+  if (!popup || !file || !keyword) return 0;
+  MenuRef menu = nullptr;
+  if (GetControlData(popup, kControlEntireControl, kControlPopupButtonMenuRefTag, sizeof menu, &menu, nullptr) != noErr ||
+      !menu)
+    return 0;
+  // Emptying the menu clamps the popup's value; the value it had stands again where it fits.
+  SInt32 value = GetControl32BitValue(popup);
+  UInt16 count = PPDPopulateMenuWithChoices(menu, file, keyword, 0, constrain);
+  SetControl32BitMaximum(popup, count);
+  SetControl32BitValue(popup, value);
+  return count;
+}
+
+CFStringRef PPDCopyCurrentChoice(PMTicketRef ticket, CFStringRef keyword) {
+  if (!ticket || !keyword) return nullptr;
+  CFMutableDictionaryRef dict = nullptr;
+  if (PMTicketGetPPDDict(ticket, kPMTopLevel, kPMTopItem, &dict) != kPMNoError || !dict) return nullptr;
+  const void* choice = CFDictionaryGetValue(dict, keyword);
+  if (!choice || CFGetTypeID(choice) != CFStringGetTypeID()) return nullptr;
+  return CFStringCreateCopy(kCFAllocatorDefault, static_cast<CFStringRef>(choice));
+}
+
+void PPDSetCurrentChoice(PMTicketRef ticket, CFStringRef keyword, CFStringRef choice) {
+  if (!ticket || !keyword || !choice) return;
+  CFMutableDictionaryRef dict = nullptr;
+  if (PMTicketGetPPDDict(ticket, kPMTopLevel, kPMTopItem, &dict) != kPMNoError || !dict) return;
+  CFDictionarySetValue(dict, keyword, choice);
+}
+
+SInt32 PPDTicketValueForChoice(CFStringRef keyword, CFStringRef choice) {
+  if (!keyword || !choice) return -1;
+  const PPDChoiceEntry* map = choiceMapFor(keyword);
+  std::string name;
+  if (!map || !bytesFor(choice, kCFStringEncodingUTF8, name)) return -1;
+  for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
+    if (name == entry->choice) return entry->ticketValue;
+  }
+  return -1;
+}
+
+CFStringRef PPDChoiceForTicketValue(CFStringRef keyword, SInt32 value) {
+  const PPDChoiceEntry* map = keyword ? choiceMapFor(keyword) : nullptr;
+  if (!map) return nullptr;
+  for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
+    if (entry->ticketValue == value) return __CFStringMakeConstantString(entry->choice);
+  }
+  return nullptr;
+}
+
+void PPDGetTicketValueForChoiceOrDefault(ppd_file_t* file, PMTicketRef ticket, CFStringRef keyword, SInt32* outValue) {
+  if (!outValue || !keyword) return;
+  CFRef<CFStringRef> choice(PPDCopyCurrentChoice(ticket, keyword));
+  if (!choice) choice.reset(PPDCopyDefaultChoice(file, keyword));
+  if (!choice) return;
+  *outValue = PPDTicketValueForChoice(keyword, choice.get());
+}
+
+void GetMediaLimits(float* minWidth, float* minHeight, float* maxWidth, float* maxHeight) {
+  ppd_file_t* current = PPDGetCurrent();
+  float values[4] = {432, 432, 864, 864};
+  if (current) {
+    values[0] = current->custom_min[0];
+    values[1] = current->custom_min[1];
+    values[2] = current->custom_max[0];
+    values[3] = current->custom_max[1];
+  }
+  float* outs[4] = {minWidth, minHeight, maxWidth, maxHeight};
+  for (int i = 0; i < 4; ++i) {
+    if (outs[i]) *outs[i] = values[i];
+  }
+}
+
+}  // extern "C"
