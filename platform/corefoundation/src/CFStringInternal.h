@@ -11,16 +11,80 @@
 
 #include <PlatformBase/Utf.h>
 
+// A string and its text in one block: the object is followed by its UTF-16 units and a NUL unit
+// (made by CFStringAllocateBlock, freed with the block). A mutable string keeps reading those units
+// until its first change, which moves the text into a growable buffer of its own, so a string
+// that is only read costs a single allocation whether it is mutable or not.
 struct __CFString : CFObject {
   CFTypeID typeID() const override { return kCFRuntimeIDString; }
   bool equals(const CFObject* other) const override;
   CFHashCode hash() const override;
   std::string describe() const override;
 
-  std::u16string chars;     // the text as UTF-16 code units
-  std::string constantUTF8; // constant strings only: the literal, handed out by CFStringGetCStringPtr
+  // The text as UTF-16 code units.
+  inline std::u16string_view units() const;
+
+  const char* constantUTF8 = nullptr;  // constant strings only: the literal, handed out by CFStringGetCStringPtr
+  uint32_t storedLength = 0;           // units stored after the object
   bool isMutable = false;
+
+  // Blocks come from CFStringAllocateBlock only; the last release frees the whole block.
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+  static void operator delete(void* block) noexcept;
+
+ protected:
+  __CFString() = default;
+  friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+
+  // The units stored right after the object, whose size depends on the kind of string.
+  inline const char16_t* storedUnits() const;
 };
+
+// A mutable string: after its first change the text lives in chars.
+struct CFMutableStringObject : __CFString {
+  // The text for a change, moved out of the stored units on first use (may throw bad_alloc).
+  std::u16string& text() {
+    if (!changed) {
+      chars.assign(storedUnits(), storedLength);
+      changed = true;
+    }
+    return chars;
+  }
+  // Takes replacement's text as the string's own (replacement receives the old buffer).
+  void setText(std::u16string& replacement) noexcept {
+    chars.swap(replacement);
+    changed = true;
+  }
+
+  std::u16string chars;
+  bool changed = false;
+
+ private:
+  CFMutableStringObject() { isMutable = true; }
+  friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+  friend struct __CFString;
+};
+
+inline const char16_t* __CFString::storedUnits() const {
+  size_t size = isMutable ? sizeof(CFMutableStringObject) : sizeof(__CFString);
+  return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + size);
+}
+
+inline std::u16string_view __CFString::units() const {
+  if (isMutable) {
+    auto* string = static_cast<const CFMutableStringObject*>(this);
+    if (string->changed) return string->chars;
+  }
+  return std::u16string_view(storedUnits(), storedLength);
+}
+
+// A new string (mutable or not) with a copy of units in its block; nullptr when memory runs out
+// or units is too long for a CFIndex.
+__CFString* CFStringAllocate(std::u16string_view units, bool isMutable);
+// The same with room for length units that the caller writes at stored (the NUL unit after
+// them is written).
+__CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
 
 // The object behind a string reference; nullptr when ref is NULL or not a string.
 inline const __CFString* CFStringFrom(CFTypeRef ref) {
