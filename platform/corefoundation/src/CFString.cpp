@@ -7,6 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -126,6 +130,38 @@ CFStringRef CFStringCreateFromUTF16(std::u16string_view units) { return CFString
 CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) { return CFStringAllocate(units, true); }
 
 namespace {
+// Widens each byte of text to one unit at out; true when every byte was ASCII (the units are
+// then the text). Sixteen and eight bytes at a time where SSE2 is there, the rest one by one.
+bool widenASCII(std::string_view text, char16_t* out) {
+  const char* in = text.data();
+  size_t n = text.size();
+  size_t k = 0;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i seen = zero;
+  for (; k + 16 <= n; k += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    seen = _mm_or_si128(seen, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+  if (k + 8 <= n) {
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
+    seen = _mm_or_si128(seen, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+    k += 8;
+  }
+  high = static_cast<unsigned>(_mm_movemask_epi8(seen));
+#endif
+  for (; k < n; ++k) {
+    auto byte = static_cast<unsigned char>(in[k]);
+    high |= byte & 0x80;
+    out[k] = byte;
+  }
+  return high == 0;
+}
+
 // A new string decoded from UTF-8 straight into its own block: ASCII text is widened in one
 // loop, anything else goes through the strict decoder. NULL for ill-formed UTF-8.
 __CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
@@ -135,13 +171,7 @@ __CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
   char16_t* out = nullptr;
   __CFString* string = CFStringAllocateBlock(utf8.size(), isMutable, out);
   if (!string) return nullptr;
-  unsigned char high = 0;
-  for (size_t k = 0; k < utf8.size(); ++k) {
-    auto byte = static_cast<unsigned char>(utf8[k]);
-    high |= byte;
-    out[k] = byte;
-  }
-  if (!(high & 0x80)) return string;
+  if (widenASCII(utf8, out)) return string;
   delete string;
   return PlatformBase::Guarded<__CFString*>(nullptr, [&]() -> __CFString* {
     std::u16string units;
