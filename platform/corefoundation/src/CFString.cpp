@@ -104,8 +104,9 @@ void __CFString::operator delete(void* block) noexcept { std::free(block); }
 // stored receives where the caller writes the units. nullptr when memory runs out.
 __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored) {
   if (length > kMaxUnits) return nullptr;
-  static_assert(sizeof(__CFString) % alignof(char16_t) == 0 && sizeof(CFMutableStringObject) % alignof(char16_t) == 0);
-  size_t objectSize = isMutable ? sizeof(CFMutableStringObject) : sizeof(__CFString);
+  static_assert(sizeof(__CFString) % alignof(char16_t) == 0 && sizeof(CFMutableStringObject) % alignof(char16_t) == 0 &&
+                sizeof(CFConstantStringObject) % alignof(char16_t) == 0);
+  size_t objectSize = CFStringObjectSize(isMutable, false);
   void* block = std::malloc(objectSize + (length + 1) * sizeof(char16_t));
   if (!block) return nullptr;
   __CFString* string = isMutable ? static_cast<__CFString*>(new (block) CFMutableStringObject()) : new (block) __CFString();
@@ -215,12 +216,18 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
     if (found != table->end()) return found->second;
     std::u16string units;
     PlatformBase::Utf8ToUtf16(cStr, units, PlatformBase::UtfErrors::Replace);
-    __CFString* string = CFStringAllocate(units, false);
-    if (!string) return nullptr;
+    size_t objectSize = CFStringObjectSize(false, true);
+    void* block = std::malloc(objectSize + (units.size() + 1) * sizeof(char16_t));
+    if (!block) return nullptr;
+    auto* string = new (block) CFConstantStringObject();
+    auto* stored = reinterpret_cast<char16_t*>(static_cast<char*>(block) + objectSize);
+    std::memcpy(stored, units.data(), units.size() * sizeof(char16_t));
+    stored[units.size()] = u'\0';
+    string->storedLength = static_cast<uint32_t>(units.size());
     try {
       // The literal handed out is the table's own copy, which stays where it is.
       auto entry = table->emplace(cStr, string).first;
-      string->constantUTF8 = entry->first.c_str();
+      string->literal = entry->first.c_str();
     } catch (...) {
       delete string;
       throw;
@@ -377,9 +384,10 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
 // A constant string's literal when it is valid in the encoding as it is; NULL otherwise.
 const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
   const __CFString* string = CFStringFrom(theString);
-  if (!string || !string->immortal) return nullptr;
-  if (encoding == kCFStringEncodingUTF8 || (asciiCompatible(encoding) && isASCII(string->constantUTF8)))
-    return string->constantUTF8;
+  if (!string) return nullptr;
+  const char* literal = string->constantUTF8();
+  if (!literal) return nullptr;
+  if (encoding == kCFStringEncodingUTF8 || (asciiCompatible(encoding) && isASCII(literal))) return literal;
   return nullptr;
 }
 

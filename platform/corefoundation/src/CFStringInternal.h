@@ -24,9 +24,15 @@ struct __CFString : CFObject {
   // The text as UTF-16 code units.
   inline std::u16string_view units() const;
 
-  const char* constantUTF8 = nullptr;  // constant strings only: the literal, handed out by CFStringGetCStringPtr
-  uint32_t storedLength = 0;           // units stored after the object
+  // The literal of a constant string, handed out by CFStringGetCStringPtr; nullptr otherwise.
+  inline const char* constantUTF8() const;
+
+  // Kept small (the flags share the base object's padding) so that a short string's block
+  // stays in the allocator's cheapest size classes.
+  uint32_t storedLength = 0;  // units stored after the object
   bool isMutable = false;
+  bool isConstant = false;
+  bool changed = false;  // mutable strings only: the text has moved to CFMutableStringObject::chars
 
   // Blocks come from CFStringAllocateBlock only; the last release frees the whole block.
   static void* operator new(size_t, void* place) noexcept { return place; }
@@ -36,6 +42,7 @@ struct __CFString : CFObject {
  protected:
   __CFString() = default;
   friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+  friend CFStringRef __CFStringMakeConstantString(const char* cStr);
 
   // The units stored right after the object, whose size depends on the kind of string.
   inline const char16_t* storedUnits() const;
@@ -58,7 +65,6 @@ struct CFMutableStringObject : __CFString {
   }
 
   std::u16string chars;
-  bool changed = false;
 
  private:
   CFMutableStringObject() { isMutable = true; }
@@ -66,8 +72,26 @@ struct CFMutableStringObject : __CFString {
   friend struct __CFString;
 };
 
+// A constant string: immortal, with the literal it was made from.
+struct CFConstantStringObject : __CFString {
+  const char* literal = nullptr;
+
+ private:
+  CFConstantStringObject() { isConstant = true; }
+  friend CFStringRef __CFStringMakeConstantString(const char* cStr);
+};
+
+inline const char* __CFString::constantUTF8() const {
+  return isConstant ? static_cast<const CFConstantStringObject*>(this)->literal : nullptr;
+}
+
+// The size of the object before the units that its block stores.
+inline size_t CFStringObjectSize(bool isMutable, bool isConstant) {
+  return isMutable ? sizeof(CFMutableStringObject) : isConstant ? sizeof(CFConstantStringObject) : sizeof(__CFString);
+}
+
 inline const char16_t* __CFString::storedUnits() const {
-  size_t size = isMutable ? sizeof(CFMutableStringObject) : sizeof(__CFString);
+  size_t size = CFStringObjectSize(isMutable, isConstant);
   return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + size);
 }
 
