@@ -365,3 +365,71 @@ TEST(CFMutableString, EditsInPlace) {
   CFStringAppend(s.get(), CFSTR("x"));
   EXPECT_EQ(utf8(copy.get()), "strasse");
 }
+
+// The first edit of a mutable string that was made with text (not empty) starts from that text,
+// whichever edit it is, and leaves the string it was copied from alone.
+TEST(CFMutableString, FirstEditOfAStringMadeWithTextStartsFromIt) {
+  struct Case {
+    const char* name;
+    void (*edit)(CFMutableStringRef s);
+    const char* expected;
+  };
+  static const Case kCases[] = {
+      {"append", [](CFMutableStringRef s) { CFStringAppend(s, CFSTR("!")); }, "  Entry 17 of the history  !"},
+      {"insert", [](CFMutableStringRef s) { CFStringInsert(s, 2, CFSTR(">")); }, "  >Entry 17 of the history  "},
+      {"delete", [](CFMutableStringRef s) { CFStringDelete(s, CFRangeMake(0, 8)); }, "17 of the history  "},
+      {"replace", [](CFMutableStringRef s) { CFStringReplace(s, CFRangeMake(8, 2), CFSTR("#")); }, "  Entry # of the history  "},
+      {"replace all", [](CFMutableStringRef s) { CFStringReplaceAll(s, CFSTR("x")); }, "x"},
+      {"find and replace",
+       [](CFMutableStringRef s) {
+         CFStringFindAndReplace(s, CFSTR("the"), CFSTR("a"), CFRangeMake(0, CFStringGetLength(s)), 0);
+       },
+       "  Entry 17 of a history  "},
+      {"trim", [](CFMutableStringRef s) { CFStringTrimWhitespace(s); }, "Entry 17 of the history"},
+      {"uppercase", [](CFMutableStringRef s) { CFStringUppercase(s, nullptr); }, "  ENTRY 17 OF THE HISTORY  "},
+      {"append format", [](CFMutableStringRef s) { CFStringAppendFormat(s, nullptr, CFSTR("%d"), 5); }, "  Entry 17 of the history  5"},
+      {"refused edit", [](CFMutableStringRef s) { CFStringDelete(s, CFRangeMake(20, 99)); }, "  Entry 17 of the history  "},
+  };
+  auto source = str("  Entry 17 of the history  ");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CFRef<CFMutableStringRef> s(CFStringCreateMutableCopy(nullptr, 0, source.get()));
+    c.edit(s.get());
+    EXPECT_EQ(utf8(s.get()), c.expected);
+    EXPECT_EQ(utf8(source.get()), "  Entry 17 of the history  ");
+    // Edited text compares and hashes like the same text made at once, and the units that
+    // CFStringGetCharactersPtr lends are the edited ones.
+    auto same = str(c.expected);
+    EXPECT_TRUE(CFEqual(s.get(), same.get()));
+    EXPECT_EQ(CFHash(s.get()), CFHash(same.get()));
+    const UniChar* lent = CFStringGetCharactersPtr(s.get());
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(lent), static_cast<size_t>(CFStringGetLength(s.get()))),
+              units(same.get()));
+  }
+}
+
+// UTF-8 text is widened in blocks of sixteen and eight bytes and the rest one by one: every
+// length around those blocks reads right, and a non-ASCII or ill-formed byte is seen wherever
+// it falls.
+TEST(CFStringFromUTF8, EveryLengthAndPlaceOfANonASCIIByteReadsRight) {
+  for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40}) {
+    std::string ascii;
+    for (size_t k = 0; k < length; ++k) ascii += static_cast<char>('a' + k % 26);
+    SCOPED_TRACE("length " + std::to_string(length));
+    CFRef<CFStringRef> plain(CFStringCreateWithFileSystemRepresentation(nullptr, ascii.c_str()));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(utf8(plain.get()), ascii);
+    EXPECT_EQ(CFStringGetLength(plain.get()), static_cast<CFIndex>(length));
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE("at " + std::to_string(at));
+      std::string accented = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at + 1);
+      CFRef<CFStringRef> wide(CFStringCreateWithFileSystemRepresentation(nullptr, accented.c_str()));
+      ASSERT_TRUE(wide);
+      EXPECT_EQ(utf8(wide.get()), accented);
+      EXPECT_EQ(CFStringGetLength(wide.get()), static_cast<CFIndex>(length));
+      std::string broken = ascii.substr(0, at) + "\xC3" + ascii.substr(at + 1);
+      EXPECT_FALSE(CFRef<CFStringRef>(CFStringCreateWithFileSystemRepresentation(nullptr, broken.c_str())));
+    }
+  }
+}

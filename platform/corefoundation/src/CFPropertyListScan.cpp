@@ -5,6 +5,7 @@
 // nesting and say precisely what is wrong with broken data, which libplist does not.
 #include "CFPropertyListInternal.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -52,8 +53,15 @@ namespace {
 
 bool isXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// True for the characters that end a tag's name: white space, '/' and '>'.
-bool endsName(char c) { return isXMLSpace(c) || c == '/' || c == '>'; }
+// The characters that end a tag's name: white space, '/' and '>', one flag per byte value so
+// that the name loop costs a load per character.
+constexpr std::array<bool, 256> kEndsName = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>'}) table[c] = true;
+  return table;
+}();
+
+bool endsName(char c) { return kEndsName[static_cast<unsigned char>(c)]; }
 
 // Appends the character that the reference at x[i] ('&') stands for and returns where the
 // reference ends. A reference that is not one of XML's own, or that stands for a character

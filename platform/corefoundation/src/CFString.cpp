@@ -7,10 +7,14 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +30,7 @@ bool rangeInside(CFRange range, size_t length) {
 }
 
 // The mutable string behind ref, or nullptr after reporting the misuse.
-__CFString* mutableString(CFMutableStringRef ref, const char* function) {
+CFMutableStringObject* mutableString(CFMutableStringRef ref, const char* function) {
   const __CFString* string = CFStringFrom(ref);
   if (!string) {
     CFReportMisuse(function, "not a string");
@@ -36,7 +40,7 @@ __CFString* mutableString(CFMutableStringRef ref, const char* function) {
     CFReportMisuse(function, "string is immutable");
     return nullptr;
   }
-  return const_cast<__CFString*>(string);
+  return static_cast<CFMutableStringObject*>(const_cast<__CFString*>(string));
 }
 
 // True when the encoding writes ASCII text as the same bytes, so that a constant string's
@@ -64,10 +68,10 @@ bool isASCII(std::string_view text) {
 
 // Replaces units [location, location + length) with replacement, refusing results that
 // outgrow a CFIndex. The replacement is copied first so that it may view the string itself.
-void replaceUnits(__CFString* string, size_t location, size_t length, std::u16string_view replacement) {
-  if (string->chars.size() - length + replacement.size() > kMaxUnits) return;
+void replaceUnits(CFMutableStringObject* string, size_t location, size_t length, std::u16string_view replacement) {
+  if (string->units().size() - length + replacement.size() > kMaxUnits) return;
   std::u16string copy(replacement);
-  string->chars.replace(location, length, copy);
+  string->text().replace(location, length, copy);
 }
 
 bool isASCIISpace(char16_t u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
@@ -77,63 +81,103 @@ bool isASCIISpace(char16_t u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
 
 // Strings are equal when their code units are, mutable or not.
 bool __CFString::equals(const CFObject* other) const {
-  return chars == static_cast<const __CFString*>(other)->chars;
+  return units() == static_cast<const __CFString*>(other)->units();
 }
 
 // Hash of the code units: equal text, equal hash, whatever the text was made from.
-CFHashCode __CFString::hash() const { return CFHashBytes(chars.data(), chars.size() * sizeof(char16_t)); }
+CFHashCode __CFString::hash() const {
+  std::u16string_view text = units();
+  return CFHashBytes(text.data(), text.size() * sizeof(char16_t));
+}
 
 // A string describes itself with its own text.
 std::string __CFString::describe() const {
   std::string text;
-  PlatformBase::Utf16ToUtf8(chars, text, PlatformBase::UtfErrors::Replace);
+  PlatformBase::Utf16ToUtf8(units(), text, PlatformBase::UtfErrors::Replace);
   return text;
+}
+
+// The block is the one that CFStringAllocate took from malloc.
+void __CFString::operator delete(void* block) noexcept { std::free(block); }
+
+// A new string whose block has room for length units (and the NUL unit, already written);
+// stored receives where the caller writes the units. nullptr when memory runs out.
+__CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored) {
+  if (length > kMaxUnits) return nullptr;
+  static_assert(sizeof(__CFString) % alignof(char16_t) == 0 && sizeof(CFMutableStringObject) % alignof(char16_t) == 0 &&
+                sizeof(CFConstantStringObject) % alignof(char16_t) == 0);
+  size_t objectSize = CFStringObjectSize(isMutable, false);
+  void* block = std::malloc(objectSize + (length + 1) * sizeof(char16_t));
+  if (!block) return nullptr;
+  __CFString* string = isMutable ? static_cast<__CFString*>(new (block) CFMutableStringObject()) : new (block) __CFString();
+  stored = reinterpret_cast<char16_t*>(static_cast<char*>(block) + objectSize);
+  stored[length] = u'\0';
+  string->storedLength = static_cast<uint32_t>(length);
+  return string;
+}
+
+__CFString* CFStringAllocate(std::u16string_view units, bool isMutable) {
+  char16_t* stored = nullptr;
+  __CFString* string = CFStringAllocateBlock(units.size(), isMutable, stored);
+  if (string && !units.empty()) std::memcpy(stored, units.data(), units.size() * sizeof(char16_t));
+  return string;
 }
 
 // The type ID of strings.
 CFTypeID CFStringGetTypeID(void) { return kCFRuntimeIDString; }
 
-CFStringRef CFStringCreateFromUTF16(std::u16string_view units) {
-  if (units.size() > kMaxUnits) return nullptr;
-  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-    auto* string = new (std::nothrow) __CFString();
-    if (!string) return nullptr;
-    string->chars.assign(units);
-    return string;
-  });
-}
+CFStringRef CFStringCreateFromUTF16(std::u16string_view units) { return CFStringAllocate(units, false); }
 
-CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) {
-  CFStringRef made = CFStringCreateFromUTF16(units);
-  if (!made) return nullptr;
-  auto* string = const_cast<__CFString*>(CFStringFrom(made));
-  string->isMutable = true;
-  return string;
-}
+CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) { return CFStringAllocate(units, true); }
 
 namespace {
-// A new string decoded from UTF-8 straight into its own storage: ASCII text is widened in one
+// Widens each byte of text to one unit at out; true when every byte was ASCII (the units are
+// then the text). Sixteen and eight bytes at a time where SSE2 is there, the rest one by one.
+bool widenASCII(std::string_view text, char16_t* out) {
+  const char* in = text.data();
+  size_t n = text.size();
+  size_t k = 0;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i seen = zero;
+  for (; k + 16 <= n; k += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    seen = _mm_or_si128(seen, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+  if (k + 8 <= n) {
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
+    seen = _mm_or_si128(seen, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+    k += 8;
+  }
+  high = static_cast<unsigned>(_mm_movemask_epi8(seen));
+#endif
+  for (; k < n; ++k) {
+    auto byte = static_cast<unsigned char>(in[k]);
+    high |= byte & 0x80;
+    out[k] = byte;
+  }
+  return high == 0;
+}
+
+// A new string decoded from UTF-8 straight into its own block: ASCII text is widened in one
 // loop, anything else goes through the strict decoder. NULL for ill-formed UTF-8.
 __CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
   if (utf8.size() > kMaxUnits) return nullptr;
+  // Widened into a block of one unit per byte and tested for ASCII in the same pass; the rare
+  // other text is decoded again into a block of its own length.
+  char16_t* out = nullptr;
+  __CFString* string = CFStringAllocateBlock(utf8.size(), isMutable, out);
+  if (!string) return nullptr;
+  if (widenASCII(utf8, out)) return string;
+  delete string;
   return PlatformBase::Guarded<__CFString*>(nullptr, [&]() -> __CFString* {
-    std::unique_ptr<__CFString> string(new (std::nothrow) __CFString());
-    if (!string) return nullptr;
-    string->isMutable = isMutable;
-    // Widened and tested for ASCII in one pass; the rare other text is decoded again below.
-    string->chars.resize(utf8.size());
-    char16_t* out = string->chars.data();
-    unsigned char high = 0;
-    for (size_t k = 0; k < utf8.size(); ++k) {
-      auto byte = static_cast<unsigned char>(utf8[k]);
-      high |= byte;
-      out[k] = byte;
-    }
-    if (high & 0x80) {
-      string->chars.clear();
-      if (!PlatformBase::Utf8ToUtf16(utf8, string->chars)) return nullptr;
-    }
-    return string.release();
+    std::u16string units;
+    if (!PlatformBase::Utf8ToUtf16(utf8, units)) return nullptr;
+    return CFStringAllocate(units, isMutable);
   });
 }
 }  // namespace
@@ -150,7 +194,7 @@ std::string CFStringToUTF8(CFStringRef str) {
 
 std::u16string_view CFStringUnits(CFStringRef str) {
   const __CFString* string = CFStringFrom(str);
-  return string ? std::u16string_view(string->chars) : std::u16string_view();
+  return string ? string->units() : std::u16string_view();
 }
 
 // --- Constant strings ---------------------------------------------------------------------------
@@ -170,17 +214,25 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
     std::lock_guard<std::mutex> hold(*lock);
     auto found = table->find(std::string_view(cStr));
     if (found != table->end()) return found->second;
-    auto* string = new (std::nothrow) __CFString();
-    if (!string) return nullptr;
-    string->immortal = true;
-    string->constantUTF8 = cStr;
-    PlatformBase::Utf8ToUtf16(string->constantUTF8, string->chars, PlatformBase::UtfErrors::Replace);
+    std::u16string units;
+    PlatformBase::Utf8ToUtf16(cStr, units, PlatformBase::UtfErrors::Replace);
+    size_t objectSize = CFStringObjectSize(false, true);
+    void* block = std::malloc(objectSize + (units.size() + 1) * sizeof(char16_t));
+    if (!block) return nullptr;
+    auto* string = new (block) CFConstantStringObject();
+    auto* stored = reinterpret_cast<char16_t*>(static_cast<char*>(block) + objectSize);
+    std::memcpy(stored, units.data(), units.size() * sizeof(char16_t));
+    stored[units.size()] = u'\0';
+    string->storedLength = static_cast<uint32_t>(units.size());
     try {
-      table->emplace(string->constantUTF8, string);
+      // The literal handed out is the table's own copy, which stays where it is.
+      auto entry = table->emplace(cStr, string).first;
+      string->literal = entry->first.c_str();
     } catch (...) {
       delete string;
       throw;
     }
+    string->immortal = true;
     return string;
   });
 }
@@ -231,14 +283,14 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString) {
   const __CFString* string = CFStringFrom(theString);
   if (!string) return nullptr;
   if (!string->isMutable) return static_cast<CFStringRef>(CFRetain(theString));
-  return CFStringCreateFromUTF16(string->chars);
+  return CFStringCreateFromUTF16(string->units());
 }
 
 // A string of the units in range; NULL when the range leaves the string.
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
   const __CFString* string = CFStringFrom(str);
-  if (!string || !rangeInside(range, string->chars.size())) return nullptr;
-  return CFStringCreateFromUTF16(std::u16string_view(string->chars).substr(range.location, range.length));
+  if (!string || !rangeInside(range, string->units().size())) return nullptr;
+  return CFStringCreateFromUTF16(string->units().substr(range.location, range.length));
 }
 
 // A string from a file system path (UTF-8).
@@ -254,7 +306,7 @@ CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef theSt
   return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
     std::string bytes;
     bool complete = false;
-    CFStringEncodeUnits(string->chars, encoding, lossByte, true, bytes, &complete);
+    CFStringEncodeUnits(string->units(), encoding, lossByte, true, bytes, &complete);
     if (!complete || bytes.size() > kMaxUnits) return nullptr;
     return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));
   });
@@ -303,7 +355,7 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
   return PlatformBase::Guarded(false, [&] {
     std::string bytes;
     bool complete = false;
-    CFStringEncodeUnits(string->chars, encoding, 0, false, bytes, &complete, static_cast<size_t>(bufferSize) - 1);
+    CFStringEncodeUnits(string->units(), encoding, 0, false, bytes, &complete, static_cast<size_t>(bufferSize) - 1);
     if (!complete) return false;
     std::memcpy(buffer, bytes.data(), bytes.size());
     buffer[bytes.size()] = '\0';
@@ -321,7 +373,7 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
     std::string bytes;
     bool complete = false;
     size_t room = std::min<size_t>(255, static_cast<size_t>(bufferSize) - 1);
-    CFStringEncodeUnits(string->chars, encoding, 0, false, bytes, &complete, room);
+    CFStringEncodeUnits(string->units(), encoding, 0, false, bytes, &complete, room);
     if (!complete) return false;
     buffer[0] = static_cast<unsigned char>(bytes.size());
     std::memcpy(buffer + 1, bytes.data(), bytes.size());
@@ -332,16 +384,17 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
 // A constant string's literal when it is valid in the encoding as it is; NULL otherwise.
 const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding) {
   const __CFString* string = CFStringFrom(theString);
-  if (!string || !string->immortal) return nullptr;
-  if (encoding == kCFStringEncodingUTF8 || (asciiCompatible(encoding) && isASCII(string->constantUTF8)))
-    return string->constantUTF8.c_str();
+  if (!string) return nullptr;
+  const char* literal = string->constantUTF8();
+  if (!literal) return nullptr;
+  if (encoding == kCFStringEncodingUTF8 || (asciiCompatible(encoding) && isASCII(literal))) return literal;
   return nullptr;
 }
 
 // The string's own code units; valid until the string changes or goes.
 const UniChar* CFStringGetCharactersPtr(CFStringRef theString) {
   const __CFString* string = CFStringFrom(theString);
-  return string ? reinterpret_cast<const UniChar*>(string->chars.data()) : nullptr;
+  return string ? reinterpret_cast<const UniChar*>(string->units().data()) : nullptr;
 }
 
 // Converts units of range into buffer (or only measures when buffer is NULL); returns the
@@ -350,12 +403,12 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
                          Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen) {
   if (usedBufLen) *usedBufLen = 0;
   const __CFString* string = CFStringFrom(theString);
-  if (!string || !rangeInside(range, string->chars.size())) return 0;
+  if (!string || !rangeInside(range, string->units().size())) return 0;
   if (buffer && maxBufLen < 0) return 0;
   return PlatformBase::Guarded<CFIndex>(0, [&] {
     std::string bytes;
     size_t limit = buffer ? static_cast<size_t>(maxBufLen) : SIZE_MAX;
-    size_t converted = CFStringEncodeUnits(std::u16string_view(string->chars).substr(range.location, range.length), encoding,
+    size_t converted = CFStringEncodeUnits(string->units().substr(range.location, range.length), encoding,
                                            lossByte, isExternalRepresentation, bytes, nullptr, limit);
     if (bytes.size() > kMaxUnits) return CFIndex(0);
     if (buffer) std::memcpy(buffer, bytes.data(), bytes.size());
@@ -440,29 +493,29 @@ CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) { return CFStr
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
   const __CFString* string = CFStringFrom(theString);
   if (!string) return nullptr;
-  return CFStringCreateMutableFromUTF16(string->chars);
+  return CFStringCreateMutableFromUTF16(string->units());
 }
 
 // Appends another string's text.
 void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
-  __CFString* string = mutableString(theString, "CFStringAppend");
+  CFMutableStringObject* string = mutableString(theString, "CFStringAppend");
   if (!string) return;
-  PlatformBase::GuardedVoid([&] { replaceUnits(string, string->chars.size(), 0, CFStringUnits(appendedString)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, string->units().size(), 0, CFStringUnits(appendedString)); });
 }
 
 // Appends UTF-16 code units.
 void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars, CFIndex numChars) {
-  __CFString* string = mutableString(theString, "CFStringAppendCharacters");
+  CFMutableStringObject* string = mutableString(theString, "CFStringAppendCharacters");
   if (!string || !chars || numChars <= 0) return;
   PlatformBase::GuardedVoid([&] {
-    replaceUnits(string, string->chars.size(), 0,
+    replaceUnits(string, string->units().size(), 0,
                  std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars)));
   });
 }
 
 // Appends a NUL-terminated byte string in the encoding; nothing when it is invalid there.
 void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding) {
-  __CFString* string = mutableString(theString, "CFStringAppendCString");
+  CFMutableStringObject* string = mutableString(theString, "CFStringAppendCString");
   if (!string || !cStr) return;
   PlatformBase::GuardedVoid([&] {
     std::u16string units;
@@ -470,15 +523,15 @@ void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStr
       CFReportMisuse("CFStringAppendCString", "bytes are not valid in the encoding");
       return;
     }
-    replaceUnits(string, string->chars.size(), 0, units);
+    replaceUnits(string, string->units().size(), 0, units);
   });
 }
 
 // Inserts a string's text before the unit at idx (idx may be the length).
 void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr) {
-  __CFString* string = mutableString(str, "CFStringInsert");
+  CFMutableStringObject* string = mutableString(str, "CFStringInsert");
   if (!string) return;
-  if (idx < 0 || static_cast<size_t>(idx) > string->chars.size()) {
+  if (idx < 0 || static_cast<size_t>(idx) > string->units().size()) {
     CFReportMisuse("CFStringInsert", "index out of range");
     return;
   }
@@ -487,20 +540,20 @@ void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr
 
 // Removes the units in range.
 void CFStringDelete(CFMutableStringRef theString, CFRange range) {
-  __CFString* string = mutableString(theString, "CFStringDelete");
+  CFMutableStringObject* string = mutableString(theString, "CFStringDelete");
   if (!string) return;
-  if (!rangeInside(range, string->chars.size())) {
+  if (!rangeInside(range, string->units().size())) {
     CFReportMisuse("CFStringDelete", "range out of bounds");
     return;
   }
-  string->chars.erase(range.location, range.length);
+  PlatformBase::GuardedVoid([&] { string->text().erase(range.location, range.length); });
 }
 
 // Replaces the units in range with another string's text.
 void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef replacement) {
-  __CFString* string = mutableString(theString, "CFStringReplace");
+  CFMutableStringObject* string = mutableString(theString, "CFStringReplace");
   if (!string) return;
-  if (!rangeInside(range, string->chars.size())) {
+  if (!rangeInside(range, string->units().size())) {
     CFReportMisuse("CFStringReplace", "range out of bounds");
     return;
   }
@@ -509,17 +562,17 @@ void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef re
 
 // Replaces the whole text.
 void CFStringReplaceAll(CFMutableStringRef theString, CFStringRef replacement) {
-  __CFString* string = mutableString(theString, "CFStringReplaceAll");
+  CFMutableStringObject* string = mutableString(theString, "CFStringReplaceAll");
   if (!string) return;
-  PlatformBase::GuardedVoid([&] { replaceUnits(string, 0, string->chars.size(), CFStringUnits(replacement)); });
+  PlatformBase::GuardedVoid([&] { replaceUnits(string, 0, string->units().size(), CFStringUnits(replacement)); });
 }
 
 // Replaces every occurrence in the range; returns how many were replaced.
 CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringToFind, CFStringRef replacementString,
                                CFRange rangeToSearch, CFStringCompareFlags compareOptions) {
-  __CFString* string = mutableString(theString, "CFStringFindAndReplace");
+  CFMutableStringObject* string = mutableString(theString, "CFStringFindAndReplace");
   if (!string || !CFStringFrom(stringToFind)) return 0;
-  if (!rangeInside(rangeToSearch, string->chars.size())) {
+  if (!rangeInside(rangeToSearch, string->units().size())) {
     CFReportMisuse("CFStringFindAndReplace", "range out of bounds");
     return 0;
   }
@@ -532,49 +585,54 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
     size_t to = from + rangeToSearch.length;
     CFStringCompareFlags forward = compareOptions & ~CFStringCompareFlags(kCFCompareBackwards);
     size_t found;
-    while (from < to && CFStringFindUnits(string->chars, needle, from, to, forward, found)) {
+    std::u16string_view current = string->units();
+    while (from < to && CFStringFindUnits(current, needle, from, to, forward, found)) {
       matches.push_back(found);
       from = found + needle.size();
       if (compareOptions & kCFCompareAnchored) break;
     }
     if (compareOptions & kCFCompareBackwards && compareOptions & kCFCompareAnchored) {
       matches.clear();
-      if (CFStringFindUnits(string->chars, needle, rangeToSearch.location, to, compareOptions, found)) matches.push_back(found);
+      if (CFStringFindUnits(current, needle, rangeToSearch.location, to, compareOptions, found)) matches.push_back(found);
     }
     if (matches.empty()) return CFIndex(0);
     std::u16string rebuilt;
     size_t copied = 0;
     for (size_t at : matches) {
-      rebuilt.append(string->chars, copied, at - copied);
+      rebuilt.append(current.substr(copied, at - copied));
       rebuilt += replacement;
       copied = at + needle.size();
     }
-    rebuilt.append(string->chars, copied, std::u16string::npos);
+    rebuilt.append(current.substr(copied));
     if (rebuilt.size() > kMaxUnits) return CFIndex(0);
-    string->chars.swap(rebuilt);
+    string->setText(rebuilt);
     return static_cast<CFIndex>(matches.size());
   });
 }
 
 // Removes white space and line ends at both ends.
 void CFStringTrimWhitespace(CFMutableStringRef theString) {
-  __CFString* string = mutableString(theString, "CFStringTrimWhitespace");
+  CFMutableStringObject* string = mutableString(theString, "CFStringTrimWhitespace");
   if (!string) return;
-  std::u16string& chars = string->chars;
+  std::u16string_view chars = string->units();
   size_t end = chars.size();
   while (end > 0 && u_isUWhiteSpace(chars[end - 1])) --end;
   size_t begin = 0;
   while (begin < end && u_isUWhiteSpace(chars[begin])) ++begin;
-  chars.erase(end);
-  chars.erase(0, begin);
+  if (begin == 0 && end == chars.size()) return;
+  PlatformBase::GuardedVoid([&] {
+    std::u16string& text = string->text();
+    text.erase(end);
+    text.erase(0, begin);
+  });
 }
 
 namespace {
 // Applies an ICU full case mapping (which may change the length) to the whole string.
 template <typename Mapper>
-void mapCase(__CFString* string, Mapper mapper) {
+void mapCase(CFMutableStringObject* string, Mapper mapper) {
   PlatformBase::GuardedVoid([&] {
-    std::u16string& chars = string->chars;
+    std::u16string_view chars = string->units();
     if (chars.empty()) return;
     std::u16string result(chars.size() + 16, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -587,7 +645,7 @@ void mapCase(__CFString* string, Mapper mapper) {
       }
       if (U_FAILURE(status)) return;
       result.resize(static_cast<size_t>(length));
-      chars.swap(result);
+      string->setText(result);
       return;
     }
   });
@@ -596,10 +654,10 @@ void mapCase(__CFString* string, Mapper mapper) {
 
 // Maps the text to upper case (root locale rules; the locale argument is not used).
 void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef) {
-  if (__CFString* string = mutableString(theString, "CFStringUppercase")) mapCase(string, u_strToUpper);
+  if (CFMutableStringObject* string = mutableString(theString, "CFStringUppercase")) mapCase(string, u_strToUpper);
 }
 
 // Maps the text to lower case (root locale rules; the locale argument is not used).
 void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef) {
-  if (__CFString* string = mutableString(theString, "CFStringLowercase")) mapCase(string, u_strToLower);
+  if (CFMutableStringObject* string = mutableString(theString, "CFStringLowercase")) mapCase(string, u_strToLower);
 }

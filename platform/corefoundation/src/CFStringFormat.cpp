@@ -439,7 +439,7 @@ void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionary
   if (!CFStringFrom(format)) return;
   std::u16string text;
   if (!CFStringAppendFormatted(text, CFStringUnits(format), arguments)) return;
-  PlatformBase::GuardedVoid([&] { const_cast<__CFString*>(string)->chars += text; });
+  PlatformBase::GuardedVoid([&] { static_cast<CFMutableStringObject*>(const_cast<__CFString*>(string))->text() += text; });
 }
 
 // Appends the formatted text of the arguments that follow the format.

@@ -11,16 +11,104 @@
 
 #include <PlatformBase/Utf.h>
 
+// A string and its text in one block: the object is followed by its UTF-16 units and a NUL unit
+// (made by CFStringAllocateBlock, freed with the block). A mutable string keeps reading those units
+// until its first change, which moves the text into a growable buffer of its own, so a string
+// that is only read costs a single allocation whether it is mutable or not.
 struct __CFString : CFObject {
   CFTypeID typeID() const override { return kCFRuntimeIDString; }
   bool equals(const CFObject* other) const override;
   CFHashCode hash() const override;
   std::string describe() const override;
 
-  std::u16string chars;     // the text as UTF-16 code units
-  std::string constantUTF8; // constant strings only: the literal, handed out by CFStringGetCStringPtr
+  // The text as UTF-16 code units.
+  inline std::u16string_view units() const;
+
+  // The literal of a constant string, handed out by CFStringGetCStringPtr; nullptr otherwise.
+  inline const char* constantUTF8() const;
+
+  // Kept small (the flags share the base object's padding) so that a short string's block
+  // stays in the allocator's cheapest size classes.
+  uint32_t storedLength = 0;  // units stored after the object
   bool isMutable = false;
+  bool isConstant = false;
+  bool changed = false;  // mutable strings only: the text has moved to CFMutableStringObject::chars
+
+  // Blocks come from CFStringAllocateBlock only; the last release frees the whole block.
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+  static void operator delete(void* block) noexcept;
+
+ protected:
+  __CFString() = default;
+  friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+  friend CFStringRef __CFStringMakeConstantString(const char* cStr);
+
+  // The units stored right after the object, whose size depends on the kind of string.
+  inline const char16_t* storedUnits() const;
 };
+
+// A mutable string: after its first change the text lives in chars.
+struct CFMutableStringObject : __CFString {
+  // The text for a change, moved out of the stored units on first use (may throw bad_alloc).
+  std::u16string& text() {
+    if (!changed) {
+      chars.assign(storedUnits(), storedLength);
+      changed = true;
+    }
+    return chars;
+  }
+  // Takes replacement's text as the string's own (replacement receives the old buffer).
+  void setText(std::u16string& replacement) noexcept {
+    chars.swap(replacement);
+    changed = true;
+  }
+
+  std::u16string chars;
+
+ private:
+  CFMutableStringObject() { isMutable = true; }
+  friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+  friend struct __CFString;
+};
+
+// A constant string: immortal, with the literal it was made from.
+struct CFConstantStringObject : __CFString {
+  const char* literal = nullptr;
+
+ private:
+  CFConstantStringObject() { isConstant = true; }
+  friend CFStringRef __CFStringMakeConstantString(const char* cStr);
+};
+
+inline const char* __CFString::constantUTF8() const {
+  return isConstant ? static_cast<const CFConstantStringObject*>(this)->literal : nullptr;
+}
+
+// The size of the object before the units that its block stores.
+inline size_t CFStringObjectSize(bool isMutable, bool isConstant) {
+  return isMutable ? sizeof(CFMutableStringObject) : isConstant ? sizeof(CFConstantStringObject) : sizeof(__CFString);
+}
+
+inline const char16_t* __CFString::storedUnits() const {
+  size_t size = CFStringObjectSize(isMutable, isConstant);
+  return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + size);
+}
+
+inline std::u16string_view __CFString::units() const {
+  if (isMutable) {
+    auto* string = static_cast<const CFMutableStringObject*>(this);
+    if (string->changed) return string->chars;
+  }
+  return std::u16string_view(storedUnits(), storedLength);
+}
+
+// A new string (mutable or not) with a copy of units in its block; nullptr when memory runs out
+// or units is too long for a CFIndex.
+__CFString* CFStringAllocate(std::u16string_view units, bool isMutable);
+// The same with room for length units that the caller writes at stored (the NUL unit after
+// them is written).
+__CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
 
 // The object behind a string reference; nullptr when ref is NULL or not a string.
 inline const __CFString* CFStringFrom(CFTypeRef ref) {
