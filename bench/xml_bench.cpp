@@ -1,6 +1,8 @@
 // XML entity unescaping against libxml2's decoding of the same text, in one loop.
 //
 //   XMLUnescape/Plain/N   N bytes of ASCII prose without a reference
+//   XMLUnescape/Sparse/N  the same prose with "&amp;" once in every 1024 bytes, so that the
+//                         scan and the assembly of the result run rather than a plain copy
 //   XMLUnescape/Dense/N   N bytes where references make up most of the text: the five
 //                         predefined entities, decimal and hexadecimal character references,
 //                         one or two letters of plain text between them
@@ -31,6 +33,12 @@ std::string plainText(size_t bytes) {
   std::string text;
   while (text.size() < bytes) text += kProse;
   text.resize(bytes);
+  return text;
+}
+
+std::string sparseText(size_t bytes) {
+  std::string text = plainText(bytes);
+  for (size_t at = 512; at + 5 <= text.size(); at += 1024) text.replace(at, 5, "&amp;");
   return text;
 }
 
@@ -98,9 +106,11 @@ void run(benchmark::State& state, const std::string& text) {
 }
 
 void Plain(benchmark::State& state) { run(state, plainText(static_cast<size_t>(state.range(0)))); }
+void Sparse(benchmark::State& state) { run(state, sparseText(static_cast<size_t>(state.range(0)))); }
 void Dense(benchmark::State& state) { run(state, denseText(static_cast<size_t>(state.range(0)))); }
 
 BENCHMARK(Plain)->Name("XMLUnescape/Plain")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(Sparse)->Name("XMLUnescape/Sparse")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(Dense)->Name("XMLUnescape/Dense")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 }  // namespace

@@ -33,24 +33,57 @@ constexpr int kLookAheadUnits = 64;
 using Position = int64_t;
 constexpr size_t kMaxResultUnits = static_cast<size_t>(std::numeric_limits<CFIndex>::max());
 
-// The result as it grows: UTF-16 units appended in whole pieces.
+// The result as it grows. Short pieces gather in a local buffer that goes to the result string
+// when full; longer pieces go to the result at once, in slices, so that every copy made on the
+// way stays small and the result's own storage is the only large allocation of the call.
 class Output {
  public:
-  explicit Output(size_t expected) { units_.reserve(expected); }
-  void append(const UniChar* units, size_t count) { units_.append(reinterpret_cast<const char16_t*>(units), count); }
-  void append(UniChar unit) { units_.push_back(static_cast<char16_t>(unit)); }
-  void append(const std::u16string& units) { units_.append(units); }
-  // Room for count more units at the end, for a reader to fill.
-  UniChar* grow(size_t count) {
-    size_t old = units_.size();
-    units_.resize(old + count);
-    return reinterpret_cast<UniChar*>(units_.data() + old);
+  explicit Output(CFMutableStringRef result) : result_(result) {}
+
+  void append(const UniChar* units, size_t count) {
+    if (count > kBufferUnits - used_) {
+      flush();
+      if (count >= kBufferUnits) {
+        appendToResult(units, count);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, units, count * sizeof(UniChar));
+    used_ += count;
   }
-  const UniChar* data() const { return reinterpret_cast<const UniChar*>(units_.data()); }
-  size_t size() const { return units_.size(); }
+  void append(UniChar unit) {
+    if (used_ == kBufferUnits) flush();
+    buffer_[used_++] = unit;
+  }
+  void append(const std::u16string& units) { append(reinterpret_cast<const UniChar*>(units.data()), units.size()); }
+
+  // Hands the rest to the result; false when the result did not take every unit (memory ran
+  // out, or it would outgrow a string).
+  bool finish() {
+    flush();
+    return static_cast<uint64_t>(CFStringGetLength(result_)) == total_;
+  }
 
  private:
-  std::u16string units_;
+  static constexpr size_t kBufferUnits = 2048;
+  static constexpr size_t kSliceUnits = 16384;
+
+  void flush() {
+    appendToResult(buffer_, used_);
+    used_ = 0;
+  }
+  void appendToResult(const UniChar* units, size_t count) {
+    total_ += count;
+    if (total_ > kMaxResultUnits) return;
+    for (size_t done = 0; done < count; done += kSliceUnits) {
+      CFStringAppendCharacters(result_, units + done, static_cast<CFIndex>(std::min(kSliceUnits, count - done)));
+    }
+  }
+
+  CFMutableStringRef result_;
+  UniChar buffer_[kBufferUnits];
+  size_t used_ = 0;
+  uint64_t total_ = 0;
 };
 
 // Reads the input straight from its UTF-16 storage. Positions at or past the end read as NUL.
@@ -117,10 +150,13 @@ class LookAheadReader {
 
   void copy(Position from, Position to, Output& out) const {
     to = std::min(to, length_);
-    if (to <= from) return;
-    Position count = to - from;
-    CFStringGetCharacters(string_, CFRangeMake(static_cast<CFIndex>(from), static_cast<CFIndex>(count)),
-                          out.grow(static_cast<size_t>(count)));
+    // A long piece is read a look-ahead buffer at a time.
+    for (; from < to; from += kLookAheadUnits) {
+      UniChar piece[kLookAheadUnits];
+      Position count = std::min<Position>(kLookAheadUnits, to - from);
+      CFStringGetCharacters(string_, CFRangeMake(static_cast<CFIndex>(from), static_cast<CFIndex>(count)), piece);
+      out.append(piece, static_cast<size_t>(count));
+    }
   }
 
  private:
@@ -281,29 +317,17 @@ void unescape(const Reader& in, CFStringRef string, Position n, const EntityTabl
   in.copy(run, n, out);
 }
 
-// The result string holding out's units.
-CFMutableStringRef makeResult(CFAllocatorRef allocator, const Output& out) {
-  if (out.size() > kMaxResultUnits) return nullptr;
-  CFMutableStringRef result = CFStringCreateMutable(allocator, 0);
-  if (result && out.size() > 0) {
-    CFStringAppendCharacters(result, out.data(), static_cast<CFIndex>(out.size()));
-    if (CFStringGetLength(result) != static_cast<CFIndex>(out.size())) {
-      CFRelease(result);
-      return nullptr;
-    }
-  }
-  return result;
-}
-
 template <typename Reader>
 CFMutableStringRef create(CFAllocatorRef allocator, CFStringRef string, CFDictionaryRef entities, const Reader& in,
                           Position n) {
   // Text without a single "&" is one plain run: the result is a copy of the input.
   if (in.findAmpersand(0) >= n) return CFStringCreateMutableCopy(allocator, 0, string);
   EntityTable table(allocator, entities);
-  Output out(static_cast<size_t>(n));
+  CFRef<CFMutableStringRef> result(CFStringCreateMutable(allocator, 0));
+  if (!result) return nullptr;
+  Output out(result.get());
   unescape(in, string, n, table, out);
-  return makeResult(allocator, out);
+  return out.finish() ? result.release() : nullptr;
 }
 
 }  // namespace

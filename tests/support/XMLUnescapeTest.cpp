@@ -168,8 +168,8 @@ TEST_P(XMLUnescapeReading, CallersEntities) {
   }
 }
 
-// References placed at every offset across the look-ahead buffer's edges, and names longer than
-// the buffer, found and not found.
+// References placed at every offset across the look-ahead buffer's edges, long runs and long
+// stretches of references, and names longer than the buffer, found and not found.
 TEST_P(XMLUnescapeReading, ReferencesAcrossLongInput) {
   for (size_t offset = 0; offset < 140; ++offset) {
     std::u16string pad(offset, u'.');
@@ -178,6 +178,17 @@ TEST_P(XMLUnescapeReading, ReferencesAcrossLongInput) {
     std::u16string expected = pad + u"&" + tail + u"\xD83D\xDE00<";
     ASSERT_EQ(Show(Unescape(input, nullptr, GetParam())), Show(expected)) << "offset " << offset;
   }
+  // Plain runs far longer than any buffer on the way, and thousands of one-unit results in a row.
+  std::u16string longRun(40000, u'a');
+  for (size_t k = 0; k < longRun.size(); k += 7) longRun[k] = static_cast<char16_t>(u'b' + k % 13);
+  std::u16string manyInput, manyExpected;
+  for (size_t k = 0; k < 5000; ++k) {
+    manyInput += k % 2 ? u"&#65;" : u"&gt;";
+    manyExpected += k % 2 ? u"A" : u">";
+  }
+  EXPECT_EQ(Unescape(longRun + u"&lt;" + manyInput + longRun, nullptr, GetParam()),
+            longRun + u"<" + manyExpected + longRun);
+
   std::string longName(100, 'n');
   std::u16string longNameUnits(longName.begin(), longName.end());
   CFRef<CFDictionaryRef> entities = Entities({{longName.c_str(), CFSTR("long")}});
