@@ -63,6 +63,12 @@ struct Case {
   std::u16string expected;
 };
 
+// Runs each case through the reading under test and compares the units.
+template <size_t N>
+void ExpectOutcomes(const Case (&cases)[N], CFDictionaryRef entities, Reading reading) {
+  for (const Case& c : cases) EXPECT_EQ(Show(Unescape(c.input, entities, reading)), Show(c.expected)) << c.what;
+}
+
 class XMLUnescapeReading : public ::testing::TestWithParam<Reading> {};
 
 // Each kind of malformed or borderline reference and what it comes out as.
@@ -90,9 +96,7 @@ TEST_P(XMLUnescapeReading, MalformedReferencesEndInTheirOutcome) {
       {"ends with &#", u"a&#", u"a" + std::u16string(1, u'\0')},
       {"ends with &#x", u"a&#x", u"a" + std::u16string(1, u'\0')},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Show(Unescape(c.input, nullptr, GetParam())), Show(c.expected)) << c.what;
-  }
+  ExpectOutcomes(cases, nullptr, GetParam());
 }
 
 // Values that do not fit 32 bits or are no Unicode scalar value give U+FFFD, never a wrapped
@@ -116,9 +120,7 @@ TEST_P(XMLUnescapeReading, ValuesOutsideUnicodeGiveTheReplacementCharacter) {
       {"mixed-case hex digits", u"&#xaBc;", u"\u0ABC"},
       {"zero", u"&#0;", std::u16string(1, u'\0')},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Show(Unescape(c.input, nullptr, GetParam())), Show(c.expected)) << c.what;
-  }
+  ExpectOutcomes(cases, nullptr, GetParam());
 }
 
 // Well-formed text: plain runs unchanged around the predefined entities.
@@ -135,9 +137,7 @@ TEST_P(XMLUnescapeReading, PlainTextAndPredefinedEntities) {
       {"pair inside an unknown name", u"&\xD83D\xDE00;", u"&\xD83D\xDE00;"},
       {"semicolon alone", u";&amp;;", u";&;"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Show(Unescape(c.input, nullptr, GetParam())), Show(c.expected)) << c.what;
-  }
+  ExpectOutcomes(cases, nullptr, GetParam());
 }
 
 // The caller's entities: their own names, overriding a predefined one, the empty name, the name
@@ -163,9 +163,7 @@ TEST_P(XMLUnescapeReading, CallersEntities) {
       {"name at the end without its last character", u"&amp", u"Q"},
       {"unknown names are still copied", u"&copy;", u"&copy;"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Show(Unescape(c.input, entities.get(), GetParam())), Show(c.expected)) << c.what;
-  }
+  ExpectOutcomes(cases, entities.get(), GetParam());
 }
 
 // References placed at every offset across the look-ahead buffer's edges, long runs and long
