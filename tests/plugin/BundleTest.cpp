@@ -260,3 +260,15 @@ TEST(Bundle, ExportsThePPDFunctionsAndTables) {
   }
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), CFSTR("ppd")), nullptr);
 }
+
+// The limited-input and custom value dialog functions are exported by name with C linkage.
+TEST(Bundle, ExportsTheLimitedInputFunctions) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  for (CFStringRef name : {CFSTR("LimitInputLengthAndCharacters"), CFSTR("LimitInputEventHandler"),
+                           CFSTR("RunModalCustomValueDialog"), CFSTR("CustomValueEventHandler")})
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, name), nullptr) << CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
+}

@@ -1,16 +1,21 @@
 // A small print-dialog extension built from the support library alone, to see through the real
 // host what a pane made of its helpers looks like. Its pane comes from a nib: a caption sized to
 // its text, a paper popup whose choice goes into the ticket, a finisher popup with an entry that
-// depends on an installed feature, and an icon drawn centred in a user pane.
+// depends on an installed feature, an icon drawn centred in a user pane, a code field limited
+// to three or four digits whose input-status events are reported on standard error, and a
+// button that runs the custom value dialog of the Accounting bundle's "Utilities" nib.
 #include <CoreFoundation/CFRef.h>
 #include <Printing/PDEInterface.h>
+#include <Support/CustomValueDialog.h>
 #include <Support/ImageImportManager.h>
+#include <Support/LimitedInput.h>
 #include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
 #include <Support/SettingMaps.h>
 #include <Support/TicketAccess.h>
 #include <Toolbox/Toolbox.h>
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -23,9 +28,21 @@ namespace {
 #define kDemoIconFile CFSTR("Mark.png")
 
 const OSType kDemoSignature = PDE_FOUR_CHAR('D', 'E', 'M', 'O');
-enum { kRootPaneID = 1, kPaperPopupID = 2, kFinisherPopupID = 3, kCaptionID = 4, kIconPaneID = 5 };
+enum {
+  kRootPaneID = 1,
+  kPaperPopupID = 2,
+  kFinisherPopupID = 3,
+  kCaptionID = 4,
+  kIconPaneID = 5,
+  kCodeLabelID = 6,
+  kCodeFieldID = 7,
+  kCustomButtonID = 8,
+  kCustomTextID = 9
+};
 const UInt32 kPaneWidth = 360;
-const UInt32 kPaneHeight = 120;
+const UInt32 kPaneHeight = 176;
+// The bundle whose "Utilities" nib, strings and help book the custom value dialog uses.
+#define kAccountingBundleID CFSTR("com.sarvi.print.pde.Accounting_kp240mnc")
 
 // Paper: the printer's own choice first, then two papers of the demo's own.
 enum { kPlainPaper = 1201, kHeavyPaper = 1202 };
@@ -54,6 +71,8 @@ struct DemoContext {
   WindowRef nibWindow = nullptr;  // the nib's window, emptied of the pane; disposed at Terminate
   ControlRef root = nullptr;      // the pane, moved into parent
   ControlRef paperPopup = nullptr;
+  ControlRef codeField = nullptr;
+  ControlRef customText = nullptr;
   ImageImportManager* images = nullptr;
 };
 
@@ -89,6 +108,60 @@ OSStatus nameIcon(ControlRef pane, CFStringRef file) {
                             static_cast<ByteCount>(length) * sizeof(UniChar), units);
 }
 
+// Reports the code field's input-status events on standard error.
+OSStatus reportInputStatus(EventHandlerCallRef, EventRef event, void*) {
+  UInt32 kind = GetEventKind(event);
+  const char* name = kind == kEventInputStatusEmpty      ? "empty"
+                     : kind == kEventInputStatusTooShort ? "too short"
+                     : kind == kEventInputStatusSufficient ? "long enough"
+                                                           : "?";
+  std::fprintf(stderr, "demo: code field %s\n", name);
+  return noErr;
+}
+
+// The custom value button: runs the dialog with the code field's text and shows what it gave.
+OSStatus runCustomValue(EventHandlerCallRef, EventRef, void* userData) {
+  auto* ctx = static_cast<DemoContext*>(userData);
+  CFBundleRef accounting = CFBundleGetBundleWithIdentifier(kAccountingBundleID);
+  CFStringRef initial = nullptr;
+  GetControlData(ctx->codeField, kControlEditTextPart, kControlEditTextCFStringTag, sizeof initial, &initial, nullptr);
+  CFRef<CFStringRef> owned(initial);
+  CFStringRef text = initial;
+  SInt16 result = kCustomValueRunning;
+  OSStatus status = RunModalCustomValueDialog(accounting ? accounting : ctx->bundle, 1, 8, &text, &result);
+  CFRef<CFStringRef> entered(result == kCustomValueConfirmed ? text : nullptr);
+  std::fprintf(stderr, "demo: custom value dialog status %d result %d\n", static_cast<int>(status),
+               static_cast<int>(result));
+  if (entered) {
+    CFStringRef shown = entered.get();
+    SetControlData(ctx->customText, kControlEntireControl, kControlStaticTextCFStringTag, sizeof shown, &shown);
+    Draw1Control(ctx->customText);
+  }
+  return noErr;
+}
+
+// The code field and the custom value button, found in the nib's window before the pane moves.
+OSStatus buildCodeRow(DemoContext* ctx, WindowRef window, ControlRef root) {
+  ControlRef label = demoControl(window, kCodeLabelID);
+  ControlRef field = demoControl(window, kCodeFieldID);
+  ControlRef button = demoControl(window, kCustomButtonID);
+  ControlRef text = demoControl(window, kCustomTextID);
+  if (!label || !field || !button || !text) return errUnknownControl;
+  ctx->codeField = field;
+  ctx->customText = text;
+  SetLocalizedStaticText(ctx->bundle, CFSTR("Demo Code Label"), label);
+  SetLocalizedControlTitle(ctx->bundle, CFSTR("Demo Custom Button"), button);
+  SetLocalizedStaticText(ctx->bundle, CFSTR("Demo No Custom Value"), text);
+  LimitInputLengthAndCharacters(field, 3, 4, CFCharacterSetGetPredefined(kCFCharacterSetDecimalDigit));
+  static const EventTypeSpec statusEvents[] = {{kEventClassInputStatus, kEventInputStatusEmpty},
+                                               {kEventClassInputStatus, kEventInputStatusTooShort},
+                                               {kEventClassInputStatus, kEventInputStatusSufficient}};
+  OSStatus status = InstallControlEventHandler(root, reportInputStatus, 3, statusEvents, ctx, nullptr);
+  if (status != noErr) return status;
+  static const EventTypeSpec hit[] = {{kEventClassControl, kEventControlHit}};
+  return InstallControlEventHandler(button, runCustomValue, 1, hit, ctx, nullptr);
+}
+
 // Builds the pane from the nib into the host's user pane.
 OSStatus buildPane(DemoContext* ctx) {
   IBNibRef nib = nullptr;
@@ -104,6 +177,8 @@ OSStatus buildPane(DemoContext* ctx) {
   ControlRef caption = demoControl(ctx->nibWindow, kCaptionID);
   ControlRef icon = demoControl(ctx->nibWindow, kIconPaneID);
   if (!root || !paper || !finisher || !caption || !icon) return errUnknownControl;
+  status = buildCodeRow(ctx, ctx->nibWindow, root);
+  if (status != noErr) return status;
 
   // The pane keeps its window-local bounds when it changes windows: it is put at the parent's
   // corner afterwards, and its controls follow it.

@@ -9,6 +9,7 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFUUID.h>
+#include <CoreFoundation/CFCharacterSet.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFBundle.h>
