@@ -164,3 +164,20 @@ TEST(Bundle, ExportsTheMapFeatureAndPreferenceFunctions) {
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("featureMap")), nullptr);
   EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("installableOptionsDict")), nullptr);
 }
+
+// The watermark and font store's operations, under their plain names.
+TEST(Bundle, ExportsTheWatermarkStore) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  const char* const names[] = {
+      "loadWatermarkList", "saveWatermarkList", "loadWatermarkData", "saveWatermarkData",
+      "removeWatermarkData", "loadFontData", "storeFontData",
+  };
+  for (const char* name : names) {
+    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, symbol.get()), nullptr) << name;
+  }
+}
