@@ -60,9 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  // The parser's complaints about invalid files go to standard error; keep the run quiet.
-  static FILE* quiet = std::freopen("/dev/null", "w", stderr);
-  (void)quiet;
 
   CFArrayRef list = nullptr;
   RemoveDataBrowserItems(gBrowser, kDataBrowserNoItem, 0, nullptr, 0);
