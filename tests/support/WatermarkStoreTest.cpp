@@ -18,11 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-using supporttest::ReadFile;
-using supporttest::S;
-using supporttest::ScopedVariable;
-using supporttest::Str;
-using supporttest::WriteFile;
+using namespace supporttest;
 
 namespace {
 
@@ -55,6 +51,12 @@ void Text(Record& record, const char* text) {
   std::snprintf(record->textString, sizeof record->textString, "%s", text);
   record->isText = 1;
 }
+
+// A named piece of a store file.
+struct StoreCase {
+  const char* what;
+  std::string body;
+};
 
 std::string Plist(const std::string& body) {
   return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
@@ -217,11 +219,7 @@ TEST_F(WatermarkStore, TheGlyphCountNeverRunsPastTheStoredCodes) {
 
 TEST_F(WatermarkStore, AbsentOrMistypedValuesLeaveTheirFields) {
   const std::string longName(600, 'n');
-  struct Case {
-    const char* what;
-    std::string entry;
-  };
-  const Case cases[] = {
+  const StoreCase cases[] = {
       {"absent", ""},
       {"strings as numbers", "<key>fontName</key><integer>1</integer><key>textString</key><data>AA==</data>"},
       {"a string longer than its buffer", "<key>fontName</key><string>" + longName + "</string>"},
@@ -231,9 +229,9 @@ TEST_F(WatermarkStore, AbsentOrMistypedValuesLeaveTheirFields) {
       {"an integer past 32 bits", "<key>angle</key><integer>4294967296</integer>"},
       {"glyph codes that are no data", "<key>glyphs</key><string>AAEC</string><key>glyphCount</key><integer>1</integer>"},
   };
-  for (const Case& c : cases) {
+  for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Store("<key>W</key><dict>" + c.entry + "</dict>");
+    Store("<key>W</key><dict>" + c.body + "</dict>");
     Record r;
     Text(r, "kept");
     std::strcpy(r->fontName, "Times");
@@ -285,16 +283,12 @@ TEST_F(WatermarkStore, TheListFillsABrowserWithTheNamesThemselves) {
   };
 
   // Stores whose list is missing or no array of strings give no list and add nothing.
-  struct Case {
-    const char* what;
-    std::string body;
-  };
-  const Case misses[] = {
+  const StoreCase misses[] = {
       {"no list", "<key>A</key><dict/>"},
       {"a list that is a string", "<key>WatermarkListEntries</key><string>A</string>"},
       {"a list with a number", "<key>WatermarkListEntries</key><array><string>A</string><integer>1</integer></array>"},
   };
-  for (const Case& c : misses) {
+  for (const StoreCase& c : misses) {
     SCOPED_TRACE(c.what);
     Store(c.body);
     CFArrayRef list = reinterpret_cast<CFArrayRef>(1);

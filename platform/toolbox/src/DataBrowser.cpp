@@ -28,6 +28,17 @@ OpaqueControlRef* browserOf(ControlRef control, OSStatus* status) {
   return control;
 }
 
+// The browser for a call on top-level items (numItems of them, in items), else NULL with *status
+// set: only top-level items exist, and a count of items needs their list.
+OpaqueControlRef* browserForItems(ControlRef control, DataBrowserItemID container, ItemCount numItems, const DataBrowserItemID* items,
+                                  OSStatus* status) {
+  OpaqueControlRef* browser = browserOf(control, status);
+  if (!browser) return nullptr;
+  if (container != kDataBrowserNoItem) *status = errDataBrowserItemNotFound;
+  else if (numItems > 0 && !items) *status = paramErr;
+  return *status == noErr ? browser : nullptr;
+}
+
 // Asks the callback for the row's text; without a callback or an answer the row is empty.
 void askText(OpaqueControlRef* browser, OpaqueControlRef::BrowserItem& item) {
   OpaqueDataBrowserItemDataRef data;
@@ -77,10 +88,8 @@ OSStatus SetDataBrowserCallbacks(ControlRef control, const DataBrowserCallbacks*
 OSStatus AddDataBrowserItems(ControlRef control, DataBrowserItemID container, ItemCount numItems, const DataBrowserItemID* items,
                              DataBrowserPropertyID) {
   OSStatus status;
-  OpaqueControlRef* browser = browserOf(control, &status);
+  OpaqueControlRef* browser = browserForItems(control, container, numItems, items, &status);
   if (!browser) return status;
-  if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
-  if (numItems > 0 && !items) return paramErr;
   return TBGuard([&]() -> OSStatus {
     for (ItemCount i = 0; i < numItems; ++i) {
       if (find(browser, items[i]) != browser->browserItems.end()) continue;
@@ -96,14 +105,12 @@ OSStatus AddDataBrowserItems(ControlRef control, DataBrowserItemID container, It
 OSStatus RemoveDataBrowserItems(ControlRef control, DataBrowserItemID container, ItemCount numItems, const DataBrowserItemID* items,
                                 DataBrowserPropertyID) {
   OSStatus status;
-  OpaqueControlRef* browser = browserOf(control, &status);
+  OpaqueControlRef* browser = browserForItems(control, container, numItems, items, &status);
   if (!browser) return status;
-  if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
   if (numItems == 0) {
     browser->browserItems.clear();
     return noErr;
   }
-  if (!items) return paramErr;
   for (ItemCount i = 0; i < numItems; ++i) {
     auto it = find(browser, items[i]);
     if (it != browser->browserItems.end()) browser->browserItems.erase(it);
@@ -114,10 +121,8 @@ OSStatus RemoveDataBrowserItems(ControlRef control, DataBrowserItemID container,
 OSStatus UpdateDataBrowserItems(ControlRef control, DataBrowserItemID container, ItemCount numItems, const DataBrowserItemID* items,
                                 DataBrowserPropertyID, DataBrowserPropertyID propertyID) {
   OSStatus status;
-  OpaqueControlRef* browser = browserOf(control, &status);
+  OpaqueControlRef* browser = browserForItems(control, container, numItems, items, &status);
   if (!browser) return status;
-  if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
-  if (numItems > 0 && !items) return paramErr;
   // Our one column is the row's text; an update of another property changes nothing shown.
   if (propertyID != kDataBrowserItemNoProperty && propertyID != kDataBrowserListViewTextProperty) return noErr;
   return TBGuard([&]() -> OSStatus {
