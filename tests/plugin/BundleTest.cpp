@@ -272,3 +272,20 @@ TEST(Bundle, ExportsTheLimitedInputFunctions) {
                            CFSTR("RunModalCustomValueDialog"), CFSTR("CustomValueEventHandler")})
     EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, name), nullptr) << CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
 }
+
+// The watermark and font store's operations, under their plain names.
+TEST(Bundle, ExportsTheWatermarkStore) {
+  CFRef<CFURLRef> url = bundleURL();
+  ASSERT_TRUE(url);
+  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
+  ASSERT_TRUE(plugIn);
+  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
+  const char* const names[] = {
+      "loadWatermarkList", "saveWatermarkList", "loadWatermarkData", "saveWatermarkData",
+      "removeWatermarkData", "loadFontData", "storeFontData",
+  };
+  for (const char* name : names) {
+    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
+    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, symbol.get()), nullptr) << name;
+  }
+}

@@ -6,6 +6,7 @@
 #include "EventTarget.h"
 #include "PropertyStore.h"
 
+#include <Toolbox/DataBrowser.h>
 #include <Toolbox/Toolbox.h>
 
 #include <map>
@@ -42,6 +43,13 @@ struct OpaqueControlRef : OpaqueEventTargetRef {
   bool singleLine = true;
   PropertyStore properties;
   std::map<OSType, std::vector<UInt8>> extraData;  // scrolling text settings kept as given
+  // A list view's data browser items, in the order added, with the text each row shows.
+  struct BrowserItem {
+    DataBrowserItemID id = 0;
+    std::u16string text;
+  };
+  std::vector<BrowserItem> browserItems;
+  DataBrowserItemDataUPP browserItemData = nullptr;
 };
 
 // ---- the view tree (Controls.cpp) ------------------------------------------------------------

@@ -43,6 +43,7 @@ PaintedControl describe(const OpaqueControlRef* c) {
   if (c->menu) {
     for (const auto& item : c->menu->items) p.items.push_back(TBUtf8(item.text));
   }
+  for (const auto& item : c->browserItems) p.items.push_back(TBUtf8(item.text));
   p.value = c->value;
   p.enabled = TBIsEffectivelyEnabled(c);
   p.active = IsControlActive(const_cast<OpaqueControlRef*>(c));

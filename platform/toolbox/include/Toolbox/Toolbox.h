@@ -5,6 +5,7 @@
 #include <Toolbox/CarbonEvents.h>
 #include <Toolbox/MacWindows.h>
 #include <Toolbox/Controls.h>
+#include <Toolbox/DataBrowser.h>
 #include <Toolbox/HIView.h>
 #include <Toolbox/Menus.h>
 #include <Toolbox/Nibs.h>
