@@ -1,7 +1,8 @@
 # Runs one host script and checks what it did.
 #
 #   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=...
-#         [-DHOST_TIMEOUT=SECONDS] [-DPYTHON=python3] -P RunScript.cmake
+#         [-DHOST_TIMEOUT=SECONDS] [-DPYTHON=python3]
+#         [-DEXPECTED_DIR=DIR] -P RunScript.cmake
 #
 # The script's own comment lines can say more about the run:
 #   # args: WORDS...              more command-line words (@SOURCE_DIR@, @BUILD_DIR@ and
@@ -25,7 +26,8 @@
 #                                 is not the host's own, such as a debugging tool's report)
 #   # disabled: REASON            the test is registered but disabled (read by CMakeLists.txt):
 #                                 it checks behaviour that is not built yet; REASON says which
-# Standard output must equal x.expected byte for byte. Standard error must equal x.stderr byte
+# Standard output must equal x.expected byte for byte (x.expected, x.stderr in EXPECTED_DIR when
+# given, else beside the script). Standard error must equal x.stderr byte
 # for byte when that file exists (@SOURCE_DIR@, @BUILD_DIR@ and @WORK_DIR@ replaced, as
 # messages name the files they are about), and must be empty when it does not.
 cmake_minimum_required(VERSION 3.25)
@@ -84,6 +86,9 @@ execute_process(
 
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
+if(EXPECTED_DIR)
+  set(dir "${EXPECTED_DIR}")
+endif()
 file(READ "${dir}/${name}.expected" expected)
 file(WRITE "${WORK_DIR}/output.txt" "${output}")
 file(WRITE "${WORK_DIR}/stderr.txt" "${errors}")
