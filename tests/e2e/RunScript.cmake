@@ -1,7 +1,8 @@
 # Runs one host script and checks what it did.
 #
 #   cmake -DHOST=pde-host -DSCRIPT=x.script -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=...
-#         [-DHOST_TIMEOUT=SECONDS] -P RunScript.cmake
+#         [-DHOST_TIMEOUT=SECONDS] [-DPYTHON=python3]
+#         [-DEXPECTED_DIR=DIR] -P RunScript.cmake
 #
 # The script's own comment lines can say more about the run:
 #   # args: WORDS...              more command-line words (@SOURCE_DIR@, @BUILD_DIR@ and
@@ -12,11 +13,21 @@
 #   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
 #   # file-missing: FILE          after the run FILE must not exist
 #   # file-exists: FILE           after the run FILE must exist
+#   # output-lacks: TEXT          neither the transcript nor standard error may contain TEXT
+#                                 (the codes a script types into masked fields)
+#   # ticket-key: FILE KEY VALUE  after the run the ticket FILE (saved with --save-ticket) must
+#                                 hold the accounting key com.sarvi.Act.sjtf.KEY with VALUE: an
+#                                 integer (3), a string in double quotes ("U1001", "" for the
+#                                 empty string) or `absent` for a key the ticket must not have.
+#                                 All lines for one FILE are checked together by check-ticket.py,
+#                                 which reads the ticket with Python's plistlib, so the saved form
+#                                 is judged by a property-list reader that is not ours
 #   # stderr: any                 standard error is not checked (for runs whose standard error
 #                                 is not the host's own, such as a debugging tool's report)
 #   # disabled: REASON            the test is registered but disabled (read by CMakeLists.txt):
 #                                 it checks behaviour that is not built yet; REASON says which
-# Standard output must equal x.expected byte for byte. Standard error must equal x.stderr byte
+# Standard output must equal x.expected byte for byte (x.expected, x.stderr in EXPECTED_DIR when
+# given, else beside the script). Standard error must equal x.stderr byte
 # for byte when that file exists (@SOURCE_DIR@, @BUILD_DIR@ and @WORK_DIR@ replaced, as
 # messages name the files they are about), and must be empty when it does not.
 cmake_minimum_required(VERSION 3.25)
@@ -32,6 +43,8 @@ set(args "")
 set(expected_exit 0)
 set(checks "")
 set(check_stderr TRUE)
+set(lacks "")
+set(ticket_files "")
 foreach(line IN LISTS lines)
   string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" line "${line}")
   string(REPLACE "@WORK_DIR@" "${WORK_DIR}" line "${line}")
@@ -43,6 +56,19 @@ foreach(line IN LISTS lines)
     set(expected_exit ${CMAKE_MATCH_1})
   elseif(line MATCHES "^# (file-contains|file-lacks|file-missing|file-exists): (.*)$")
     list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# output-lacks: (.+)$")
+    list(APPEND lacks "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^# ticket-key: ([^ ]+) (.+)$")
+    set(ticket_file "${CMAKE_MATCH_1}")
+    if(NOT ticket_file IN_LIST ticket_files)
+      list(APPEND ticket_files "${ticket_file}")
+      string(MD5 slot "${ticket_file}")
+      set(ticket_keys_${slot} "")
+    endif()
+    string(MD5 slot "${ticket_file}")
+    list(APPEND ticket_keys_${slot} "${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# ticket-key:")
+    message(FATAL_ERROR "${SCRIPT}: a ticket-key line is \"# ticket-key: FILE KEY VALUE\"")
   elseif(line MATCHES "^# stderr: any$")
     set(check_stderr FALSE)
   elseif(line MATCHES "^# stderr:")
@@ -60,6 +86,9 @@ execute_process(
 
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
+if(EXPECTED_DIR)
+  set(dir "${EXPECTED_DIR}")
+endif()
 file(READ "${dir}/${name}.expected" expected)
 file(WRITE "${WORK_DIR}/output.txt" "${output}")
 file(WRITE "${WORK_DIR}/stderr.txt" "${errors}")
@@ -115,6 +144,35 @@ foreach(check IN LISTS checks)
     set(failed TRUE)
   elseif(kind STREQUAL "file-lacks" AND NOT at EQUAL -1)
     message("${file} contains: ${text}")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(text IN LISTS lacks)
+  string(FIND "${output}" "${text}" at)
+  if(NOT at EQUAL -1)
+    message("the transcript contains text it must not show (see the script's output-lacks lines)")
+    set(failed TRUE)
+  endif()
+  string(FIND "${errors}" "${text}" at)
+  if(NOT at EQUAL -1)
+    message("standard error contains text it must not show (see the script's output-lacks lines)")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(ticket_file IN LISTS ticket_files)
+  if(NOT PYTHON)
+    message("ticket-key lines need python3 (-DPYTHON=...)")
+    set(failed TRUE)
+    break()
+  endif()
+  string(MD5 slot "${ticket_file}")
+  execute_process(
+    COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/check-ticket.py" "${ticket_file}" ${ticket_keys_${slot}}
+    OUTPUT_VARIABLE ticket_report
+    ERROR_VARIABLE ticket_report
+    RESULT_VARIABLE ticket_status)
+  if(NOT ticket_status EQUAL 0)
+    message("${ticket_report}")
     set(failed TRUE)
   endif()
 endforeach()
