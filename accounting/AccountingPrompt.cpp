@@ -391,6 +391,10 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
       const size_t limit = accountingJobCodeLimit(ctx);
       readJobCode(window, kUserIDField, maskUser, limit, ctx->jobUserID);
       readJobCode(window, kAccountIDField, maskAccount, limit, ctx->jobAccountID);
+      // The user typed this job's codes: an Enter at Device left on from the ticket, in a dialog
+      // that did not offer it, no longer holds, or the ticket would carry the default codes
+      // instead of the typed ones.
+      ctx->enterAtDevice = 0;
     }
     return eventNotHandledErr;
   }

@@ -59,6 +59,9 @@ class Prompt : public WindowTest {
   }
   void TearDown() override {
     gContext = savedContext;
+    // The Alert makes the record's image manager when it needs one; Terminate would free it.
+    if (ctx.imageManager) DeleteImageImportManager(ctx.imageManager);
+    ctx.imageManager = nullptr;
     WindowTest::TearDown();
   }
 

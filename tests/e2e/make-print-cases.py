@@ -112,11 +112,8 @@ CASES = [
         steps=["pane Accounting", "print", "focus SRVa:501", "type 77", "focus SRVa:503",
                "type 88", "print"],
         transcript=lambda s: OPEN + WINDOW + SENT,
-        keys={"On": 3, "FDI": 1, "UID": "F10077", "AID": "F20088"},
+        keys={"On": 3, "FDI": 1, "EAD": 0, "UID": "F10077", "AID": "F20088"},
         secrets=["F10077", "F20088"],
-        disabled="the prompt reads the typed codes into the job codes, but with Enter at Device "
-                 "still on and default codes chosen the ticket is written with the default codes, "
-                 "so the job carries F100/F200 instead of what the user typed",
     ),
 ]
 
