@@ -63,7 +63,9 @@ ControlRef setUpPopup(AccountingContext* ctx, SInt32 number, const SettingMap* m
 }
 
 // Builds the pane the first time: the nib window's root control moved to the centre of the
-// parent user pane and embedded in it, the nib window disposed of.
+// parent user pane and embedded in it, hidden, the nib window disposed of. The pane stays hidden
+// while Open fills it, so that its texts, images and shown controls are not drawn once per
+// setter; Open shows and draws it once it is complete.
 OSStatus embedPaneFromNib(AccountingContext* ctx) {
   IBNibRef nib = nullptr;
   if (OSStatus status = CreateNibReferenceWithCFBundle(ctx->pluginBundle, CFSTR("Accounting"), &nib)) return status;
@@ -80,7 +82,8 @@ OSStatus embedPaneFromNib(AccountingContext* ctx) {
     GetControlBounds(pane, &bounds);
     Rect centred = CenteredPaneBounds(embedder, bounds);
     SetControlBounds(pane, &centred);
-    EmbedAndShowControl(pane, ctx->embedderControl);
+    SetControlVisibility(pane, false, false);
+    EmbedControl(pane, ctx->embedderControl);
   }
   DisposeWindow(nibWindow);
   DisposeNibReference(nib);
@@ -230,6 +233,8 @@ OSStatus Open(PMPDEContext context) noexcept {
   if (ctx->auxiliaryInterfaceCheckBox) SetControl32BitValue(ctx->auxiliaryInterfaceCheckBox, ctx->auxiliaryInterface);
   status = installPaneHandlers(ctx);
   setControls(ctx);
+  // The finished pane is drawn once, in the state the record gave it (when the window is shown).
+  if (ctx->panelControl) SetControlVisibility(ctx->panelControl, true, false);
   ctx->panelBuilt = true;
   return status;
 }
