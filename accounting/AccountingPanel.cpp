@@ -64,8 +64,8 @@ ControlRef setUpPopup(AccountingContext* ctx, SInt32 number, const SettingMap* m
 
 // Builds the pane the first time: the nib window's root control moved to the centre of the
 // parent user pane and embedded in it, hidden, the nib window disposed of. The pane stays hidden
-// while Open fills it, so that its texts, images and shown controls are not drawn once per
-// setter; Open shows and draws it once it is complete.
+// while Open fills it, so that its texts, icon and shown controls are not painted one by one,
+// half laid out, as each setter runs; Open shows it once it is complete.
 OSStatus embedPaneFromNib(AccountingContext* ctx) {
   IBNibRef nib = nullptr;
   if (OSStatus status = CreateNibReferenceWithCFBundle(ctx->pluginBundle, CFSTR("Accounting"), &nib)) return status;
@@ -233,7 +233,7 @@ OSStatus Open(PMPDEContext context) noexcept {
   if (ctx->auxiliaryInterfaceCheckBox) SetControl32BitValue(ctx->auxiliaryInterfaceCheckBox, ctx->auxiliaryInterface);
   status = installPaneHandlers(ctx);
   setControls(ctx);
-  // The finished pane is drawn once, in the state the record gave it (when the window is shown).
+  // Shown without a paint of its own: the window's next paint draws the finished pane whole.
   if (ctx->panelControl) SetControlVisibility(ctx->panelControl, true, false);
   ctx->panelBuilt = true;
   return status;
