@@ -63,7 +63,9 @@ ControlRef setUpPopup(AccountingContext* ctx, SInt32 number, const SettingMap* m
 }
 
 // Builds the pane the first time: the nib window's root control moved to the centre of the
-// parent user pane and embedded in it, the nib window disposed of.
+// parent user pane and embedded in it, hidden, the nib window disposed of. The pane stays hidden
+// while Open fills it, so that its texts, icon and shown controls are not painted one by one,
+// half laid out, as each setter runs; Open shows it once it is complete.
 OSStatus embedPaneFromNib(AccountingContext* ctx) {
   IBNibRef nib = nullptr;
   if (OSStatus status = CreateNibReferenceWithCFBundle(ctx->pluginBundle, CFSTR("Accounting"), &nib)) return status;
@@ -80,7 +82,8 @@ OSStatus embedPaneFromNib(AccountingContext* ctx) {
     GetControlBounds(pane, &bounds);
     Rect centred = CenteredPaneBounds(embedder, bounds);
     SetControlBounds(pane, &centred);
-    EmbedAndShowControl(pane, ctx->embedderControl);
+    SetControlVisibility(pane, false, false);
+    EmbedControl(pane, ctx->embedderControl);
   }
   DisposeWindow(nibWindow);
   DisposeNibReference(nib);
@@ -230,6 +233,8 @@ OSStatus Open(PMPDEContext context) noexcept {
   if (ctx->auxiliaryInterfaceCheckBox) SetControl32BitValue(ctx->auxiliaryInterfaceCheckBox, ctx->auxiliaryInterface);
   status = installPaneHandlers(ctx);
   setControls(ctx);
+  // Shown without a paint of its own: the window's next paint draws the finished pane whole.
+  if (ctx->panelControl) SetControlVisibility(ctx->panelControl, true, false);
   ctx->panelBuilt = true;
   return status;
 }

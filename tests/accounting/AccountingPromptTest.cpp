@@ -58,10 +58,11 @@ class Prompt : public WindowTest {
     presenter.lines.clear();  // the print dialog's window was shown
   }
   void TearDown() override {
-    gContext = savedContext;
-    // The Alert makes the record's image manager when it needs one; Terminate would free it.
+    // The record is the fixture's own, never terminated: the image manager that the Alert's
+    // error icon made goes here.
     if (ctx.imageManager) DeleteImageImportManager(ctx.imageManager);
     ctx.imageManager = nullptr;
+    gContext = savedContext;
     WindowTest::TearDown();
   }
 
