@@ -324,9 +324,10 @@ constexpr int kConnectTimeoutMs = 30000;
 // The printer as a libcups destination with a connection to its server.
 struct Destination {
   std::unique_ptr<cups_dest_t, DestFreer> dest;
-  HttpConnection http;
+  HttpConnection http;  // null: libcups' connection to the default server
   std::unique_ptr<cups_dinfo_t, DestInfoFreer> info;
-  std::string uri;  // the queue's printer-uri on that server
+  std::string uri;       // the queue's printer-uri on that server
+  std::string resource;  // its path there, where requests go
 };
 
 bool openDestination(const PrinterInfo& printer, Destination& d, std::string& error) {
@@ -340,24 +341,33 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
     error = "no CUPS printer " + printer.queue + ": " + cupsLastErrorString();
     return false;
   }
-  // A destination made from a URI names it only as its device URI, which libcups does not
-  // connect to: the URI is also the printer's own.
   cups_dest_t* dest = d.dest.get();
-  if (!printer.uri.empty() && !cupsGetOption("printer-uri-supported", dest->num_options, dest->options))
-    dest->num_options = cupsAddOption("printer-uri-supported", printer.uri.c_str(), dest->num_options, &dest->options);
-  char resource[1024] = "";
-  d.http.reset(cupsConnectDest(d.dest.get(), CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource,
-                               sizeof resource, nullptr, nullptr));
-  if (!d.http) {
-    error = "cannot reach the print server of " + printer.queue + ": " + cupsLastErrorString();
-    return false;
-  }
-  httpSetTimeout(d.http.get(), kConnectTimeoutMs / 1000.0, nullptr, nullptr);
-  const char* uri = cupsGetOption("printer-uri-supported", d.dest->num_options, d.dest->options);
+  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
   d.uri = uri ? uri : printer.uri;
-  if (d.uri.empty()) {
-    error = "CUPS names no printer URI for " + printer.queue;
-    return false;
+  if (!printer.uri.empty()) {
+    // A destination made from a URI names it only as its device URI, which libcups does not
+    // connect to: the URI is also the printer's own. Its requests go on a connection of its own.
+    if (!uri) dest->num_options = cupsAddOption("printer-uri-supported", d.uri.c_str(), dest->num_options, &dest->options);
+    char resource[1024] = "";
+    d.http.reset(cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource, sizeof resource,
+                                 nullptr, nullptr));
+    if (!d.http) {
+      error = "cannot reach the print server of " + printer.queue + ": " + cupsLastErrorString();
+      return false;
+    }
+    httpSetTimeout(d.http.get(), kConnectTimeoutMs / 1000.0, nullptr, nullptr);
+    d.resource = resource;
+  } else {
+    // A queue of the default server goes through libcups' own connection to it, which reaches
+    // the server the way cupsGetNamedDest did (CUPS_SERVER, client.conf or the local socket).
+    char scheme[32], user[256], host[256], resource[1024] = "";
+    int port = 0;
+    if (d.uri.empty() || httpSeparateURI(HTTP_URI_CODING_ALL, d.uri.c_str(), scheme, sizeof scheme, user, sizeof user,
+                                         host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+      error = "CUPS names no printer URI for " + printer.queue;
+      return false;
+    }
+    d.resource = resource;
   }
   d.info.reset(cupsCopyDestInfo(d.http.get(), d.dest.get()));
   if (!d.info) {
@@ -378,12 +388,10 @@ bool isTrue(ipp_attribute_t* attribute) {
   return attribute && ippGetValueTag(attribute) == IPP_TAG_BOOLEAN && ippGetBoolean(attribute, 0);
 }
 
-// The ticket's accounting attributes added to the job's options, by the plan. libcups types
-// job-account-id and job-accounting-user-id as names and job-account-type as a keyword.
+// The ticket's two codes added to the job's options, by the plan; libcups types both as names.
 int addAccountingOptions(const AccountingCodes& codes, const AccountingPlan& plan, int count, cups_option_t** options) {
   if (plan.sendUserID) count = cupsAddOption("job-accounting-user-id", codes.userID, count, options);
   if (plan.sendAccountID) count = cupsAddOption("job-account-id", codes.accountID, count, options);
-  if (plan.accountType) count = cupsAddOption("job-account-type", plan.accountType, count, options);
   return count;
 }
 
@@ -398,6 +406,25 @@ struct OptionList {
   }
 };
 
+// Creates the job: Create-Job with the options encoded as libcups encodes them for
+// cupsCreateDestJob, and the account type as a keyword. cupsCreateDestJob itself cannot be used
+// for this: it types every option it does not know, job-account-type among them, as a name.
+// Answers the job's ID, or 0 with the server's message in cupsLastErrorString().
+int createJob(Destination& d, const std::string& title, const OptionList& list, const char* accountType) {
+  IppMessage request(ippNewRequest(IPP_OP_CREATE_JOB));
+  ipp_t* r = request.get();
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, d.uri.c_str());
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  cupsEncodeOptions2(r, list.count, list.options, IPP_TAG_OPERATION);
+  cupsEncodeOptions2(r, list.count, list.options, IPP_TAG_JOB);
+  if (accountType) ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-account-type", nullptr, accountType);
+  IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return 0;
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return id ? ippGetInteger(id, 0) : 0;
+}
+
 }  // namespace
 
 bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accounting, std::string& error) {
@@ -410,14 +437,7 @@ bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accou
   static const char* const wanted[] = {"job-account-id-supported", "job-accounting-user-id-supported",
                                        "job-account-type-supported", "printer-mandatory-job-attributes"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
-  char scheme[32], user[256], host[256], resource[1024];
-  int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, d.uri.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
-                      &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
-    error = "CUPS names no usable printer URI for " + printer.queue;
-    return false;
-  }
-  IppMessage response(cupsDoRequest(d.http.get(), request.release(), resource));
+  IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
     error = "cannot ask printer " + printer.queue + " about accounting: " + cupsLastErrorString();
     return false;
@@ -458,10 +478,8 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
     error = what + " " + printer.queue + ": " + HideCodes(cupsLastErrorString(), codes);
     return false;
   };
-  int job = 0;
-  ipp_status_t created =
-      cupsCreateDestJob(d.http.get(), d.dest.get(), d.info.get(), &job, title.c_str(), list.count, list.options);
-  if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) return refused("CUPS did not take the job for");
+  int job = createJob(d, title, list, plan.accountType);
+  if (job <= 0) return refused("CUPS did not take the job for");
 
   // From here on a failure cancels the job, so that no half-sent job waits on the queue.
   auto cancel = [&](const std::string& what) {

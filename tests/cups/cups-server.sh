@@ -4,7 +4,8 @@
 #   cups-server.sh start WORK PPD BACKEND   configuration, spool, logs, cache and state in WORK;
 #                                            listens on a free port of 127.0.0.1 only; adds the
 #                                            queues "Recorder" (PPD, recording BACKEND) and
-#                                            "Plain" (raw, no accounting); WORK/port holds the port
+#                                            "Plain" (the PPD without its accounting lines), both
+#                                            recording; WORK/port holds the port
 #   cups-server.sh stop WORK                 stops the server that start left (if any)
 #
 # Every wait has a deadline. Exit 77 (ctest's skip) only when cupsd is not installed at all.
@@ -75,9 +76,6 @@ DefaultPolicy pde
   JobPrivateValues default job-account-id job-accounting-user-id job-account-type
   SubscriptionPrivateAccess default
   SubscriptionPrivateValues default
-  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Cancel-Job Get-Jobs Get-Job-Attributes>
-    Order deny,allow
-  </Limit>
   <Limit All>
     Order deny,allow
   </Limit>
@@ -127,7 +125,9 @@ start_server() {
   echo "$port" > "$work/port"
   "$LPADMIN" -h "127.0.0.1:$port" -p Recorder -E -v pderecorder:/record -P "$ppd" 2>"$work/log/lpadmin.err" ||
     { cat "$work/log/lpadmin.err" >&2; die "lpadmin could not add the queue Recorder"; }
-  "$LPADMIN" -h "127.0.0.1:$port" -p Plain -E -v pderecorder:/plain 2>>"$work/log/lpadmin.err" ||
+  # The same printer without the two accounting lines: CUPS reports neither code as taken.
+  grep -v '^\*cupsJobAccount' "$ppd" > "$work/plain.ppd"
+  "$LPADMIN" -h "127.0.0.1:$port" -p Plain -E -v pderecorder:/plain -P "$work/plain.ppd" 2>>"$work/log/lpadmin.err" ||
     { cat "$work/log/lpadmin.err" >&2; die "lpadmin could not add the queue Plain"; }
 }
 

@@ -128,7 +128,9 @@ TEST(Submit, NeedsAQueue) {
   host::PrinterInfo fromFile;  // a PPD alone names no queue: nothing may be sent anywhere
   int job = -1;
   std::string error;
-  EXPECT_FALSE(host::SubmitJob(fromFile, "/dev/null", nullptr, job, error));
+  host::PrinterAccounting accounting;
+  host::Transcript transcript;
+  EXPECT_FALSE(host::SubmitJob(fromFile, accounting, "/dev/null", nullptr, transcript, job, error));
   EXPECT_EQ(0, job);
   EXPECT_NE(std::string::npos, error.find("--printer"));
 }
