@@ -66,6 +66,8 @@ Browsing No
 BrowseLocalProtocols none
 DefaultAuthType None
 WebInterface No
+# The page log without the billing field, which would carry the account id.
+PageLogFormat %p %u %j %T %P %C %{job-originating-host-name} %{job-name} %{media} %{sides}
 DefaultPolicy pde
 <Location />
   Order allow,deny
