@@ -8,10 +8,15 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <strings.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace host {
 
@@ -132,6 +137,7 @@ bool ParsePrinterURI(const std::string& uri, std::string& server, int& port, std
 bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::string& error) {
   info = PrinterInfo{};
   if (nameOrURI.find("://") != std::string::npos) {
+    info.uri = nameOrURI;
     if (!ParsePrinterURI(nameOrURI, info.server, info.port, info.queue, info.encrypted)) {
       error = "--printer needs a queue name or an ipp://HOST[:PORT]/printers/QUEUE URI, not: " + Excerpt(nameOrURI, kShownPathChars);
       return false;
@@ -173,7 +179,7 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
       error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + where + ": " + cupsLastErrorString();
     return false;
   }
-  std::string queue = info.queue, server = info.server;
+  std::string queue = info.queue, server = info.server, uri = info.uri;
   int port = info.port;
   bool encrypted = info.encrypted;
   if (!DescribePPDFile(ppdPath, info, error)) {
@@ -185,6 +191,7 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
   info.server = server;
   info.port = port;
   info.encrypted = encrypted;
+  info.uri = uri;
   info.id = printerIDFrom(queue);
   return true;
 }
@@ -197,49 +204,310 @@ std::vector<std::pair<std::string, std::string>> JobOptionsFromTicket(PMTicketRe
     OptionCollector collector{&options};
     CFDictionaryApplyFunction(ppdDict, collectPPDChoice, &collector);
   }
+  return options;
+}
 
+AccountingCodes::~AccountingCodes() {
+  explicit_bzero(userID, sizeof userID);
+  explicit_bzero(accountID, sizeof accountID);
+}
+
+void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
+  codes.on = false;
+  codes.accountType = 1;
+  explicit_bzero(codes.userID, sizeof codes.userID);
+  explicit_bzero(codes.accountID, sizeof codes.accountID);
+  if (!ticket) return;
   SInt32 mode = 1;
   SInt32 atDevice = 0;
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyOn), &mode);
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyEAD), &atDevice);
-  if (mode != 1 && atDevice == 0) {
-    struct CodeOption {
-      CFStringRef key;
-      const char* attribute;
-    };
-    const CodeOption codes[] = {{CFSTR(kAccountingKeyUID), "job-accounting-user-id"},
-                                {CFSTR(kAccountingKeyAID), "job-account-id"}};
-    for (const CodeOption& code : codes) {
-      char buffer[80] = "";
-      if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, code.key, sizeof buffer, kCFStringEncodingUTF8, buffer) ==
-              noErr &&
-          isPrintableValue(buffer))
-        options.emplace_back(code.attribute, buffer);
-      std::memset(buffer, 0, sizeof buffer);
-    }
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyAT), &codes.accountType);
+  // Enter at Device leaves the codes to the device: none goes with the job.
+  codes.on = (mode == 2 || mode == 3) && atDevice == 0;
+  if (!codes.on) return;
+  struct Code {
+    CFStringRef key;
+    char* buffer;
+  };
+  const Code list[] = {{CFSTR(kAccountingKeyUID), codes.userID}, {CFSTR(kAccountingKeyAID), codes.accountID}};
+  for (const Code& code : list) {
+    if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, code.key, sizeof codes.userID, kCFStringEncodingUTF8,
+                           code.buffer) != noErr ||
+        !isPrintableValue(code.buffer))
+      explicit_bzero(code.buffer, sizeof codes.userID);
   }
-  return options;
 }
 
-bool SubmitJob(const PrinterInfo& printer, const std::string& file, PMTicketRef ticket, int& jobID, std::string& error) {
-  jobID = 0;
+const char* AccountTypeKeyword(SInt32 accountType) {
+  switch (accountType) {
+    case 2:
+      return "general";
+    case 3:
+      return "group";
+    default:
+      return nullptr;
+  }
+}
+
+AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccounting& printer, const std::string& queue) {
+  AccountingPlan plan;
+  const std::string who = "printer " + queue;
+  if (!codes.on) {
+    // A printer that needs accounting gets a job without it only with a word to the user.
+    for (const char* attribute : {"job-account-id", "job-accounting-user-id", "job-account-type"}) {
+      if (std::find(printer.mandatory.begin(), printer.mandatory.end(), attribute) != printer.mandatory.end())
+        plan.warnings.push_back(who + " requires " + attribute + " but accounting is off for this job");
+    }
+    return plan;
+  }
+  struct Code {
+    const char* value;
+    bool taken;
+    const char* attribute;
+    const char* name;
+    bool* send;
+  };
+  const Code list[] = {{codes.userID, printer.takesUserID, "job-accounting-user-id", "User ID", &plan.sendUserID},
+                       {codes.accountID, printer.takesAccountID, "job-account-id", "Account ID", &plan.sendAccountID}};
+  for (const Code& code : list) {
+    if (!*code.value) continue;  // nothing to send, nothing to warn about
+    if (code.taken)
+      *code.send = true;
+    else
+      plan.warnings.push_back(who + " does not take " + code.attribute + ": the " + code.name + " is not sent");
+  }
+  if (const char* type = AccountTypeKeyword(codes.accountType)) {
+    bool listed = std::find(printer.accountTypes.begin(), printer.accountTypes.end(), type) != printer.accountTypes.end();
+    if (!printer.listsAccountTypes || listed)
+      plan.accountType = type;
+    else
+      plan.warnings.push_back(who + " does not take job-account-type " + type + ": the account type is not sent");
+  }
+  return plan;
+}
+
+std::string HideCodes(std::string text, const AccountingCodes& codes) {
+  for (const char* code : {codes.userID, codes.accountID}) {
+    const size_t length = std::strlen(code);
+    if (length == 0) continue;
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 8))
+      text.replace(at, length, "(hidden)");
+  }
+  return text;
+}
+
+bool KeepSecretsOutOfCoreFiles() {
+  struct rlimit none{0, 0};
+  bool ok = setrlimit(RLIMIT_CORE, &none) == 0;
+  ok = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && ok;
+  return ok;
+}
+
+namespace {
+
+struct DestFreer {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+struct DestInfoFreer {
+  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+struct IppFreer {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppFreer>;
+
+// Connect and read timeouts of every request, in milliseconds: a server that stops answering
+// ends the request instead of stalling the dialog.
+constexpr int kConnectTimeoutMs = 30000;
+
+// The printer as a libcups destination with a connection to its server.
+struct Destination {
+  std::unique_ptr<cups_dest_t, DestFreer> dest;
+  HttpConnection http;  // null: libcups' connection to the default server
+  std::unique_ptr<cups_dinfo_t, DestInfoFreer> info;
+  std::string uri;       // the queue's printer-uri on that server
+  std::string resource;  // its path there, where requests go
+};
+
+bool openDestination(const PrinterInfo& printer, Destination& d, std::string& error) {
   if (printer.queue.empty()) {
     error = "--submit needs a CUPS printer (--printer NAME|URI)";
     return false;
   }
-  HttpConnection connection;
-  if (!connect(printer, connection, error)) return false;
-  cups_option_t* options = nullptr;
-  int count = 0;
-  for (const auto& [name, value] : JobOptionsFromTicket(ticket)) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-  std::string title = file.substr(file.find_last_of('/') + 1);
-  jobID = cupsPrintFile2(connection ? connection.get() : CUPS_HTTP_DEFAULT, printer.queue.c_str(), file.c_str(),
-                         title.c_str(), count, options);
-  cupsFreeOptions(count, options);
-  if (jobID <= 0) {
-    error = "CUPS did not take the job for " + printer.queue + ": " + cupsLastErrorString();
+  d.dest.reset(printer.uri.empty() ? cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.queue.c_str(), nullptr)
+                                   : cupsGetDestWithURI(printer.queue.c_str(), printer.uri.c_str()));
+  if (!d.dest) {
+    error = "no CUPS printer " + printer.queue + ": " + cupsLastErrorString();
     return false;
   }
+  cups_dest_t* dest = d.dest.get();
+  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  d.uri = uri ? uri : printer.uri;
+  if (!printer.uri.empty()) {
+    // A destination made from a URI names it only as its device URI, which libcups does not
+    // connect to: the URI is also the printer's own. Its requests go on a connection of its own.
+    if (!uri) dest->num_options = cupsAddOption("printer-uri-supported", d.uri.c_str(), dest->num_options, &dest->options);
+    char resource[1024] = "";
+    d.http.reset(cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource, sizeof resource,
+                                 nullptr, nullptr));
+    if (!d.http) {
+      error = "cannot reach the print server of " + printer.queue + ": " + cupsLastErrorString();
+      return false;
+    }
+    httpSetTimeout(d.http.get(), kConnectTimeoutMs / 1000.0, nullptr, nullptr);
+    d.resource = resource;
+  } else {
+    // A queue of the default server goes through libcups' own connection to it, which reaches
+    // the server the way cupsGetNamedDest did (CUPS_SERVER, client.conf or the local socket).
+    char scheme[32], user[256], host[256], resource[1024] = "";
+    int port = 0;
+    if (d.uri.empty() || httpSeparateURI(HTTP_URI_CODING_ALL, d.uri.c_str(), scheme, sizeof scheme, user, sizeof user,
+                                         host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+      error = "CUPS names no printer URI for " + printer.queue;
+      return false;
+    }
+    d.resource = resource;
+  }
+  d.info.reset(cupsCopyDestInfo(d.http.get(), d.dest.get()));
+  if (!d.info) {
+    error = "cannot read the attributes of printer " + printer.queue + ": " + cupsLastErrorString();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> stringsOf(ipp_attribute_t* attribute) {
+  std::vector<std::string> values;
+  for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+    if (const char* text = ippGetString(attribute, i, nullptr)) values.emplace_back(text);
+  return values;
+}
+
+bool isTrue(ipp_attribute_t* attribute) {
+  return attribute && ippGetValueTag(attribute) == IPP_TAG_BOOLEAN && ippGetBoolean(attribute, 0);
+}
+
+// The ticket's two codes added to the job's options, by the plan; libcups types both as names.
+int addAccountingOptions(const AccountingCodes& codes, const AccountingPlan& plan, int count, cups_option_t** options) {
+  if (plan.sendUserID) count = cupsAddOption("job-accounting-user-id", codes.userID, count, options);
+  if (plan.sendAccountID) count = cupsAddOption("job-account-id", codes.accountID, count, options);
+  return count;
+}
+
+// Frees the options, first clearing their values: the codes' copies do not outlive the job.
+struct OptionList {
+  int count = 0;
+  cups_option_t* options = nullptr;
+  ~OptionList() {
+    for (int i = 0; i < count; ++i)
+      if (options[i].value) explicit_bzero(options[i].value, std::strlen(options[i].value));
+    cupsFreeOptions(count, options);
+  }
+};
+
+// Creates the job: Create-Job with the options encoded as libcups encodes them for
+// cupsCreateDestJob, and the account type as a keyword. cupsCreateDestJob itself cannot be used
+// for this: it types every option it does not know, job-account-type among them, as a name.
+// Answers the job's ID, or 0 with the server's message in cupsLastErrorString().
+int createJob(Destination& d, const std::string& title, const OptionList& list, const char* accountType) {
+  IppMessage request(ippNewRequest(IPP_OP_CREATE_JOB));
+  ipp_t* r = request.get();
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, d.uri.c_str());
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  cupsEncodeOptions2(r, list.count, list.options, IPP_TAG_OPERATION);
+  cupsEncodeOptions2(r, list.count, list.options, IPP_TAG_JOB);
+  if (accountType) ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-account-type", nullptr, accountType);
+  IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return 0;
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return id ? ippGetInteger(id, 0) : 0;
+}
+
+}  // namespace
+
+bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accounting, std::string& error) {
+  accounting = PrinterAccounting{};
+  Destination d;
+  if (!openDestination(printer, d, error)) return false;
+  IppMessage request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, d.uri.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  static const char* const wanted[] = {"job-account-id-supported", "job-accounting-user-id-supported",
+                                       "job-account-type-supported", "printer-mandatory-job-attributes"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
+    error = "cannot ask printer " + printer.queue + " about accounting: " + cupsLastErrorString();
+    return false;
+  }
+  ipp_t* r = response.get();
+  accounting.takesAccountID = isTrue(ippFindAttribute(r, "job-account-id-supported", IPP_TAG_ZERO));
+  accounting.takesUserID = isTrue(ippFindAttribute(r, "job-accounting-user-id-supported", IPP_TAG_ZERO));
+  ipp_attribute_t* types = ippFindAttribute(r, "job-account-type-supported", IPP_TAG_ZERO);
+  accounting.listsAccountTypes = types != nullptr;
+  accounting.accountTypes = stringsOf(types);
+  accounting.mandatory = stringsOf(ippFindAttribute(r, "printer-mandatory-job-attributes", IPP_TAG_ZERO));
+  return true;
+}
+
+bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, const std::string& file,
+               PMTicketRef ticket, Transcript& transcript, int& jobID, std::string& error) {
+  jobID = 0;
+  Destination d;
+  if (!openDestination(printer, d, error)) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(file.c_str(), "rb"), std::fclose);
+  if (!input) {
+    error = "cannot read the file to submit " + Excerpt(file, kShownPathChars) + ": " + std::strerror(errno);
+    return false;
+  }
+
+  AccountingCodes codes;
+  ReadAccountingCodes(ticket, codes);
+  const AccountingPlan plan = PlanAccounting(codes, accounting, printer.queue);
+  for (const std::string& warning : plan.warnings) TranscriptWarning(transcript, warning);
+
+  OptionList list;
+  for (const auto& [name, value] : JobOptionsFromTicket(ticket))
+    list.count = cupsAddOption(name.c_str(), value.c_str(), list.count, &list.options);
+  list.count = addAccountingOptions(codes, plan, list.count, &list.options);
+
+  const std::string title = file.substr(file.find_last_of('/') + 1);
+  auto refused = [&](const std::string& what) {
+    error = what + " " + printer.queue + ": " + HideCodes(cupsLastErrorString(), codes);
+    return false;
+  };
+  int job = createJob(d, title, list, plan.accountType);
+  if (job <= 0) return refused("CUPS did not take the job for");
+
+  // From here on a failure cancels the job, so that no half-sent job waits on the queue.
+  auto cancel = [&](const std::string& what) {
+    std::string message = HideCodes(cupsLastErrorString(), codes);
+    cupsCancelDestJob(d.http.get(), d.dest.get(), job);
+    error = what + " " + printer.queue + ": " + message;
+    return false;
+  };
+  if (cupsStartDestDocument(d.http.get(), d.dest.get(), d.info.get(), job, title.c_str(), CUPS_FORMAT_AUTO, 0,
+                            nullptr, 1) != HTTP_STATUS_CONTINUE)
+    return cancel("CUPS did not take the document for");
+  char buffer[32768];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, input.get())) > 0) {
+    if (cupsWriteRequestData(d.http.get(), buffer, got) != HTTP_STATUS_CONTINUE) {
+      cupsFinishDestDocument(d.http.get(), d.dest.get(), d.info.get());
+      return cancel("sending the document failed for");
+    }
+  }
+  if (std::ferror(input.get())) {
+    cupsFinishDestDocument(d.http.get(), d.dest.get(), d.info.get());
+    error = "cannot read the file to submit " + Excerpt(file, kShownPathChars);
+    cupsCancelDestJob(d.http.get(), d.dest.get(), job);
+    return false;
+  }
+  if (cupsFinishDestDocument(d.http.get(), d.dest.get(), d.info.get()) > IPP_STATUS_OK_CONFLICTING)
+    return cancel("CUPS refused the document for");
+  jobID = job;
   return true;
 }
 

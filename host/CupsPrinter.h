@@ -2,6 +2,8 @@
 // CUPS supplies), and handing a job to CUPS with the ticket's settings and accounting codes.
 #pragma once
 
+#include "Transcript.h"
+
 #include <Printing/Printing.h>
 
 #include <string>
@@ -20,6 +22,7 @@ struct PrinterInfo {
   std::string server;     // "" for the default CUPS server
   int port = 0;
   bool encrypted = false;
+  std::string uri;        // the ipp:// or ipps:// URI when --printer gave one
 };
 
 // Opens the PPD with libcups to check it and to learn the printer's name. A PPD that libcups
@@ -34,13 +37,71 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
 // plain CUPS name (letters, digits, '-', '_', '.', '@').
 bool ParsePrinterURI(const std::string& uri, std::string& server, int& port, std::string& queue, bool& encrypted);
 
-// The job options for the ticket: every PPD choice of its PPD dictionary (keyword=choice) and,
-// when accounting is on and the codes are not entered at the device, the accounting codes as
-// the IPP job attributes job-accounting-user-id and job-account-id. Values that could break an
-// option list (control characters, over-long texts) are left out.
+// The job options for the ticket: every PPD choice of its PPD dictionary (keyword=choice).
+// Values that could break an option list (control characters, over-long texts) are left out.
+// The accounting codes are never among them: they go as typed job attributes (below).
 std::vector<std::pair<std::string, std::string>> JobOptionsFromTicket(PMTicketRef ticket);
 
-// Sends the file to the printer's queue with those options. The codes are never logged.
-bool SubmitJob(const PrinterInfo& printer, const std::string& file, PMTicketRef ticket, int& jobID, std::string& error);
+// The accounting codes of a job as the ticket holds them after the pane's Sync. The buffers
+// are cleared when the record goes away; it cannot be copied, so the codes exist once.
+struct AccountingCodes {
+  bool on = false;       // accounting is on for the job: mode 2 or 3 and not entered at the device
+  SInt32 accountType = 1;
+  char userID[80] = "";   // empty, or printable text that fits an IPP name
+  char accountID[80] = "";
+  AccountingCodes() = default;
+  AccountingCodes(const AccountingCodes&) = delete;
+  AccountingCodes& operator=(const AccountingCodes&) = delete;
+  ~AccountingCodes();
+};
+
+// Reads the codes from the ticket; a code that is not printable text is left empty.
+void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes);
+
+// The IPP keyword of an account type: "general" for 2, "group" for 3, none (the printer's own
+// default) for 1 and anything else.
+const char* AccountTypeKeyword(SInt32 accountType);
+
+// What a printer says about accounting, read with Get-Printer-Attributes. A -supported
+// attribute that is absent counts as "not taken" for the two codes; job-account-type-supported
+// absent means the printer lists no types (CUPS does not), and then any type is sent.
+struct PrinterAccounting {
+  bool takesAccountID = false;     // job-account-id-supported is true
+  bool takesUserID = false;        // job-accounting-user-id-supported is true
+  bool listsAccountTypes = false;  // job-account-type-supported is present
+  std::vector<std::string> accountTypes;
+  std::vector<std::string> mandatory;  // printer-mandatory-job-attributes
+};
+
+// The accounting attributes a job carries and the transcript's warnings about them: a code the
+// printer does not take is not sent, and a printer that requires an accounting attribute of a
+// job without accounting is named. Warnings name attributes, never codes.
+struct AccountingPlan {
+  bool sendUserID = false;
+  bool sendAccountID = false;
+  const char* accountType = nullptr;  // the keyword to send, or none
+  std::vector<std::string> warnings;  // texts of "warning:" lines
+};
+AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccounting& printer, const std::string& queue);
+
+// The text with every occurrence of the job's codes replaced by "(hidden)": for messages that
+// come from the server, which could quote what it was sent.
+std::string HideCodes(std::string text, const AccountingCodes& codes);
+
+// Keeps the codes held in memory out of core files: no core dump (RLIMIT_CORE 0) and a process
+// that is not dumpable (which also keeps other processes of the user from reading its memory).
+// Called once at start-up, before a ticket or the pane can hold a code; false if either failed.
+bool KeepSecretsOutOfCoreFiles();
+
+// Asks the printer's CUPS server what the queue says about accounting.
+bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accounting, std::string& error);
+
+// Sends the file to the printer's queue through libcups' destination API, with the ticket's PPD
+// choices as options and, when accounting is on for the job, the codes as the job attributes
+// job-accounting-user-id and job-account-id (names) and job-account-type (keyword), as far as
+// the printer takes them; the plan's warnings go to the transcript first. A job the server
+// refuses gives false with the server's message (codes hidden). The codes are never logged.
+bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, const std::string& file,
+               PMTicketRef ticket, Transcript& transcript, int& jobID, std::string& error);
 
 }  // namespace host

@@ -140,6 +140,8 @@ void TranscriptPrintStopped(Transcript& t, OSStatus status) {
   TranscriptWrite(t, "print", "stopped (" + std::to_string(status) + ")");
 }
 
+void TranscriptWarning(Transcript& t, std::string_view text) { TranscriptWrite(t, "warning", text); }
+
 void TranscriptError(Transcript& t, std::string_view what, int line) {
   std::string text(what);
   if (line > 0) text += " (line " + std::to_string(line) + ")";

@@ -5,7 +5,14 @@
 //   window closed: TITLE     alert: MESSAGE           beep
 //   help: BOOK PAGE [ANCHOR] print: sent              print: stopped (STATUS)
 //   error: WHAT (line N)
+//   warning: printer QUEUE does not take ATTRIBUTE: the CODE is not sent
+//   warning: printer QUEUE does not take job-account-type TYPE: the account type is not sent
+//   warning: printer QUEUE requires ATTRIBUTE but accounting is off for this job
 //
+// The warnings come at a Print that submits a job (--submit) to a CUPS queue, after the printer
+// was asked which accounting attributes it takes and which it requires; ATTRIBUTE is an IPP job
+// attribute name (job-account-id, job-accounting-user-id, job-account-type) and CODE "User ID"
+// or "Account ID". They name attributes, never the codes.
 // Texts are written on one line: line breaks and other control characters become spaces.
 // Nothing typed by the user is ever written here.
 #pragma once
@@ -45,6 +52,8 @@ void TranscriptBeep(Transcript& t);
 void TranscriptHelp(Transcript& t, std::string_view book, std::string_view page, std::string_view anchor);
 void TranscriptPrintSent(Transcript& t);
 void TranscriptPrintStopped(Transcript& t, OSStatus status);
+// "warning: TEXT".
+void TranscriptWarning(Transcript& t, std::string_view text);
 // "error: WHAT (line N)"; line 0 leaves the line out.
 void TranscriptError(Transcript& t, std::string_view what, int line);
 

@@ -179,9 +179,12 @@ int run(int argc, char** argv) {
     if (fs::is_symlink(fs::symlink_status(options.saveTicketFile, ec)) && !fs::exists(options.saveTicketFile, ec))
       return usageError("--save-ticket " + shown(options.saveTicketFile) + " is a link to a missing file");
   }
+  PrinterAccounting accounting;
   if (!options.submitFile.empty()) {
     if (!fs::is_regular_file(options.submitFile, ec)) return usageError("no file to submit at " + shown(options.submitFile));
     if (printer.queue.empty()) return usageError("--submit needs a CUPS printer (--printer NAME|URI)");
+    // The printer's side first: what it takes and requires decides what a Print sends.
+    if (!QueryPrinterAccounting(printer, accounting, error)) return usageError(error);
   }
   if (!options.renderDir.empty() && !fs::is_directory(options.renderDir, ec)) {
     if (!fs::create_directory(options.renderDir, ec))
@@ -232,11 +235,11 @@ int run(int argc, char** argv) {
   config.session = session.get();
   config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
-  config.onPrint = [&options, &printer](PMTicketRef printTicket, std::string& why) {
+  config.onPrint = [&options, &printer, &accounting](PMTicketRef printTicket, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
     if (!options.submitFile.empty()) {
       int job = 0;
-      if (!SubmitJob(printer, options.submitFile, printTicket, job, why)) return false;
+      if (!SubmitJob(printer, accounting, options.submitFile, printTicket, MainTranscript(), job, why)) return false;
       std::fprintf(stderr, "pde-host: job %d sent to %s\n", job, printer.queue.c_str());
     }
     return true;
@@ -292,6 +295,8 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A ticket or the pane may hold accounting codes from here on: no core file may carry them.
+  if (!host::KeepSecretsOutOfCoreFiles()) std::fprintf(stderr, "pde-host: cannot turn off core files\n");
   int status = kExitUsage;
   try {
     status = run(argc, argv);

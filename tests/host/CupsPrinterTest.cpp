@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -40,22 +41,27 @@ class JobOptions : public ::testing::Test {
   CFRef<PMTicketRef> ticket;
 };
 
-TEST_F(JobOptions, CodesGoOnlyWhenAccountingIsOnAndNotEnteredAtTheDevice) {
+TEST_F(JobOptions, CodesAreReadOnlyWhenAccountingIsOnAndNotEnteredAtTheDevice) {
   setText("com.sarvi.Act.sjtf.UID", "U1001");
   setText("com.sarvi.Act.sjtf.AID", "ACC-42");
+  setInt("com.sarvi.Act.sjtf.AT", 3);
   struct Case {
     SInt32 mode;  // 0: key absent
     SInt32 atDevice;
     bool codes;
   };
-  const Case cases[] = {{0, 0, false}, {1, 0, false}, {3, 0, true}, {2, 0, true}, {3, 1, false}};
+  const Case cases[] = {{0, 0, false}, {1, 0, false}, {3, 0, true}, {2, 0, true}, {3, 1, false}, {2, 1, false}, {7, 0, false}};
   for (const Case& c : cases) {
     PMTicketRemoveItem(ticket.get(), CFSTR("com.sarvi.Act.sjtf.On"));
     if (c.mode) setInt("com.sarvi.Act.sjtf.On", c.mode);
     setInt("com.sarvi.Act.sjtf.EAD", c.atDevice);
-    Options options = host::JobOptionsFromTicket(ticket.get());
-    EXPECT_EQ(c.codes, has(options, "job-accounting-user-id", "U1001")) << c.mode << "/" << c.atDevice;
-    EXPECT_EQ(c.codes, has(options, "job-account-id", "ACC-42")) << c.mode << "/" << c.atDevice;
+    host::AccountingCodes codes;
+    host::ReadAccountingCodes(ticket.get(), codes);
+    EXPECT_EQ(c.codes, codes.on) << c.mode << "/" << c.atDevice;
+    EXPECT_EQ(c.codes ? "U1001" : "", std::string(codes.userID)) << c.mode << "/" << c.atDevice;
+    EXPECT_EQ(c.codes ? "ACC-42" : "", std::string(codes.accountID)) << c.mode << "/" << c.atDevice;
+    // The PPD choices never carry a code.
+    for (const auto& option : host::JobOptionsFromTicket(ticket.get())) EXPECT_EQ(std::string::npos, option.first.find("account"));
   }
 }
 
@@ -72,9 +78,81 @@ TEST_F(JobOptions, PPDChoicesBecomeOptionsAndUnsafeValuesAreLeftOut) {
   EXPECT_TRUE(has(options, "PageSize", "A4"));
   EXPECT_TRUE(has(options, "Duplex", "DuplexTumble"));
   EXPECT_FALSE(hasName(options, "bad keyword"));
-  EXPECT_FALSE(hasName(options, "job-accounting-user-id"));
-  EXPECT_FALSE(hasName(options, "job-account-id"));
   EXPECT_TRUE(host::JobOptionsFromTicket(nullptr).empty());
+  // A code that could break a request is not read at all.
+  host::AccountingCodes codes;
+  host::ReadAccountingCodes(ticket.get(), codes);
+  EXPECT_TRUE(codes.on);
+  EXPECT_STREQ("", codes.userID);
+  EXPECT_STREQ("", codes.accountID);
+}
+
+host::AccountingCodes& fill(host::AccountingCodes& codes, bool on, SInt32 type, const char* user, const char* account) {
+  codes.on = on;
+  codes.accountType = type;
+  std::snprintf(codes.userID, sizeof codes.userID, "%s", user);
+  std::snprintf(codes.accountID, sizeof codes.accountID, "%s", account);
+  return codes;
+}
+
+TEST(AccountingPlan, SendsWhatThePrinterTakesAndWarnsOfTheRest) {
+  host::PrinterAccounting both;
+  both.takesAccountID = both.takesUserID = true;
+  host::PrinterAccounting none;
+  host::PrinterAccounting listsGroup = both;
+  listsGroup.listsAccountTypes = true;
+  listsGroup.accountTypes = {"group"};
+  host::PrinterAccounting demands = none;
+  demands.mandatory = {"job-account-id", "media"};
+  struct Case {
+    const char* name;
+    const host::PrinterAccounting* printer;
+    bool on;
+    SInt32 type;
+    const char* user;
+    bool sendUser, sendAccount;
+    const char* type_sent;  // null: none
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"both, general", &both, true, 2, "U1", true, true, "general", {}},
+      {"both, type 1 sends none", &both, true, 1, "U1", true, true, nullptr, {}},
+      {"both, unknown type sends none", &both, true, 9, "U1", true, true, nullptr, {}},
+      {"empty user id is not sent", &both, true, 3, "", false, true, "group", {}},
+      {"takes neither", &none, true, 3, "U1", false, false, "group",
+       {"printer Q does not take job-accounting-user-id: the User ID is not sent",
+        "printer Q does not take job-account-id: the Account ID is not sent"}},
+      {"listed type", &listsGroup, true, 3, "U1", true, true, "group", {}},
+      {"type not listed", &listsGroup, true, 2, "U1", true, true, nullptr,
+       {"printer Q does not take job-account-type general: the account type is not sent"}},
+      {"required but off", &demands, false, 2, "U1", false, false, nullptr,
+       {"printer Q requires job-account-id but accounting is off for this job"}},
+      {"off on a printer that requires nothing", &both, false, 2, "U1", false, false, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    host::AccountingCodes codes;
+    const host::AccountingPlan plan = host::PlanAccounting(fill(codes, c.on, c.type, c.user, "A-7"), *c.printer, "Q");
+    EXPECT_EQ(c.sendUser, plan.sendUserID) << c.name;
+    EXPECT_EQ(c.sendAccount, plan.sendAccountID) << c.name;
+    EXPECT_STREQ(c.type_sent, plan.accountType) << c.name;
+    EXPECT_EQ(c.warnings, plan.warnings) << c.name;
+    for (const std::string& warning : plan.warnings) {
+      EXPECT_EQ(std::string::npos, warning.find("A-7")) << c.name;
+      if (*c.user) EXPECT_EQ(std::string::npos, warning.find(c.user)) << c.name;
+    }
+  }
+}
+
+TEST(AccountingPlan, ServerMessagesNeverRepeatACode) {
+  host::AccountingCodes codes;
+  fill(codes, true, 2, "U-9", "ACC-9");
+  EXPECT_EQ("bad value (hidden) for (hidden), (hidden)", host::HideCodes("bad value ACC-9 for U-9, ACC-9", codes));
+  EXPECT_EQ("no codes here", host::HideCodes("no codes here", codes));
+  fill(codes, true, 2, "", "");
+  EXPECT_EQ("an empty code hides nothing", host::HideCodes("an empty code hides nothing", codes));
+  // A code found inside the replacement text is not replaced again and again.
+  fill(codes, true, 2, "", "d");
+  EXPECT_EQ("(hidden) (hidden)", host::HideCodes("d d", codes));
 }
 
 TEST(PrinterURI, OnlyIppQueueURIs) {
@@ -128,7 +206,9 @@ TEST(Submit, NeedsAQueue) {
   host::PrinterInfo fromFile;  // a PPD alone names no queue: nothing may be sent anywhere
   int job = -1;
   std::string error;
-  EXPECT_FALSE(host::SubmitJob(fromFile, "/dev/null", nullptr, job, error));
+  host::PrinterAccounting accounting;
+  host::Transcript transcript;
+  EXPECT_FALSE(host::SubmitJob(fromFile, accounting, "/dev/null", nullptr, transcript, job, error));
   EXPECT_EQ(0, job);
   EXPECT_NE(std::string::npos, error.find("--printer"));
 }
