@@ -124,9 +124,16 @@ int run(int argc, char** argv) {
     return kExitDone;
   }
 
+  // Where the host's own files are: beside the program in the build tree, or under the install
+  // prefix (bin/pde-host, share/pde-host/, lib/pde-host/plugins/) after `cmake --install`.
   const std::string exeDir = ExecutableFolder();
-  const std::string resources = exeDir.empty() ? std::string() : exeDir + "/pde-host-resources";
-  const std::string bundle = !options.bundleDir.empty() ? options.bundleDir : exeDir + "/Accounting.plugin";
+  const std::string resources =
+      exeDir.empty() ? std::string()
+                     : firstExisting({exeDir + "/pde-host-resources", exeDir + "/../share/pde-host"});
+  const std::string bundle =
+      !options.bundleDir.empty()
+          ? options.bundleDir
+          : firstExisting({exeDir + "/Accounting.plugin", exeDir + "/../lib/pde-host/plugins/Accounting.plugin"});
   TBSetSystemVersion(options.system.major, options.system.minor, options.system.bugFix);
 
   PresenterState presenter;
@@ -137,6 +144,7 @@ int run(int argc, char** argv) {
 
   // Everything the command line names is checked before the dialog comes up.
   std::error_code ec;
+  if (bundle.empty()) return usageError("no Accounting.plugin beside the host or in its plug-ins folder; give one with --bundle");
   if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
   const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
   if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + resources);
