@@ -78,29 +78,21 @@ struct Dialog {
 };
 
 // A key typed and taken back, so the field's text stays the same from one iteration to the next:
-// two keystrokes, each followed by a frame.
-void BM_KeystrokeDamageRepaint(benchmark::State& state) {
+// two keystrokes, each followed by the frame under test.
+template <void (Dialog::*Frame)()>
+void BM_Keystroke(benchmark::State& state) {
   Dialog d;
   for (auto _ : state) {
     TBTypeCharacter('7', nullptr);
-    d.damageFrame();
+    (d.*Frame)();
     TBPressKey(kTBKeyBackspace, nullptr);
-    d.damageFrame();
+    (d.*Frame)();
   }
   state.SetItemsProcessed(state.iterations() * 2);
 }
+void BM_KeystrokeDamageRepaint(benchmark::State& state) { BM_Keystroke<&Dialog::damageFrame>(state); }
+void BM_KeystrokeWholeWindowRepaint(benchmark::State& state) { BM_Keystroke<&Dialog::fullFrame>(state); }
 BENCHMARK(BM_KeystrokeDamageRepaint);
-
-void BM_KeystrokeWholeWindowRepaint(benchmark::State& state) {
-  Dialog d;
-  for (auto _ : state) {
-    TBTypeCharacter('7', nullptr);
-    d.fullFrame();
-    TBPressKey(kTBKeyBackspace, nullptr);
-    d.fullFrame();
-  }
-  state.SetItemsProcessed(state.iterations() * 2);
-}
 BENCHMARK(BM_KeystrokeWholeWindowRepaint);
 
 }  // namespace

@@ -135,12 +135,9 @@ class FrontEnd {
     windowHeight_ = pixels.height;
     SDL_StartTextInput();
 
-    TBPresenter presenter{};
-    presenter.context = this;
-    presenter.alertShown = alertShown;
-    presenter.help = help;
-    presenter.windowShown = windowShown;
-    presenter.windowClosed = windowClosed;
+    // Alerts and help have a place on a desktop; beeps, window changes other than showing and
+    // closing, and a loop that ran dry (the window was closed: the prompt cancels) say nothing.
+    const TBPresenter presenter{this, alertShown, nullptr, help, windowShown, windowClosed, nullptr};
     TBSetPresenter(&presenter);
     TBSetInputSource(stepProc, this);
     stack_.push_back(dialog_.window());
