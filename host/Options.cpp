@@ -69,13 +69,15 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
       hasInlineValue = true;
     }
 
-    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info") {
+    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info" || name == "--window") {
       if (hasInlineValue) {
         error = std::string(name) + " takes no value";
         return false;
       }
       if (name == "--interactive")
         options.interactive = true;
+      else if (name == "--window")
+        options.window = true;
       else if (name == "--version-info")
         options.versionInfo = true;
       else
@@ -137,13 +139,17 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
     error = "--script and --interactive exclude each other";
     return false;
   }
+  if (options.window && (options.interactive || !options.scriptFile.empty())) {
+    error = "--window excludes --script and --interactive";
+    return false;
+  }
   return true;
 }
 
 const char* UsageText() {
   return "usage: pde-host [--bundle DIR] [--plugins DIR]... [--ppd FILE | --printer NAME|URI]\n"
          "                [--system VERSION] [--ticket FILE] [--save-ticket FILE]\n"
-         "                [--script FILE | --interactive] [--render DIR] [--submit FILE]\n"
+         "                [--script FILE | --interactive | --window] [--render DIR] [--submit FILE]\n"
          "       pde-host --version-info [--bundle DIR]\n"
          "       pde-host --help\n"
          "\n"
@@ -164,6 +170,8 @@ const char* UsageText() {
          "                      default without --script): a mistake is reported and the\n"
          "                      session goes on until Print, Cancel or the end of input;\n"
          "                      a prompt is shown when standard input is a terminal\n"
+         "  --window            show the dialog in a desktop window and take the mouse and\n"
+         "                      keyboard; closing the window cancels\n"
          "  --render DIR        folder for the pictures written by the render action\n"
          "  --submit FILE       after a Print that went on, send FILE to the printer through\n"
          "                      CUPS with the accounting codes as job options\n"

@@ -26,6 +26,7 @@ struct HostOptions {
   std::string saveTicketFile;  // --save-ticket
   std::string scriptFile;      // --script
   bool interactive = false;    // --interactive
+  bool window = false;         // --window: the SDL front end
   std::string renderDir;       // --render
   std::string submitFile;      // --submit
   bool versionInfo = false;    // --version-info

@@ -8,6 +8,7 @@
 #include "PrintDialog.h"
 #include "ScriptRunner.h"
 #include "TicketFiles.h"
+#include "WindowFrontEnd.h"
 #include "ScriptInput.h"
 #include "Transcript.h"
 
@@ -259,6 +260,19 @@ int run(int argc, char** argv) {
     if (!dialog) {
       std::fprintf(stderr, "pde-host: %s\n", error.c_str());
       return kExitExtension;
+    }
+    if (options.window) {
+#ifdef PDE_HAVE_SDL2
+      WindowFrontEndConfig windowConfig;
+      windowConfig.bundleDir = bundle;
+      int failures = RunWindowFrontEnd(*dialog, windowConfig, error);
+      if (failures < 0) std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+      dialog->close(kUserCanceled);
+      return failures < 0 ? kExitUsage : failures > 0 ? kExitScriptError : kExitDone;
+#else
+      std::fprintf(stderr, "pde-host: --window needs a build with SDL2 (libsdl2-dev)\n");
+      return kExitUsage;
+#endif
     }
     RunnerConfig runnerConfig;
     runnerConfig.renderDir = options.renderDir;

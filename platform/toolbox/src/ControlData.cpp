@@ -210,7 +210,12 @@ extern "C" {
 OSErr SetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName, Size inSize, const void* inData) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   if (!acceptsPart(inPart)) return errInvalidPartCode;
-  return static_cast<OSErr>(TBGuard([&]() -> OSStatus { return setData(inControl, inTagName, inSize, inData); }));
+  return static_cast<OSErr>(TBGuard([&]() -> OSStatus {
+    // Any data may change what the control shows (text, selection, a picture, a font).
+    OSStatus status = setData(inControl, inTagName, inSize, inData);
+    if (status == noErr) TBDamageControl(inControl);
+    return status;
+  }));
 }
 
 OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName, Size inBufferSize, void* inBuffer,
@@ -238,6 +243,7 @@ OSErr SetControlFontStyle(ControlRef inControl, const ControlFontStyleRec* inSty
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   if (!inStyle) return paramErr;
   inControl->font = *inStyle;
+  TBDamageControl(inControl);
   return noErr;
 }
 
@@ -245,6 +251,7 @@ OSStatus SetControlTitleWithCFString(ControlRef inControl, CFStringRef inString)
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   return TBGuard([&]() -> OSStatus {
     inControl->title = TBStringFromCF(inString);
+    TBDamageControl(inControl);
     return noErr;
   });
 }

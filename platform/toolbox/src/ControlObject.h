@@ -95,4 +95,16 @@ void TBPressButtonForKey(ControlRef button);
 // Paints the control's kind into its window's port.
 void TBPaintControl(OpaqueControlRef* control);
 // Sends draw events to the control and the visible controls it holds, with the port current.
-void TBDrawControlTree(OpaqueControlRef* control);
+// With only (surface coordinates), controls whose grown bounds miss it are not drawn (what they
+// hold still is, when it meets it).
+void TBDrawControlTree(OpaqueControlRef* control, const Rect* only = nullptr);
+
+// ---- damage (Damage.cpp) -------------------------------------------------------------------------
+
+// Records that what the control shows changed: its window-local bounds, grown by the focus
+// ring's width, join its window's damage. Nothing for a control outside a window.
+void TBDamageControl(const OpaqueControlRef* control);
+// The same for a window-local rectangle of the window's content.
+void TBDamageContentRect(OpaqueWindowPtr* window, const Rect& contentRect);
+// The surface rectangle that a control's drawing may touch.
+Rect TBControlPaintRect(const OpaqueControlRef* control);

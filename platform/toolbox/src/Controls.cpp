@@ -102,11 +102,13 @@ OpaqueControlRef* TBNewControl(OpaqueWindowPtr* window, ControlKind kind, const 
 void TBAttachControl(OpaqueControlRef* parent, OpaqueControlRef* child) {
   parent->children.push_back(child);
   child->parent = parent;
+  if (child->visible) TBDamageControl(child);
 }
 
 void TBDetachControl(OpaqueControlRef* control) {
   OpaqueControlRef* p = control->parent;
   if (!p) return;
+  if (control->visible) TBDamageControl(control);
   p->children.erase(std::remove(p->children.begin(), p->children.end(), control), p->children.end());
   control->parent = nullptr;
 }
@@ -272,6 +274,7 @@ void SetControl32BitValue(ControlRef theControl, SInt32 newValue) {
   if (!TBIsLiveControl(theControl)) return;
   theControl->value = newValue;
   TBClampValue(theControl);
+  TBDamageControl(theControl);
 }
 
 SInt32 GetControl32BitMinimum(ControlRef theControl) { return TBIsLiveControl(theControl) ? theControl->minimum : 0; }
@@ -280,6 +283,7 @@ void SetControl32BitMinimum(ControlRef theControl, SInt32 newMinimum) {
   if (!TBIsLiveControl(theControl)) return;
   theControl->minimum = newMinimum;
   TBClampValue(theControl);
+  TBDamageControl(theControl);
 }
 
 SInt32 GetControl32BitMaximum(ControlRef theControl) { return TBIsLiveControl(theControl) ? theControl->maximum : 0; }
@@ -288,6 +292,7 @@ void SetControl32BitMaximum(ControlRef theControl, SInt32 newMaximum) {
   if (!TBIsLiveControl(theControl)) return;
   theControl->maximum = newMaximum;
   TBClampValue(theControl);
+  TBDamageControl(theControl);
 }
 
 SInt16 GetControlValue(ControlRef theControl) { return clamp16(GetControl32BitValue(theControl)); }
@@ -296,12 +301,14 @@ void SetControlValue(ControlRef theControl, SInt16 newValue) { SetControl32BitVa
 OSStatus EnableControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   inControl->enabled = true;
+  TBDamageControl(inControl);
   return noErr;
 }
 
 OSStatus DisableControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   inControl->enabled = false;
+  TBDamageControl(inControl);
   dropFocusWithin(inControl);
   return noErr;
 }
@@ -311,12 +318,14 @@ Boolean IsControlEnabled(ControlRef inControl) { return TBIsLiveControl(inContro
 OSStatus ActivateControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   inControl->active = true;
+  TBDamageControl(inControl);
   return noErr;
 }
 
 OSStatus DeactivateControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   inControl->active = false;
+  TBDamageControl(inControl);
   return noErr;
 }
 
@@ -332,6 +341,7 @@ Boolean IsControlActive(ControlRef inControl) {
 OSStatus SetControlVisibility(ControlRef inControl, Boolean inIsVisible, Boolean inDoDraw) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   return TBGuard([&]() -> OSStatus {
+    if (inControl->visible != (inIsVisible != 0)) TBDamageControl(inControl);
     inControl->visible = inIsVisible != 0;
     if (!inControl->visible) {
       dropFocusWithin(inControl);
@@ -365,8 +375,11 @@ Rect* GetControlBounds(ControlRef control, Rect* bounds) {
 void SetControlBounds(ControlRef control, const Rect* bounds) {
   if (!TBIsLiveControl(control) || !bounds || control->isRoot) return;
   Point parentOrigin = control->parent ? TBControlOrigin(control->parent) : Point{0, 0};
+  // Where it was and where it goes both change.
+  TBDamageControl(control);
   control->frame = Rect{clamp16(bounds->top - parentOrigin.v), clamp16(bounds->left - parentOrigin.h),
                         clamp16(bounds->bottom - parentOrigin.v), clamp16(bounds->right - parentOrigin.h)};
+  TBDamageControl(control);
 }
 
 void MoveControl(ControlRef theControl, SInt16 h, SInt16 v) {

@@ -5,6 +5,8 @@
 #include "ToolboxObjects.h"
 #include "WindowObject.h"
 
+#include <Toolbox/Repaint.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,8 +51,10 @@ OSStatus HIViewSetFrame(HIViewRef inView, const HIRect* inRect) {
   if (!inRect || inView->isRoot) return paramErr;
   SInt16 left = toCoord(inRect->origin.x);
   SInt16 top = toCoord(inRect->origin.y);
+  TBDamageControl(inView);
   inView->frame = Rect{top, left, toCoord(inRect->origin.y + inRect->size.height),
                        toCoord(inRect->origin.x + inRect->size.width)};
+  TBDamageControl(inView);
   return noErr;
 }
 
@@ -135,8 +139,16 @@ Boolean HIViewIsVisible(HIViewRef inView) { return IsControlVisible(inView); }
 
 Boolean HIViewIsLatentlyVisible(HIViewRef inView) { return TBIsLiveControl(inView) && inView->visible; }
 
-OSStatus HIViewSetNeedsDisplay(HIViewRef inView, Boolean) {
-  return TBIsLiveControl(inView) ? OSStatus(noErr) : OSStatus(errUnknownControl);
+// Records the view's area as damaged; a window front end repaints it. false asks nothing.
+OSStatus HIViewSetNeedsDisplay(HIViewRef inView, Boolean inNeedsDisplay) {
+  if (!TBIsLiveControl(inView)) return errUnknownControl;
+  if (inNeedsDisplay) {
+    if (inView->isRoot && inView->window)
+      TBDamageWholeWindow(inView->window);
+    else
+      TBDamageControl(inView);
+  }
+  return noErr;
 }
 
 OSStatus HIViewFindByID(HIViewRef inStartView, HIViewID inID, HIViewRef* outControl) {

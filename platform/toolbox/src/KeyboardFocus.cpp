@@ -38,6 +38,9 @@ OSStatus moveFocus(WindowRef window, int step) {
 
 // Gives the field the focus with all its text selected, or the caret after it.
 void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool selectAll) {
+  // The field losing the focus loses its ring and caret, the one taking it gains them.
+  if (window->focus && window->focus != control && TBIsLiveControl(window->focus)) TBDamageControl(window->focus);
+  if (control) TBDamageControl(control);
   window->focus = control;
   if (!control) return;
   auto length = static_cast<SInt16>(std::min<size_t>(control->text.size(), 32767));

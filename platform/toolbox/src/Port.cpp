@@ -101,10 +101,17 @@ bool insidePlain(const OpaqueGrafPtr* port, int x, int y, int width, int height)
 }
 
 // The part of a rectangle (surface coordinates) that lies on the port; false when none does.
+// A partial repaint's clip cuts it further.
 bool clipToPort(const OpaqueGrafPtr* port, int& x, int& y, int& width, int& height) {
   int right = std::min(x + width, port->width), bottom = std::min(y + height, port->height);
   x = std::max(x, 0);
   y = std::max(y, 0);
+  if (port->clipped) {
+    right = std::min(right, port->clipX + port->clipWidth);
+    bottom = std::min(bottom, port->clipY + port->clipHeight);
+    x = std::max(x, port->clipX);
+    y = std::max(y, port->clipY);
+  }
   width = right - x;
   height = bottom - y;
   return width > 0 && height > 0;
@@ -170,8 +177,24 @@ cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
   if (!port || !port->surface) return nullptr;
   forgetPlain(port);
   cairo_t* cr = cairo_create(port->surface);
+  if (port->clipped) {
+    cairo_rectangle(cr, port->clipX, port->clipY, port->clipWidth, port->clipHeight);
+    cairo_clip(cr);
+  }
   cairo_translate(cr, 0, port->originTop);
   return cr;
+}
+
+PortClipScope::PortClipScope(OpaqueGrafPtr* port, int x, int y, int width, int height) : port_(port) {
+  port_->clipped = true;
+  port_->clipX = x;
+  port_->clipY = y;
+  port_->clipWidth = std::max(width, 0);
+  port_->clipHeight = std::max(height, 0);
+}
+
+PortClipScope::~PortClipScope() {
+  if (PortIsLive(port_)) port_->clipped = false;
 }
 
 // Writes the port as a PNG by the platform's policy for replacing files (PlatformBase/
@@ -235,10 +258,10 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
       std::fabs(left) < kMaxPortSide && std::fabs(top) < kMaxPortSide && port->pixels) {
     if (pixman_image_t* source = pictureView(picture)) {
       int x = static_cast<int>(left), y = static_cast<int>(top) + port->originTop, w = pw, h = ph;
-      int sx = 0, sy = 0;
-      if (x < 0) sx = -x;
-      if (y < 0) sy = -y;
+      const int unclippedX = x, unclippedY = y;
       if (!clipToPort(port, x, y, w, h)) return;
+      // What the clip cut from the left and top is skipped in the picture too.
+      const int sx = x - unclippedX, sy = y - unclippedY;
       cairo_surface_flush(picture);
       cairo_surface_flush(port->surface);
       // Over a plain area the result is the picture flattened onto the background, copied.

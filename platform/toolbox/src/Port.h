@@ -20,6 +20,22 @@ struct OpaqueGrafPtr {
   // A rectangle of the surface (surface coordinates, on the surface) known to hold nothing but the
   // window background: the last fill, until anything else draws. Empty when none is known.
   int plainX = 0, plainY = 0, plainWidth = 0, plainHeight = 0;
+  // While a partial repaint runs, every drawing into the port stays inside this rectangle
+  // (surface coordinates): cairo contexts are clipped to it and the direct paths cut to it.
+  bool clipped = false;
+  int clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+};
+
+// Keeps the port's drawing inside a rectangle (surface coordinates) for the scope's life.
+class PortClipScope {
+ public:
+  PortClipScope(OpaqueGrafPtr* port, int x, int y, int width, int height);
+  ~PortClipScope();
+  PortClipScope(const PortClipScope&) = delete;
+  PortClipScope& operator=(const PortClipScope&) = delete;
+
+ private:
+  OpaqueGrafPtr* port_;
 };
 
 // A new port of the size, filled with the window background; nullptr when out of memory.

@@ -36,6 +36,8 @@ bool eventText(EventRef event, std::u16string* text) {
 OSStatus editField(OpaqueControlRef* f, EventRef event) {
   std::u16string text;
   if (!eventText(event, &text) || text.empty()) return eventNotHandledErr;
+  // Every key that reaches the field may change its text or its caret.
+  TBDamageControl(f);
   normaliseSelection(f);
   size_t start = static_cast<size_t>(f->selStart);
   size_t end = static_cast<size_t>(f->selEnd);
@@ -104,6 +106,7 @@ OSStatus windowKey(OpaqueWindowPtr* w, EventRef event) {
 
 void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
   normaliseSelection(field);
+  TBDamageControl(field);
   size_t start = static_cast<size_t>(field->selStart);
   field->text.replace(start, static_cast<size_t>(field->selEnd) - start, insert);
   if (field->text.size() > kMaxFieldLength) field->text.resize(kMaxFieldLength);
@@ -112,6 +115,7 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
 }
 
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
+  TBDamageControl(field);
   field->text = text.substr(0, kMaxFieldLength);
   field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
 }

@@ -26,6 +26,9 @@ struct OpaqueWindowPtr : OpaqueEventTargetRef {
   bool isStandardAlert = false;  // shown to the presenter as an alert, not as a window
   SRefCon refCon = 0;
   PropertyStore properties;
+  // What changed since the last repaint (surface coordinates); meaningful while damaged.
+  bool damaged = false;
+  Rect damage{};
 };
 
 // Bring to front / stacking order (front first) (Windows.cpp).

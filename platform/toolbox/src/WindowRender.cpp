@@ -74,15 +74,20 @@ void TBPaintControl(OpaqueControlRef* control) {
   cairo_destroy(cr);
 }
 
-void TBDrawControlTree(OpaqueControlRef* control) {
+void TBDrawControlTree(OpaqueControlRef* control, const Rect* only) {
   if (!TBIsLiveControl(control) || !control->visible || !control->window) return;
   TargetHold hold(control);
   CGrafPtr old = nullptr;
   bool swapped = control->window->port && QDSwapPort(control->window->port, &old);
-  TBSendControlEvent(control, kEventClassControl, kEventControlDraw);
+  bool draws = true;
+  if (only && !control->isRoot) {
+    Rect r = TBControlPaintRect(control);
+    draws = r.left < only->right && only->left < r.right && r.top < only->bottom && only->top < r.bottom;
+  }
+  if (draws) TBSendControlEvent(control, kEventClassControl, kEventControlDraw);
   auto children = control->children;
   for (auto* child : children) {
-    if (TBIsLiveControl(child)) TBDrawControlTree(child);
+    if (TBIsLiveControl(child)) TBDrawControlTree(child, only);
   }
   if (swapped) QDSwapPort(old, nullptr);
 }

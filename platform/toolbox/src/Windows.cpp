@@ -178,6 +178,8 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
   if (!TBIsLiveWindow(window)) return errInvalidWindowRef;
   return TBGuard([&]() -> OSStatus {
     window->title = TBStringFromCF(title);
+    // The title bar is repainted with the rest; a title change is rare.
+    TBDamageWholeWindow(window);
     return noErr;
   });
 }

@@ -38,7 +38,8 @@ PDE_EXPORT OSStatus HIViewSetVisible(HIViewRef inView, Boolean inVisible);
 PDE_EXPORT Boolean HIViewIsVisible(HIViewRef inView);
 /* The view's own visibility flag. */
 PDE_EXPORT Boolean HIViewIsLatentlyVisible(HIViewRef inView);
-/* Marks the view for redrawing; windows are painted afresh whenever they are rendered. */
+/* Marks the view for redrawing: its area joins its window's damage (Toolbox/Repaint.h); the
+ * root view damages the whole window. PNG renders paint the whole window afresh anyway. */
 PDE_EXPORT OSStatus HIViewSetNeedsDisplay(HIViewRef inView, Boolean inNeedsDisplay);
 
 /* The first view with the ID in inStartView's tree (inStartView included); errUnknownControl

@@ -15,6 +15,7 @@
 #include <Toolbox/Sound.h>
 #include <Toolbox/Presenters.h>
 #include <Toolbox/UserInput.h>
+#include <Toolbox/Repaint.h>
 #include <Toolbox/YASTControl.h>
 #include <Toolbox/Drawing.h>
 #include <Toolbox/MacMemory.h>

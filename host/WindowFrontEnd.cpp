@@ -1,0 +1,653 @@
+#include "WindowFrontEnd.h"
+
+#include "HostStrings.h"
+#include "ScriptRunner.h"
+
+#include <CoreFoundation/CFRef.h>
+
+#include <Toolbox/Toolbox.h>
+
+#include <SDL.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t gSnapshotAsked = 0;
+void askForSnapshot(int) { gSnapshotAsked = 1; }
+
+// How long one wait for an event lasts before the snapshot flag and the children are checked.
+constexpr Uint32 kWaitSliceMs = 50;
+constexpr int kMenuItemHeight = 20;
+constexpr int kMenuPad = 12;
+
+struct Texture {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  int x = 0;  // where the window sits in the SDL window
+  int y = 0;
+  int contentTop = 0;
+};
+
+// The popup menu the host draws while the user chooses.
+struct OpenMenu {
+  ControlRef control = nullptr;
+  std::vector<std::string> items;
+  std::vector<bool> enabled;
+  SDL_Rect rect{};
+  int highlighted = -1;
+  SDL_Texture* texture = nullptr;
+};
+
+std::string menuItemText(MenuRef menu, MenuItemIndex item) {
+  CFStringRef text = nullptr;
+  if (CopyMenuItemTextAsCFString(menu, item, &text) != noErr || !text) return {};
+  CFRef<CFStringRef> owned(text);
+  return ToUTF8(text);
+}
+
+std::string controlIDText(ControlRef control) {
+  ControlID id{};
+  GetControlID(control, &id);
+  std::string sign;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char c = static_cast<char>((id.signature >> shift) & 0xFF);
+    sign += (c >= 0x21 && c <= 0x7E) ? c : '_';
+  }
+  return sign + ":" + std::to_string(id.id);
+}
+
+bool isField(const std::string& kind) { return kind == "edittext" || kind == "password" || kind == "combobox"; }
+bool isInert(const std::string& kind) {
+  return kind == "userpane" || kind == "statictext" || kind == "groupbox" || kind == "separator" ||
+         kind == "scrollingtext" || kind.empty();
+}
+
+class FrontEnd {
+ public:
+  FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config) {
+    if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layoutPath_ = layout;
+    if (const char* snapshot = std::getenv("PDE_WINDOW_SNAPSHOT")) snapshotPath_ = snapshot;
+  }
+
+  ~FrontEnd() {
+    TBSetInputSource(nullptr, nullptr);
+    TBSetPresenter(nullptr);
+    closeMenu();
+    for (auto& [window, texture] : textures_)
+      if (texture.texture) SDL_DestroyTexture(texture.texture);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+    if (sdlStarted_) SDL_Quit();
+    reapChildren(true);
+    if (!snapshotPath_.empty()) std::signal(SIGUSR1, SIG_DFL);
+  }
+
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  bool start(std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot open a desktop window: ") + SDL_GetError();
+      return false;
+    }
+    sdlStarted_ = true;
+    TBWindowPixels pixels{};
+    if (TBGetWindowPixels(dialog_.window(), &pixels) != noErr) {
+      error = "the dialog has no pixels to show";
+      return false;
+    }
+    sdlWindow_ = SDL_CreateWindow(WindowTitle(dialog_.window()).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  pixels.width, pixels.height, SDL_WINDOW_SHOWN);
+    if (!sdlWindow_) {
+      error = std::string("cannot open a desktop window: ") + SDL_GetError();
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      error = std::string("cannot draw into the desktop window: ") + SDL_GetError();
+      return false;
+    }
+    windowWidth_ = pixels.width;
+    windowHeight_ = pixels.height;
+    SDL_StartTextInput();
+
+    // Alerts and help have a place on a desktop; beeps, window changes other than showing and
+    // closing, and a loop that ran dry (the window was closed: the prompt cancels) say nothing.
+    const TBPresenter presenter{this, alertShown, nullptr, help, windowShown, windowClosed, nullptr};
+    TBSetPresenter(&presenter);
+    TBSetInputSource(stepProc, this);
+    stack_.push_back(dialog_.window());
+    if (!snapshotPath_.empty()) std::signal(SIGUSR1, askForSnapshot);
+    return true;
+  }
+
+  int run() {
+    while (dialog_.isOpen() && !closed_) {
+      if (!step()) break;
+    }
+    return failures_;
+  }
+
+ private:
+  static Boolean stepProc(void* context) {
+    try {
+      return static_cast<FrontEnd*>(context)->step();
+    } catch (...) {
+      return false;
+    }
+  }
+
+  // Waits for one user action and carries it out; false when the window was closed.
+  bool step() {
+    while (!closed_) {
+      refresh();
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, kWaitSliceMs)) {
+        idle();
+        continue;
+      }
+      if (handle(event)) return !closed_;
+    }
+    return false;
+  }
+
+  void idle() {
+    reapChildren(false);
+    if (gSnapshotAsked) {
+      gSnapshotAsked = 0;
+      writeSnapshot();
+    }
+  }
+
+  void writeSnapshot() {
+    refresh();
+    if (WindowRef front = TBFrontWindow(); front && TBWriteWindowPixelsPNG(front, snapshotPath_.c_str()) != noErr)
+      std::fprintf(stderr, "pde-host: cannot write the window snapshot\n");
+  }
+
+  // ---- what is shown -----------------------------------------------------------------------
+
+  // The windows shown, back to front: the dialog, the windows shown over it, then the
+  // frontmost window when it is none of these (a standard alert).
+  std::vector<WindowRef> shownWindows() {
+    std::vector<WindowRef> list;
+    for (WindowRef w : stack_)
+      if (IsValidWindowPtr(w) && IsWindowVisible(w)) list.push_back(w);
+    WindowRef front = TBFrontWindow();
+    if (front && std::find(list.begin(), list.end(), front) == list.end()) list.push_back(front);
+    return list;
+  }
+
+  // Repaints what changed in each window, uploads only that, and presents.
+  void refresh() {
+    std::vector<WindowRef> list = shownWindows();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+      if (std::find(list.begin(), list.end(), it->first) == list.end()) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = textures_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    int needWidth = windowWidth_, needHeight = windowHeight_;
+    for (size_t i = 0; i < list.size(); ++i) {
+      WindowRef w = list[i];
+      TBWindowPixels pixels{};
+      if (TBGetWindowPixels(w, &pixels) != noErr) continue;
+      Texture& t = textures_[w];
+      bool fresh = std::find(previous_.begin(), previous_.end(), w) == previous_.end() || !t.texture ||
+                   t.width != pixels.width || t.height != pixels.height;
+      if (fresh) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixels.width,
+                                      pixels.height);
+        t.width = pixels.width;
+        t.height = pixels.height;
+        TBRepaintWholeWindow(w);
+        TBGetWindowPixels(w, &pixels);
+        if (t.texture) SDL_UpdateTexture(t.texture, nullptr, pixels.data, pixels.stride);
+      } else {
+        Rect r{};
+        TBRepaintWindowDamage(w, &r);
+        if (r.right > r.left && r.bottom > r.top && t.texture) {
+          TBGetWindowPixels(w, &pixels);
+          SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+          const auto* start = static_cast<const Uint8*>(pixels.data) + static_cast<size_t>(r.top) * pixels.stride +
+                              static_cast<size_t>(r.left) * 4;
+          SDL_UpdateTexture(t.texture, &area, start, pixels.stride);
+        }
+      }
+      t.contentTop = pixels.contentTop;
+      // The dialog at the top left, the rest centred over it.
+      t.x = i == 0 ? 0 : std::max(0, (windowWidth_ - t.width) / 2);
+      t.y = i == 0 ? 0 : std::max(0, (windowHeight_ - t.height) / 3);
+      needWidth = std::max(needWidth, t.x + t.width);
+      needHeight = std::max(needHeight, t.y + t.height);
+    }
+    if (menu_.texture) {
+      needWidth = std::max(needWidth, menu_.rect.x + menu_.rect.w);
+      needHeight = std::max(needHeight, menu_.rect.y + menu_.rect.h);
+    }
+    if (needWidth != windowWidth_ || needHeight != windowHeight_) {
+      windowWidth_ = needWidth;
+      windowHeight_ = needHeight;
+      SDL_SetWindowSize(sdlWindow_, windowWidth_, windowHeight_);
+    }
+    previous_ = list;
+
+    SDL_SetRenderDrawColor(renderer_, 0x80, 0x80, 0x80, 0xFF);
+    SDL_RenderClear(renderer_);
+    for (WindowRef w : list) {
+      const Texture& t = textures_[w];
+      if (!t.texture) continue;
+      SDL_Rect dest{t.x, t.y, t.width, t.height};
+      SDL_RenderCopy(renderer_, t.texture, nullptr, &dest);
+    }
+    if (menu_.texture) SDL_RenderCopy(renderer_, menu_.texture, nullptr, &menu_.rect);
+    SDL_RenderPresent(renderer_);
+    writeLayout(list);
+  }
+
+  // The front window's controls and an open menu's items, for tests that click them. Only IDs,
+  // kinds and rectangles: never what a field holds.
+  void writeLayout(const std::vector<WindowRef>& list) {
+    if (layoutPath_.empty() || list.empty()) return;
+    WindowRef front = list.back();
+    const Texture& t = textures_[front];
+    std::ostringstream out;
+    out << "window " << t.x << ' ' << t.y << ' ' << t.width << ' ' << t.height << ' ' << WindowTitle(front) << '\n';
+    std::vector<ControlRef> pending{HIViewGetRoot(front)};
+    while (!pending.empty()) {
+      ControlRef c = pending.back();
+      pending.pop_back();
+      for (ControlRef child = HIViewGetLastSubview(c); child; child = HIViewGetPreviousView(child)) pending.push_back(child);
+      if (c == HIViewGetRoot(front) || !IsControlVisible(c)) continue;
+      Rect b{};
+      GetControlBounds(c, &b);
+      out << "control " << controlIDText(c) << ' ' << TBControlKindName(c) << ' ' << t.x + b.left << ' '
+          << t.y + t.contentTop + b.top << ' ' << b.right - b.left << ' ' << b.bottom - b.top << '\n';
+    }
+    // The focused field and how many bytes it holds (what its bullets show anyway), so that a
+    // test can wait for its typing to have arrived.
+    ControlRef focus = nullptr;
+    if (GetKeyboardFocus(front, &focus) == noErr && focus) {
+      Size bytes = 0;
+      if (GetControlDataSize(focus, kControlEntireControl, kControlEditTextPasswordTag, &bytes) != noErr)
+        GetControlDataSize(focus, kControlEntireControl, kControlEditTextTextTag, &bytes);
+      out << "focus " << controlIDText(focus) << ' ' << bytes << '\n';
+    }
+    for (size_t i = 0; menu_.texture && i < menu_.items.size(); ++i)
+      out << "menu " << i + 1 << ' ' << menu_.rect.x << ' ' << menu_.rect.y + static_cast<int>(i) * kMenuItemHeight << ' '
+          << menu_.rect.w << ' ' << kMenuItemHeight << ' ' << menu_.items[i] << '\n';
+    std::string text = out.str();
+    if (text == lastLayout_) return;
+    lastLayout_ = text;
+    // Replaced whole, so that a reader never sees half of it.
+    std::string temporary = layoutPath_ + ".tmp";
+    {
+      std::ofstream file(temporary, std::ios::trunc);
+      file << text;
+      if (!file) return;
+    }
+    std::error_code ec;
+    fs::rename(temporary, layoutPath_, ec);
+  }
+
+  // ---- input ---------------------------------------------------------------------------------
+
+  // Carries out the event; true when it was a user action (a click, a key, typing, a close).
+  bool handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        return true;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          closed_ = true;
+          return true;
+        }
+        return false;
+      case SDL_MOUSEMOTION:
+        if (menu_.texture) highlight(event.motion.x, event.motion.y);
+        return false;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT) return false;
+        if (menu_.texture) {
+          if (!inside(menu_.rect, event.button.x, event.button.y)) {
+            closeMenu();
+            return true;
+          }
+          return false;
+        }
+        return click(event.button.x, event.button.y);
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || !menu_.texture) return false;
+        if (!inside(menu_.rect, event.button.x, event.button.y)) return false;
+        highlight(event.button.x, event.button.y);
+        return chooseHighlighted();
+      case SDL_TEXTINPUT: {
+        if (menu_.texture) return false;
+        // Arrives as UTF-8 characters, whatever the keyboard; never echoed anywhere.
+        OSStatus status = TBTypeText(event.text.text);
+        if (status != noErr && status != kTBNoFocusErr) SysBeep(1);
+        return true;
+      }
+      case SDL_KEYDOWN:
+        return key(event.key.keysym.sym);
+      default:
+        return false;
+    }
+  }
+
+  static bool inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
+
+  bool click(int x, int y) {
+    std::vector<WindowRef> list = shownWindows();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      const Texture& t = textures_[*it];
+      if (!inside(SDL_Rect{t.x, t.y, t.width, t.height}, x, y)) continue;
+      Point at{static_cast<SInt16>(y - t.y - t.contentTop), static_cast<SInt16>(x - t.x)};
+      ControlRef control = TBFindControlAt(*it, at);
+      const std::string kind = control ? TBControlKindName(control) : "";
+      if (!control || isInert(kind)) return true;
+      TBInputOutcome outcome{};
+      OSStatus status = noErr;
+      if (kind == "popup") {
+        openMenu(control, t);
+        return true;
+      }
+      if (isField(kind))
+        status = TBFocusControl(control);
+      else
+        status = TBClickControl(control, &outcome);
+      delivered(status, outcome);
+      return true;
+    }
+    return true;
+  }
+
+  bool key(SDL_Keycode code) {
+    // F12 asks for the snapshot in order with the other keys, after everything typed before it.
+    if (code == SDLK_F12 && !snapshotPath_.empty()) {
+      writeSnapshot();
+      return false;
+    }
+    if (menu_.texture) {
+      int count = static_cast<int>(menu_.items.size());
+      switch (code) {
+        case SDLK_ESCAPE:
+          closeMenu();
+          return true;
+        case SDLK_UP:
+          setHighlight(std::max(0, menu_.highlighted - 1));
+          return false;
+        case SDLK_DOWN:
+          setHighlight(std::min(count - 1, menu_.highlighted + 1));
+          return false;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          return chooseHighlighted();
+        default:
+          return false;
+      }
+    }
+    TBKey pressed;
+    switch (code) {
+      case SDLK_BACKSPACE: pressed = kTBKeyBackspace; break;
+      case SDLK_DELETE: pressed = kTBKeyDelete; break;
+      case SDLK_LEFT: pressed = kTBKeyLeft; break;
+      case SDLK_RIGHT: pressed = kTBKeyRight; break;
+      case SDLK_TAB: pressed = kTBKeyTab; break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: pressed = kTBKeyReturn; break;
+      case SDLK_ESCAPE: pressed = kTBKeyEscape; break;
+      default: return false;
+    }
+    TBInputOutcome outcome{};
+    delivered(TBPressKey(pressed, &outcome), outcome);
+    return true;
+  }
+
+  // After input at the top level the dialog carries out a Print or Cancel its handlers let
+  // through; inside a modal loop the loop's owner does that.
+  void delivered(OSStatus status, const TBInputOutcome& outcome) {
+    if (status != noErr) {
+      SysBeep(1);
+      return;
+    }
+    if (TBModalLoopDepth() != 0 || !dialog_.isOpen()) return;
+    std::string why;
+    if (!dialog_.afterInput(outcome, why)) {
+      ++failures_;
+      std::fprintf(stderr, "pde-host: %s\n", why.c_str());
+    }
+  }
+
+  // ---- popup menus -----------------------------------------------------------------------------
+
+  void openMenu(ControlRef control, const Texture& t) {
+    MenuRef menu = GetControlPopupMenuHandle(control);
+    if (!menu) return;
+    closeMenu();
+    menu_.control = control;
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+      menu_.items.push_back(menuItemText(menu, i));
+      menu_.enabled.push_back(IsMenuItemEnabled(menu, i));
+    }
+    if (menu_.items.empty()) return;
+    Rect b{};
+    GetControlBounds(control, &b);
+    int width = b.right - b.left;
+    for (const std::string& item : menu_.items) width = std::max(width, measure(item) + 2 * kMenuPad);
+    menu_.rect = SDL_Rect{t.x + b.left, t.y + t.contentTop + b.bottom, width,
+                          static_cast<int>(menu_.items.size()) * kMenuItemHeight};
+    menu_.highlighted = std::max(0, GetControl32BitValue(control) - 1);
+    drawMenu();
+  }
+
+  void closeMenu() {
+    if (menu_.texture) SDL_DestroyTexture(menu_.texture);
+    menu_ = OpenMenu{};
+  }
+
+  static int measure(const std::string& text) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return w;
+  }
+
+  void drawMenu() {
+    const int w = menu_.rect.w, h = menu_.rect.h;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
+    pango_layout_set_font_description(layout, font);
+    for (size_t i = 0; i < menu_.items.size(); ++i) {
+      const int top = static_cast<int>(i) * kMenuItemHeight;
+      const bool lit = static_cast<int>(i) == menu_.highlighted && menu_.enabled[i];
+      if (lit) {
+        cairo_set_source_rgb(cr, 0.2, 0.45, 0.85);
+        cairo_rectangle(cr, 0, top, w, kMenuItemHeight);
+        cairo_fill(cr);
+      }
+      if (!menu_.enabled[i])
+        cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+      else if (lit)
+        cairo_set_source_rgb(cr, 1, 1, 1);
+      else
+        cairo_set_source_rgb(cr, 0, 0, 0);
+      pango_layout_set_text(layout, menu_.items[i].c_str(), -1);
+      int tw = 0, th = 0;
+      pango_layout_get_pixel_size(layout, &tw, &th);
+      cairo_move_to(cr, kMenuPad, top + (kMenuItemHeight - th) / 2.0);
+      pango_cairo_show_layout(cr, layout);
+    }
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+    cairo_stroke(cr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (!menu_.texture)
+      menu_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (menu_.texture) SDL_UpdateTexture(menu_.texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
+    cairo_surface_destroy(s);
+  }
+
+  void highlight(int x, int y) {
+    if (!inside(menu_.rect, x, y)) return;
+    setHighlight((y - menu_.rect.y) / kMenuItemHeight);
+  }
+
+  void setHighlight(int item) {
+    if (item == menu_.highlighted || item < 0 || item >= static_cast<int>(menu_.items.size())) return;
+    menu_.highlighted = item;
+    drawMenu();
+  }
+
+  bool chooseHighlighted() {
+    int item = menu_.highlighted;
+    ControlRef control = menu_.control;
+    bool enabled = item >= 0 && item < static_cast<int>(menu_.enabled.size()) && menu_.enabled[item];
+    if (!enabled) return false;
+    closeMenu();
+    TBInputOutcome outcome{};
+    delivered(TBChoosePopupItem(control, static_cast<MenuItemIndex>(item + 1), &outcome), outcome);
+    return true;
+  }
+
+  // ---- the presenter ---------------------------------------------------------------------------
+
+  static void alertShown(void*, AlertType, const char* message, const char*) {
+    std::fprintf(stderr, "pde-host: alert: %s\n", message ? message : "");
+  }
+
+  static void windowShown(void* context, WindowRef window, const char*) {
+    auto* self = static_cast<FrontEnd*>(context);
+    try {
+      auto& stack = self->stack_;
+      stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
+      stack.push_back(window);
+    } catch (...) {
+    }
+  }
+
+  static void windowClosed(void* context, WindowRef window, const char*) {
+    auto* self = static_cast<FrontEnd*>(context);
+    auto& stack = self->stack_;
+    stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
+    // A new window may get the same address: its texture is made afresh.
+    auto& previous = self->previous_;
+    previous.erase(std::remove(previous.begin(), previous.end(), window), previous.end());
+  }
+
+  // Opens the help page with xdg-open; prints its path when there is no xdg-open (or no page).
+  static void help(void* context, const char* book, const char* page, const char*) {
+    auto* self = static_cast<FrontEnd*>(context);
+    try {
+      std::string path = self->helpPage(book ? book : "", page ? page : "");
+      if (path.empty()) {
+        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? page : "(start)", book ? book : "");
+        return;
+      }
+      pid_t pid = 0;
+      char program[] = "xdg-open";
+      char* argv[] = {program, path.data(), nullptr};
+      if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0)
+        self->children_.push_back(pid);
+      else
+        std::fprintf(stderr, "pde-host: help: %s\n", path.c_str());
+    } catch (...) {
+    }
+  }
+
+  // The page's file in the bundle's help book folder, or the book's index.htm.
+  std::string helpPage(const std::string& book, const std::string& page) {
+    std::error_code ec;
+    if (book.empty() || page.find("..") != std::string::npos) return {};
+    for (auto it = fs::recursive_directory_iterator(config_.bundleDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_directory(ec) || it->path().filename() != book) continue;
+      fs::path file = it->path() / (page.empty() ? std::string("index.htm") : page);
+      if (fs::is_regular_file(file, ec)) return file.string();
+    }
+    return {};
+  }
+
+  void reapChildren(bool all) {
+    for (auto it = children_.begin(); it != children_.end();) {
+      int status = 0;
+      if (waitpid(*it, &status, all ? 0 : WNOHANG) != 0)
+        it = children_.erase(it);
+      else
+        ++it;
+    }
+  }
+
+  PrintDialog& dialog_;
+  WindowFrontEndConfig config_;
+  std::string layoutPath_;
+  std::string snapshotPath_;
+  std::string lastLayout_;
+  bool sdlStarted_ = false;
+  SDL_Window* sdlWindow_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  std::vector<WindowRef> stack_;     // shown windows, back to front
+  std::vector<WindowRef> previous_;  // what the last refresh showed
+  std::map<WindowRef, Texture> textures_;
+  OpenMenu menu_;
+  std::vector<pid_t> children_;
+  bool closed_ = false;
+  int failures_ = 0;
+};
+
+}  // namespace
+
+int RunWindowFrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config, std::string& error) {
+  FrontEnd frontEnd(dialog, config);
+  if (!frontEnd.start(error)) return -1;
+  return frontEnd.run();
+}
+
+}  // namespace host

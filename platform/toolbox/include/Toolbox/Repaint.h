@@ -1,0 +1,52 @@
+/* Damage and partial repaint for a live window front end.
+ *
+ * Every change the toolbox makes to what a control shows (a value, text typed or set, the
+ * selection, the focus, enabling, activation, showing and hiding, a title, a frame) and every
+ * HIViewSetNeedsDisplay records the control's window-local bounds, grown by the width of the
+ * focus ring, in its window's damaged rectangle (the union of what changed). A front end
+ * repaints and uploads only that rectangle. TBWriteWindowPNG still paints the whole window and
+ * leaves the damage alone.
+ *
+ * Rectangles here are in the window's surface coordinates (the title bar is at the top, the
+ * content area starts at its height), the same pixels TBGetWindowPixels hands out. */
+#pragma once
+
+#include <Toolbox/Controls.h>
+
+PDE_EXTERN_C_BEGIN
+
+/* The window's pixels: premultiplied ARGB32 in native byte order, rows stride bytes apart. Valid
+ * until the window is disposed of or painted again. */
+typedef struct TBWindowPixels {
+  const void* data;
+  SInt32 width;
+  SInt32 height;
+  SInt32 stride;
+  SInt32 contentTop; /* the title bar's height: where the content area starts */
+} TBWindowPixels;
+
+PDE_EXPORT OSStatus TBGetWindowPixels(WindowRef window, TBWindowPixels* outPixels);
+
+/* The damaged rectangle (surface coordinates); false and an empty rectangle when nothing is
+ * damaged (or the window is not live). */
+PDE_EXPORT Boolean TBGetWindowDamage(WindowRef window, Rect* outDamage);
+/* Marks the whole window damaged (a front end that shows a window for the first time). */
+PDE_EXPORT OSStatus TBDamageWholeWindow(WindowRef window);
+
+/* Repaints the damaged rectangle only (the frame and the visible controls that meet it, drawn
+ * through their draw events with every drawing clipped to it), then clears the damage.
+ * outRepainted (may be NULL) receives the rectangle repainted, empty when nothing was damaged.
+ * The pixels in it are the same as a whole repaint would make. */
+PDE_EXPORT OSStatus TBRepaintWindowDamage(WindowRef window, Rect* outRepainted);
+/* Repaints the whole window and clears the damage. */
+PDE_EXPORT OSStatus TBRepaintWholeWindow(WindowRef window);
+
+/* Writes the window's pixels as they are, without painting, as a PNG file (ioErr when it
+ * cannot be written). */
+PDE_EXPORT OSStatus TBWriteWindowPixelsPNG(WindowRef window, const char* path);
+
+/* The frontmost visible, enabled-or-not control under the point (content-area coordinates), the
+ * deepest one in the view tree; NULL when only the window's background is there. */
+PDE_EXPORT ControlRef TBFindControlAt(WindowRef window, Point contentPoint);
+
+PDE_EXTERN_C_END
