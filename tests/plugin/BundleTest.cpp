@@ -126,44 +126,9 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   DisposeWindow(window);
 }
 
-// The support library's image functions, for the maker's other PDEs, under their plain names.
-TEST(Bundle, ExportsTheImageFunctions) {
-  CFRef<CFURLRef> url = bundleURL();
-  ASSERT_TRUE(url);
-  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
-  ASSERT_TRUE(bundle);
-  for (const char* name : {"DrawImage", "DrawIconEventHandler", "InitializeIcon", "ImageImportManagerFilterProc",
-                           "DeleteImageImportManager"}) {
-    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
-    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle.get(), symbol.get()), nullptr) << name;
-  }
-}
 
 }  // namespace
 
-// The setting-map, installed-feature and preference-file functions are exported by name with C
-// linkage; the store's process-wide state stays inside the bundle.
-TEST(Bundle, ExportsTheMapFeatureAndPreferenceFunctions) {
-  CFRef<CFURLRef> url = bundleURL();
-  ASSERT_TRUE(url);
-  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
-  ASSERT_TRUE(plugIn);
-  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
-  const char* const names[] = {
-      "PopulateMenuFromMap", "PopulatePopupButtonFromMap", "PopulatePopupButtonFromMapAndHistory",
-      "SetPopupButtonToTicketValue", "GetPopupButtonTicketValue", "LocalizedKeyForTicketValue",
-      "LocalizedKeyForPaperSizeTicketValue", "CountMaps", "UIToTicket", "TicketToUI",
-      "LoadInstallableOptions", "UnloadInstallableOptions", "getInstallableOptionValue", "getInstalledFeature",
-      "getInstallableOptionTicketValue", "CopyLocalizedStringForInstalledFeatureFromPlugin", "LoadPrivateBundle",
-      "CopyPreferenceFileURL", "CopyXMLData", "CopyUserPreferences", "WriteUserPreferences",
-  };
-  for (const char* name : names) {
-    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
-    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, symbol.get()), nullptr) << name;
-  }
-  EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("featureMap")), nullptr);
-  EXPECT_EQ(CFBundleGetDataPointerForName(bundle, CFSTR("installableOptionsDict")), nullptr);
-}
 
 // The accounting popups' setting maps are exported as data with C linkage; each read through the
 // bundle is the table the pane fills its popups from (its first key and value).
@@ -199,8 +164,9 @@ TEST(Bundle, ExportsTheAccountingMaps) {
   }
 }
 
-// PPD access and its tables are exported by name with C linkage; the cached handle is not.
-TEST(Bundle, ExportsThePPDFunctionsAndTables) {
+// The support library is exported by name with C linkage for the maker's other PDEs, functions
+// and tables alike; its process-wide state (the installed-feature store, the cached PPD) is not.
+TEST(Bundle, ExportsTheSupportLibraryByName) {
   CFRef<CFURLRef> url = bundleURL();
   ASSERT_TRUE(url);
   CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
@@ -210,6 +176,48 @@ TEST(Bundle, ExportsThePPDFunctionsAndTables) {
     bool data;
   };
   const Export exports[] = {
+      // images
+      {"DrawImage", false},
+      {"DrawIconEventHandler", false},
+      {"InitializeIcon", false},
+      {"ImageImportManagerFilterProc", false},
+      {"DeleteImageImportManager", false},
+      // maps, features, preferences
+      {"PopulateMenuFromMap", false},
+      {"PopulatePopupButtonFromMap", false},
+      {"PopulatePopupButtonFromMapAndHistory", false},
+      {"SetPopupButtonToTicketValue", false},
+      {"GetPopupButtonTicketValue", false},
+      {"LocalizedKeyForTicketValue", false},
+      {"LocalizedKeyForPaperSizeTicketValue", false},
+      {"CountMaps", false},
+      {"UIToTicket", false},
+      {"TicketToUI", false},
+      {"LoadInstallableOptions", false},
+      {"UnloadInstallableOptions", false},
+      {"getInstallableOptionValue", false},
+      {"getInstalledFeature", false},
+      {"getInstallableOptionTicketValue", false},
+      {"CopyLocalizedStringForInstalledFeatureFromPlugin", false},
+      {"LoadPrivateBundle", false},
+      {"CopyPreferenceFileURL", false},
+      {"CopyXMLData", false},
+      {"CopyUserPreferences", false},
+      {"WriteUserPreferences", false},
+      // limited input
+      {"LimitInputLengthAndCharacters", false},
+      {"LimitInputEventHandler", false},
+      {"RunModalCustomValueDialog", false},
+      {"CustomValueEventHandler", false},
+      // watermark store
+      {"loadWatermarkList", false},
+      {"saveWatermarkList", false},
+      {"loadWatermarkData", false},
+      {"saveWatermarkData", false},
+      {"removeWatermarkData", false},
+      {"loadFontData", false},
+      {"storeFontData", false},
+      // PPD access and its tables
       {"PPDGetCurrent", false},
       {"PPDCloseCurrent", false},
       {"PPDGetEncoding", false},
@@ -258,34 +266,6 @@ TEST(Bundle, ExportsThePPDFunctionsAndTables) {
                          : CFBundleGetFunctionPointerForName(bundle.get(), symbol.get());
     EXPECT_NE(found, nullptr) << e.name;
   }
-  EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), CFSTR("ppd")), nullptr);
-}
-
-// The limited-input and custom value dialog functions are exported by name with C linkage.
-TEST(Bundle, ExportsTheLimitedInputFunctions) {
-  CFRef<CFURLRef> url = bundleURL();
-  ASSERT_TRUE(url);
-  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
-  ASSERT_TRUE(plugIn);
-  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
-  for (CFStringRef name : {CFSTR("LimitInputLengthAndCharacters"), CFSTR("LimitInputEventHandler"),
-                           CFSTR("RunModalCustomValueDialog"), CFSTR("CustomValueEventHandler")})
-    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, name), nullptr) << CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
-}
-
-// The watermark and font store's operations, under their plain names.
-TEST(Bundle, ExportsTheWatermarkStore) {
-  CFRef<CFURLRef> url = bundleURL();
-  ASSERT_TRUE(url);
-  CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
-  ASSERT_TRUE(plugIn);
-  CFBundleRef bundle = CFPlugInGetBundle(plugIn.get());
-  const char* const names[] = {
-      "loadWatermarkList", "saveWatermarkList", "loadWatermarkData", "saveWatermarkData",
-      "removeWatermarkData", "loadFontData", "storeFontData",
-  };
-  for (const char* name : names) {
-    CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8));
-    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle, symbol.get()), nullptr) << name;
-  }
+  for (CFStringRef hidden : {CFSTR("featureMap"), CFSTR("installableOptionsDict"), CFSTR("ppd")})
+    EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), hidden), nullptr);
 }
