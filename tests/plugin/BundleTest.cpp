@@ -126,9 +126,7 @@ TEST(Bundle, HostDrivesThePaneThroughThePlugInInterface) {
   DisposeWindow(window);
 }
 
-
 }  // namespace
-
 
 // The accounting popups' setting maps are exported as data with C linkage; each read through the
 // bundle is the table the pane fills its popups from (its first key and value).
