@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A tag name as it may appear in a reason: printable ASCII only, at most 40 characters, so that
@@ -118,12 +122,65 @@ bool isCanonicalElement(std::string_view element, std::string_view name, std::st
 // The value elements whose text is read here rather than by libplist.
 enum class ValueKind { kNone, kInteger, kReal, kDate };
 
+// Told apart by length first, so that the other elements cost one comparison.
 ValueKind valueKindOf(std::string_view name) {
-  if (name == "integer") return ValueKind::kInteger;
-  if (name == "real") return ValueKind::kReal;
-  if (name == "date") return ValueKind::kDate;
-  return ValueKind::kNone;
+  switch (name.size()) {
+    case 7:
+      return name == "integer" ? ValueKind::kInteger : ValueKind::kNone;
+    case 4:
+      return name == "real" ? ValueKind::kReal : name == "date" ? ValueKind::kDate : ValueKind::kNone;
+    default:
+      return ValueKind::kNone;
+  }
 }
+
+// Finds the '<' characters of a document from front to back. The text between tags is mostly a
+// few characters, where a call of memchr per tag costs more than the search and each tag's
+// position would wait on the one before: instead the positions of '<' in 64 bytes are found at
+// once (with SSE2, where it is there) and taken from the bit mask one after another.
+class MarkupFinder {
+ public:
+  explicit MarkupFinder(std::string_view x) : x_(x) {}
+
+  // Where the next '<' is from i on; x.size() when there is none. i never goes back.
+  size_t next(size_t i) {
+    for (;;) {
+      if (i >= base_ && i - base_ < 64) {
+        uint64_t later = mask_ & (~uint64_t{0} << (i - base_));
+        if (later) return base_ + static_cast<size_t>(__builtin_ctzll(later));
+        i = base_ + 64;
+      }
+      if (x_.size() < 64 || i > x_.size() - 64) {
+        while (i < x_.size() && x_[i] != '<') ++i;
+        return i;
+      }
+      base_ = i;
+      mask_ = openings(x_.data() + i);
+    }
+  }
+
+ private:
+  // One bit per byte of the 64 at p that is '<'.
+  static uint64_t openings(const char* p) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('<');
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, open)))) << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(p[k] == '<') << k;
+    return mask;
+#endif
+  }
+
+  std::string_view x_;
+  size_t base_ = SIZE_MAX;  // where the bytes of mask_ start; none yet
+  uint64_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -159,6 +216,10 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
     }
   }
   std::vector<std::string_view> open;
+  open.reserve(16);
+  // The text of the value element being read and its canonical form, kept across elements so
+  // that a document of many values does not allocate for each.
+  std::string text, canonical, problem;
   bool sawElement = false;
   size_t i = 0;
   auto skipPast = [&](std::string_view terminator, const char* what) {
@@ -170,21 +231,24 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
     i = end + terminator.size();
     return true;
   };
-  while ((i = x.find('<', i)) != std::string_view::npos) {
+  // Plain text between tags is skipped by memchr; the character after '<' says what follows.
+  MarkupFinder markup(x);
+  while ((i = markup.next(i)) < x.size()) {
     std::string_view at = x.substr(i);
-    if (at.starts_with("<?")) {
+    char second = at.size() > 1 ? at[1] : '\0';
+    if (second == '?') {
       if (!skipPast("?>", "an XML declaration")) return false;
       continue;
     }
-    if (at.starts_with("<!--")) {
-      if (!skipPast("-->", "a comment")) return false;
-      continue;
-    }
-    if (at.starts_with("<![CDATA[")) {
-      if (!skipPast("]]>", "a CDATA section")) return false;
-      continue;
-    }
-    if (at.starts_with("<!")) {
+    if (second == '!') {
+      if (at.starts_with("<!--")) {
+        if (!skipPast("-->", "a comment")) return false;
+        continue;
+      }
+      if (at.starts_with("<![CDATA[")) {
+        if (!skipPast("]]>", "a CDATA section")) return false;
+        continue;
+      }
       // A document type declaration, possibly with an internal subset in brackets.
       size_t j = markupEnd(x, i + 2, true);
       if (j >= x.size()) {
@@ -194,17 +258,28 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
       i = j + 1;
       continue;
     }
-    bool closing = at.starts_with("</");
+    bool closing = second == '/';
     size_t nameStart = i + (closing ? 2 : 1);
+    // An end tag is mostly the one that the open element expects: its name is compared whole
+    // and then has to end there. Other names are read character by character.
     size_t j = nameStart;
-    while (j < x.size() && !endsName(x[j])) ++j;
-    std::string_view name = x.substr(nameStart, j - nameStart);
+    bool expectedEnd = false;
+    if (size_t expected = closing && !open.empty() ? open.back().size() : 0;
+        expected && x.size() - nameStart > expected && endsName(x[nameStart + expected]) &&
+        std::memcmp(x.data() + nameStart, open.back().data(), expected) == 0) {
+      j = nameStart + expected;
+      expectedEnd = true;
+    } else {
+      while (j < x.size() && !endsName(x[j])) ++j;
+    }
+    std::string_view name(x.data() + nameStart, j - nameStart);
     if (name.empty()) {
       reason = "malformed tag";
       return false;
     }
-    // The rest of the tag: attributes (whose quoted values may hold '>') up to '>'.
-    j = markupEnd(x, j, false);
+    // The rest of the tag: attributes (whose quoted values may hold '>') up to '>'. Most tags
+    // end right after their name.
+    if (j >= x.size() || x[j] != '>') j = markupEnd(x, j, false);
     if (j >= x.size()) {
       reason = "unexpected end of data inside <" + shownName(name) + ">";
       return false;
@@ -216,7 +291,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
         reason = "</" + shownName(name) + "> without a start tag";
         return false;
       }
-      if (open.back() != name) {
+      if (!expectedEnd && open.back() != name) {
         reason = "</" + shownName(name) + "> closes <" + shownName(open.back()) + ">";
         return false;
       }
@@ -227,13 +302,19 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
         // The element's text: character data with references resolved and CDATA sections,
         // comments and processing instructions skipped, up to its own end tag.
         size_t tagStart = at.data() - x.data();
-        std::string text;
+        text.clear();
         size_t afterEnd = i;
         bool closed = selfClosing;
         while (!closed) {
-          size_t k = i;
-          while (k < x.size() && x[k] != '<') k = x[k] == '&' ? appendReference(x, k, text) : (text += x[k], k + 1);
-          i = k;
+          // A run of character data up to the next '<', appended whole between references.
+          size_t runEnd = markup.next(i);
+          for (size_t k = i; k < runEnd;) {
+            const void* amp = std::memchr(x.data() + k, '&', runEnd - k);
+            size_t plainEnd = amp ? static_cast<size_t>(static_cast<const char*>(amp) - x.data()) : runEnd;
+            text.append(x.data() + k, plainEnd - k);
+            k = plainEnd < runEnd ? appendReference(x, plainEnd, text) : runEnd;
+          }
+          i = runEnd;
           std::string_view rest = x.substr(i);
           if (rest.empty()) {
             reason = "unexpected end of data inside <" + shownName(name) + ">";
@@ -265,7 +346,8 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
         while (from < to && isXMLSpace(text[from])) ++from;
         while (to > from && isXMLSpace(text[to - 1])) --to;
         std::string_view value = std::string_view(text).substr(from, to - from);
-        std::string canonical, problem;
+        canonical.clear();
+        problem.clear();
         bool exactValue = kind == ValueKind::kInteger ? CFPropertyListExactInteger(value, canonical, problem)
                           : kind == ValueKind::kReal  ? CFPropertyListExactReal(value, canonical, problem)
                                                       : CFPropertyListExactDate(value, canonical, problem);
