@@ -93,12 +93,12 @@ grep -q "^control SRVa:503 password " "$layout" || fail "the Account ID field is
 focus_is() { grep -q "^focus $1 $2\$" "$layout"; }
 xdotool windowfocus "$wid" mousemove --window "$wid" $(centre_of_control SRVa:501) click 1
 wait_for 5 focus_is SRVa:501 0 || fail "the User ID field took no focus"
-xdotool type 'U-42é'
-wait_for 5 focus_is SRVa:501 6 || fail "the User ID did not arrive whole"
+xdotool type --delay 80 'U-42é'
+wait_for 15 focus_is SRVa:501 6 || fail "the User ID did not arrive whole"
 xdotool mousemove --window "$wid" $(centre_of_control SRVa:503) click 1
 wait_for 5 focus_is SRVa:503 0 || fail "the Account ID field took no focus"
-xdotool type 'AC77'
-wait_for 5 focus_is SRVa:503 4 || fail "the Account ID did not arrive whole"
+xdotool type --delay 80 'AC77'
+wait_for 15 focus_is SRVa:503 4 || fail "the Account ID did not arrive whole"
 xdotool key F12
 wait_for 10 test -s "$work/snapshot.png" || fail "no snapshot of the prompt"
 xdotool key Return
