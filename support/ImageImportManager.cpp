@@ -50,8 +50,8 @@ void mergeSpec(const void* key, const void* value, void* context) {
   std::free(const_cast<void*>(value));
 }
 
-// The spec indexed under name, or nullptr.
-const FSSpec* specFor(CFDictionaryRef index, CFStringRef name) {
+// The file record indexed under name, or nullptr.
+const FSSpec* fileSpecFor(CFDictionaryRef index, CFStringRef name) {
   return static_cast<const FSSpec*>(CFDictionaryGetValue(index, name));
 }
 
@@ -61,17 +61,17 @@ SInt16 clampCoordinate(int v) { return static_cast<SInt16>(std::clamp(v, int{SHR
 
 // ---- The filter -------------------------------------------------------------------------------
 
-Boolean ImageImportManagerFilterProc(Boolean, ItemCount, const FSCatalogInfo* catalogInfo, const FSRef*, const FSSpec* spec,
+Boolean ImageImportManagerFilterProc(Boolean, ItemCount, const FSCatalogInfo* catalogInfo, const FSRef*, const FSSpec* fileSpec,
                                      const HFSUniStr255* name, void* yourDataPtr) {
   auto* index = static_cast<CFMutableDictionaryRef>(yourDataPtr);
-  if (!catalogInfo || !spec || !name || !index) return false;
+  if (!catalogInfo || !fileSpec || !name || !index) return false;
   if (catalogInfo->nodeFlags & kFSNodeIsDirectoryMask) return false;
   UInt16 length = std::min<UInt16>(name->length, 255);
   CFRef<CFStringRef> key(CFStringCreateWithCharacters(kCFAllocatorDefault, name->unicode, length));
   if (!key) return false;
   auto* copy = static_cast<FSSpec*>(std::malloc(sizeof(FSSpec)));
   if (!copy) return false;
-  std::memcpy(copy, spec, sizeof(FSSpec));
+  std::memcpy(copy, fileSpec, sizeof(FSSpec));
   // The dictionary does not own its values: the copy it replaces is freed here, and a copy that
   // could not be stored is not left behind.
   void* replaced = const_cast<void*>(CFDictionaryGetValue(index, key.get()));
@@ -134,10 +134,10 @@ GraphicsImportComponent ImageImportManager::componentForFilename(CFStringRef nam
   if (const void* cached = CFDictionaryGetValue(components, name)) {
     return static_cast<GraphicsImportComponent>(const_cast<void*>(cached));
   }
-  const FSSpec* spec = specFor(fsSpecs, name);
-  if (!spec) return nullptr;
+  const FSSpec* fileSpec = fileSpecFor(fsSpecs, name);
+  if (!fileSpec) return nullptr;
   ComponentInstance importer = nullptr;
-  if (GetGraphicsImporterForFileWithFlags(spec, &importer, kDontUseValidateToFindGraphicsImporter) != noErr || !importer) {
+  if (GetGraphicsImporterForFileWithFlags(fileSpec, &importer, kDontUseValidateToFindGraphicsImporter) != noErr || !importer) {
     return nullptr;
   }
   CFDictionarySetValue(components, name, importer);
@@ -153,15 +153,15 @@ IconRef ImageImportManager::iconForFilename(CFStringRef name) noexcept {
   if (!name || !icons || !fsSpecs) return nullptr;
   const void* cached = nullptr;
   if (CFDictionaryGetValueIfPresent(icons, name, &cached)) return static_cast<IconRef>(const_cast<void*>(cached));
-  const FSSpec* spec = specFor(fsSpecs, name);
-  if (!spec) return nullptr;
+  const FSSpec* fileSpec = fileSpecFor(fsSpecs, name);
+  if (!fileSpec) return nullptr;
 
   IconRef icon = nullptr;
   IconFamilyHandle family = reinterpret_cast<IconFamilyHandle>(NewHandle(0));
   if (family) {
     // The reader fills the handle only with a family whose declared length fits what it read;
     // the size handed on is the handle's own, so the icon's parser stays inside the data.
-    if (ReadIconFile(spec, &family) == noErr) {
+    if (ReadIconFile(fileSpec, &family) == noErr) {
       Handle h = reinterpret_cast<Handle>(family);
       Size size = GetHandleSize(h);
       if (*family && size >= 8) {
@@ -186,10 +186,10 @@ CGImageRef ImageImportManager::imageForFilename(CFStringRef name) noexcept {
   if (CGImageSourceCreateWithURL == nullptr) return nullptr;
   if (!name || !fsSpecs || !images) return nullptr;
   if (const void* cached = CFDictionaryGetValue(images, name)) return static_cast<CGImageRef>(const_cast<void*>(cached));
-  const FSSpec* spec = specFor(fsSpecs, name);
-  if (!spec) return nullptr;
+  const FSSpec* fileSpec = fileSpecFor(fsSpecs, name);
+  if (!fileSpec) return nullptr;
   FSRef ref;
-  if (FSpMakeFSRef(spec, &ref) != noErr) return nullptr;
+  if (FSpMakeFSRef(fileSpec, &ref) != noErr) return nullptr;
   CFRef<CFURLRef> url(CFURLCreateFromFSRef(kCFAllocatorDefault, &ref));
   if (!url) return nullptr;
   CFRef<CGImageSourceRef> source(CGImageSourceCreateWithURL(url.get(), nullptr));

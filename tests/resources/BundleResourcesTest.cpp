@@ -43,11 +43,11 @@ TEST(BundleResources, PicturesDecodeAndDrawOverTheWindowBackground) {
     SCOPED_TRACE(c.file);
     std::string path = Resources() + "/" + c.file;
     FSRef ref;
-    FSSpec spec{};
+    FSSpec fileSpec{};
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fileSpec, nullptr), noErr);
     ComponentInstance gi = nullptr;
-    ASSERT_EQ(GetGraphicsImporterForFile(&spec, &gi), noErr);
+    ASSERT_EQ(GetGraphicsImporterForFile(&fileSpec, &gi), noErr);
     Rect natural{};
     ASSERT_EQ(GraphicsImportGetNaturalBounds(gi, &natural), noErr);
     EXPECT_EQ(natural.right - natural.left, c.size);

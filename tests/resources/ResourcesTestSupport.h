@@ -56,13 +56,13 @@ inline OSStatus DrawPictureEventHandler(EventHandlerCallRef, EventRef event, voi
   GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control);
   const auto* picture = static_cast<const Picture*>(userData);
   FSRef ref;
-  FSSpec spec{};
+  FSSpec fileSpec{};
   if (!control || FSPathMakeRef(reinterpret_cast<const UInt8*>(picture->path.c_str()), &ref, nullptr) != noErr ||
-      FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) != noErr) {
+      FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fileSpec, nullptr) != noErr) {
     return eventNotHandledErr;
   }
   ComponentInstance gi = nullptr;
-  if (GetGraphicsImporterForFile(&spec, &gi) != noErr) return eventNotHandledErr;
+  if (GetGraphicsImporterForFile(&fileSpec, &gi) != noErr) return eventNotHandledErr;
   Rect natural{};
   GraphicsImportGetNaturalBounds(gi, &natural);
   Rect b{};

@@ -215,7 +215,7 @@ TEST_F(Images, FilterRecordsFilesOnlyAndFreesWhatItReplaces) {
 
   struct Case {
     const FSCatalogInfo* info;
-    const FSSpec* spec;
+    const FSSpec* fileSpec;
     const HFSUniStr255* name;
     void* index;
     SInt32 expectedParID;  // what is then stored under "a.b"; 0 for nothing
@@ -230,10 +230,10 @@ TEST_F(Images, FilterRecordsFilesOnlyAndFreesWhatItReplaces) {
       {&file, &second, &name, index.get(), 2},   // the later file replaces the earlier
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, c.info, nullptr, c.spec, c.name, c.index));
+    EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, c.info, nullptr, c.fileSpec, c.name, c.index));
     auto* stored = static_cast<const FSSpec*>(CFDictionaryGetValue(index.get(), CFSTR("a.b")));
     EXPECT_EQ(stored ? stored->parID : 0, c.expectedParID);
-    if (stored) EXPECT_NE(stored, c.spec) << "the entry is a copy";
+    if (stored) EXPECT_NE(stored, c.fileSpec) << "the entry is a copy";
   }
   EXPECT_EQ(CFDictionaryGetCount(index.get()), 1);
   std::free(const_cast<void*>(CFDictionaryGetValue(index.get(), CFSTR("a.b"))));

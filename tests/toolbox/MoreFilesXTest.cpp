@@ -36,17 +36,17 @@ struct Recorder {
   bool namesMatch = true;    // every name and FSSpec given agreed with the reference's leaf
   size_t limit = 1000;       // a walk reporting more than this is endless: stop it and fail
 
-  static Boolean Filter(Boolean, ItemCount level, const FSCatalogInfo* info, const FSRef* ref, const FSSpec* spec,
+  static Boolean Filter(Boolean, ItemCount level, const FSCatalogInfo* info, const FSRef* ref, const FSSpec* fileSpec,
                         const HFSUniStr255* name, void* data) {
     auto* r = static_cast<Recorder*>(data);
     std::string path = reinterpret_cast<const char*>(ref->hidden);
     std::string below = path.substr(r->root.size() + 1);
     r->seen.push_back(Seen{below, level, (info->nodeFlags & kFSNodeIsDirectoryMask) != 0});
     std::string leaf = fs::path(path).filename().string();
-    if (spec) {
+    if (fileSpec) {
       r->specGiven = true;
-      r->namesMatch = r->namesMatch && std::string(reinterpret_cast<const char*>(spec->path)) == path &&
-                      std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]) == leaf;
+      r->namesMatch = r->namesMatch && std::string(reinterpret_cast<const char*>(fileSpec->path)) == path &&
+                      std::string(reinterpret_cast<const char*>(fileSpec->name + 1), fileSpec->name[0]) == leaf;
     }
     if (name) {
       r->nameGiven = true;

@@ -19,7 +19,7 @@ namespace {
 struct Item {
   FSRef ref;
   FSCatalogInfo info;
-  FSSpec spec;
+  FSSpec fileSpec;
   HFSUniStr255 name;
 };
 
@@ -79,7 +79,7 @@ WalkResult walkFolder(Walk& walk, const FSRef& folder, ItemCount level) {
     bool isFolder = (item.info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
     // The filter sees only the fields that were asked for, the directory flag included.
     if (!(walk.whichInfo & kFSCatInfoNodeFlags)) item.info.nodeFlags = 0;
-    if (walk.filter(false, level, &item.info, &item.ref, walk.wantFSSpec ? &item.spec : nullptr,
+    if (walk.filter(false, level, &item.info, &item.ref, walk.wantFSSpec ? &item.fileSpec : nullptr,
                     walk.wantName ? &item.name : nullptr, walk.data))
       return WalkResult::Stop;
     if (isFolder && (walk.maxLevels == 0 || level < walk.maxLevels) && mayDescend(walk, item.ref)) {

@@ -69,10 +69,10 @@ PDE_EXTERN_C_BEGIN
 
 // The folder walk's filter: records a file (not a folder) under its UTF-16 name in the
 // dictionary yourDataPtr (a CFMutableDictionaryRef of the fsSpecs kind) as a heap copy of
-// spec, freeing the copy it replaces. Always false, so the walk goes on. Items without catalog
-// information, spec or name, or with no dictionary, are passed over.
+// fileSpec, freeing the copy it replaces. Always false, so the walk goes on. Items without catalog
+// information, fileSpec or name, or with no dictionary, are passed over.
 PDE_EXPORT Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel,
-                                                const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* spec,
+                                                const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* fileSpec,
                                                 const HFSUniStr255* name, void* yourDataPtr);
 
 // Draws the named picture centred in the control's bounds at its natural size, into the port

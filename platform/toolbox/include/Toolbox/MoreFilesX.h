@@ -14,11 +14,11 @@ PDE_EXTERN_C_BEGIN
 
 /* Called once for every item. containerChanged is always false (the listing is taken whole
  * before it is reported); currentLevel is 1 for the items directly inside the container, 2 one
- * folder further down and so on. catalogInfo holds the fields whichInfo asked for; spec is NULL
+ * folder further down and so on. catalogInfo holds the fields whichInfo asked for; fileSpec is NULL
  * unless wantFSSpec, name NULL unless wantName. Returning true ends the walk. */
 typedef Boolean (*IterateContainerFilterProcPtr)(Boolean containerChanged, ItemCount currentLevel,
                                                  const FSCatalogInfo* catalogInfo, const FSRef* ref,
-                                                 const FSSpec* spec, const HFSUniStr255* name, void* yourDataPtr);
+                                                 const FSSpec* fileSpec, const HFSUniStr255* name, void* yourDataPtr);
 
 /* Walks the folder container: every item at most maxLevels levels down (0: no limit), each
  * reported to iterateFilter with yourDataPtr. noErr when the walk ended (the tree was exhausted
