@@ -5,6 +5,7 @@
 #include <Accounting/AccountingKeyFilter.h>
 #include <Accounting/AccountingMaps.h>
 #include <Accounting/AccountingPanel.h>
+#include <Accounting/AccountingText.h>
 #include <CoreFoundation/CFRef.h>
 #include <Support/LocalizedControls.h>
 #include <Support/SettingMaps.h>
@@ -90,10 +91,8 @@ void copyToCodeBuffer(CFStringRef text, char (&buffer)[kAccountingTextBufferSize
   CFStringGetBytes(text, CFRangeMake(0, CFStringGetLength(text)), kCFStringEncodingUTF8, 0, false, bytes,
                    kAccountingTextBufferSize - 1, &used);
   if (used < 0) used = 0;
-  size_t n = utf8PrefixLength(reinterpret_cast<const char*>(bytes), static_cast<size_t>(used),
-                              kAccountingTextBufferSize - 1);
-  std::memcpy(buffer, bytes, n);
-  buffer[n] = '\0';
+  bytes[used] = 0;
+  CopyCodeText(reinterpret_cast<const char*>(bytes), buffer, sizeof buffer);
 }
 
 // The text of a pane field as a new string; null when there is no field or it cannot be read.
@@ -243,7 +242,7 @@ void readJobCode(WindowRef window, SInt32 number, bool masked, size_t limit, cha
   size_t available = got < 0 ? 0 : static_cast<size_t>(got);
   if (available > sizeof bytes) available = sizeof bytes;
   if (limit > kAccountingTextBufferSize - 1) limit = kAccountingTextBufferSize - 1;
-  size_t n = utf8PrefixLength(bytes, available, limit);
+  size_t n = CharacterBoundaryPrefix(bytes, available, limit);
   std::memcpy(code, bytes, n);
   code[n] = '\0';
 }
@@ -406,14 +405,6 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
 }
 
 }  // namespace
-
-size_t utf8PrefixLength(const char* text, size_t length, size_t limit) {
-  if (!text || length <= limit) return text ? length : 0;
-  size_t n = limit;
-  // A byte of the form 10xxxxxx continues the character before it: cut before that character.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
 
 size_t accountingJobCodeLimit(const AccountingContext* ctx) {
   if (!ctx) return 0;

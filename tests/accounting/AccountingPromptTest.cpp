@@ -2,6 +2,7 @@
 // the bundle's nib with a scripted input source (every script ends, so no loop can hang) and
 // looks at the dialog from inside its modal loop, then at the record afterwards.
 #include <Accounting/AccountingPrompt.h>
+#include <Accounting/AccountingText.h>
 #include <Plugin/AccountingContext.h>
 
 #include "resources/ResourcesTestSupport.h"
@@ -148,7 +149,7 @@ TEST(PromptRules, PrefixEndsOnACharacterBoundary) {
       {"é", 0, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.kept, c.text.substr(0, utf8PrefixLength(c.text.data(), c.text.size(), c.limit)))
+    EXPECT_EQ(c.kept, c.text.substr(0, CharacterBoundaryPrefix(c.text.data(), c.text.size(), c.limit)))
         << c.text << " / " << c.limit;
   }
 }

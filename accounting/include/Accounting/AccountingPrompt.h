@@ -49,7 +49,3 @@ CFStringRef accountingPromptWindowName(const AccountingContext* ctx);
 // The most bytes of a job code the prompt keeps for the record's mode: 12 for mode 2, 64 for
 // modes 3 and 9, the buffer's 79 otherwise.
 size_t accountingJobCodeLimit(const AccountingContext* ctx);
-
-// The length of the longest prefix of the UTF-8 text (length bytes) that holds at most limit
-// bytes and ends on a character boundary.
-size_t utf8PrefixLength(const char* text, size_t length, size_t limit);
