@@ -53,8 +53,25 @@ void readText(PMTicketRef ticket, CFStringRef key, char (&buffer)[kAccountingTex
   buffer[0] = '\0';
 }
 
+// The accounting system of key On. The pane knows 1 (none), 2 (Tallimar), 3 (enabled) and 9
+// (as 3); any other value, from another driver's ticket or a newer one, reads as no accounting,
+// as a value that is not an integer does: the pane has no layout and the prompt no code limit
+// for it, so it would show every control at once and a prompt that takes no key.
+SInt32 readAccountingMode(PMTicketRef ticket) {
+  const SInt32 mode = readInteger(ticket, CFSTR(kAccountingKeyOn), 1);
+  switch (mode) {
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+      return mode;
+    default:
+      return 1;
+  }
+}
+
 void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
-  ctx->accountingMode = readInteger(ticket, CFSTR(kAccountingKeyOn), 1);
+  ctx->accountingMode = readAccountingMode(ticket);
   // A value no item carries (2 from another driver's ticket) leaves the popup's item as it is.
   SetPopupButtonToTicketValue(paneControl(ctx, 101), ctx->accountingMode);
   ctx->promptForEveryJob = readInteger(ticket, CFSTR(kAccountingKeyPrm), 1);

@@ -7,6 +7,7 @@
 #include <Accounting/AccountingText.h>
 #include <Support/SettingMaps.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,27 @@ TEST_F(SyncTest, AModeNoItemCarriesKeepsThePopupsItem) {
   EXPECT_EQ(GetControl32BitValue(popup), itemBefore);
   // The Tallimar pane shows the account type row.
   EXPECT_TRUE(IsControlVisible(control(124)));
+}
+
+// The accounting systems the pane knows keep their value; any other reads as no accounting, so
+// the pane shows only the no-accounting text and Print goes on, as for a mistyped value.
+TEST_F(SyncTest, AnUnknownAccountingSystemReadsAsNone) {
+  open();
+  const struct {
+    SInt32 stored;
+    SInt32 expected;
+  } cases[] = {{3, 3}, {5, 1}, {2, 2}, {0, 1}, {9, 9}, {-1, 1}, {4, 1}, {10, 1}, {1, 1}, {INT32_MIN, 1}, {INT32_MAX, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    setInteger(kAccountingKeyOn, c.stored);
+    ASSERT_EQ(Sync(ctx, session.get(), kSyncDirectionSetUserSettings), noErr);
+    EXPECT_EQ(ctx->accountingMode, c.expected);
+    const bool on = c.expected != 1;
+    EXPECT_EQ(IsControlVisible(ctx->noAccountingMessage), !on);
+    for (ControlRef k : {ctx->promptEveryJobButton, ctx->useDefaultCodesButton, ctx->maskUserIDCheckBox,
+                         ctx->maskAccountIDCheckBox, ctx->defaultUserIDField, ctx->auxiliaryInterfaceCheckBox})
+      EXPECT_EQ(IsControlVisible(k), on && (c.expected == 2 || k != ctx->auxiliaryInterfaceCheckBox));
+  }
 }
 
 TEST_F(SyncTest, DirectionOneUpdatesThePaneOnceItExists) {
