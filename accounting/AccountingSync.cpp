@@ -93,12 +93,16 @@ void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
   setControls(ctx);
 }
 
-// Every write is attempted; the first failure is what the caller hears of.
+// Every write is attempted. The first failure among the writes that count is what the caller
+// hears of: the accounting choice and the two codes, since a ticket that kept an old choice or an
+// old code would send the job out with it. The flags' writes do not count: a flag another client
+// locked keeps its value, and the job still prints.
 class TicketWriter {
  public:
   explicit TicketWriter(PMTicketRef ticket) : ticket_(ticket) {}
   void integer(CFStringRef key, SInt32 value) { note(PMTicketSetSInt32(ticket_, client(), key, value, false)); }
   void text(CFStringRef key, const char* value) { note(PMTicketSetCString(ticket_, client(), key, value, false)); }
+  void flag(CFStringRef key, SInt32 value) { PMTicketSetSInt32(ticket_, client(), key, value, false); }
   OSStatus status() const { return status_; }
 
  private:
@@ -127,12 +131,12 @@ OSStatus syncToTicket(AccountingContext* ctx, PMTicketRef ticket) {
   }
   writer.text(CFSTR(kAccountingKeyUID), userID);
   writer.text(CFSTR(kAccountingKeyAID), accountID);
-  writer.integer(CFSTR(kAccountingKeyPrm), ctx->promptForEveryJob);
-  writer.integer(CFSTR(kAccountingKeyCU), ctx->maskUserID);
-  writer.integer(CFSTR(kAccountingKeyCA), ctx->maskAccountID);
-  writer.integer(CFSTR(kAccountingKeyAT), ctx->accountType);
-  writer.integer(CFSTR(kAccountingKeyEAD), ctx->enterAtDevice);
-  writer.integer(CFSTR(kAccountingKeyFDI), ctx->auxiliaryInterface);
+  writer.flag(CFSTR(kAccountingKeyPrm), ctx->promptForEveryJob);
+  writer.flag(CFSTR(kAccountingKeyCU), ctx->maskUserID);
+  writer.flag(CFSTR(kAccountingKeyCA), ctx->maskAccountID);
+  writer.flag(CFSTR(kAccountingKeyAT), ctx->accountType);
+  writer.flag(CFSTR(kAccountingKeyEAD), ctx->enterAtDevice);
+  writer.flag(CFSTR(kAccountingKeyFDI), ctx->auxiliaryInterface);
   return writer.status();
 }
 
