@@ -288,13 +288,30 @@ AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccount
 }
 
 std::string HideCodes(std::string text, const AccountingCodes& codes) {
+  // Every byte that some occurrence of either code covers, found in the message as it came:
+  // replacing one code before looking for the other would cut the other's occurrences apart
+  // (User ID "AB" inside Account ID "AB42" would leave "42" showing).
+  std::vector<bool> covered(text.size(), false);
   for (const char* code : {codes.userID, codes.accountID}) {
     const size_t length = std::strlen(code);
     if (length == 0) continue;
-    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 8))
-      text.replace(at, length, "(hidden)");
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 1))
+      std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(at), length, true);
   }
-  return text;
+  // Each run of covered bytes becomes one mark, so overlapping or touching codes show neither
+  // their parts nor how many there were.
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (!covered[i]) {
+      shown += text[i++];
+      continue;
+    }
+    shown += "(hidden)";
+    while (i < text.size() && covered[i]) ++i;
+  }
+  explicit_bzero(text.data(), text.size());
+  return shown;
 }
 
 bool KeepSecretsOutOfCoreFiles() {

@@ -84,8 +84,9 @@ struct AccountingPlan {
 };
 AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccounting& printer, const std::string& queue);
 
-// The text with every occurrence of the job's codes replaced by "(hidden)": for messages that
-// come from the server, which could quote what it was sent.
+// The text with the job's codes replaced by "(hidden)": for messages that come from the server,
+// which could quote what it was sent. Every stretch of text that an occurrence of either code
+// covers, overlapping ones included, becomes one "(hidden)".
 std::string HideCodes(std::string text, const AccountingCodes& codes);
 
 // Keeps the codes held in memory out of core files: no core dump (RLIMIT_CORE 0) and a process

@@ -155,6 +155,34 @@ TEST(AccountingPlan, ServerMessagesNeverRepeatACode) {
   EXPECT_EQ("(hidden) (hidden)", host::HideCodes("d d", codes));
 }
 
+// Codes that share text: every region that some occurrence of some code covers is hidden as
+// one, whichever code is found first, so no part of the longer code is left showing.
+TEST(AccountingPlan, OverlappingCodesAreHiddenWhole) {
+  struct Case {
+    const char* user;
+    const char* account;
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"AB", "AB42", "account AB42 refused", "account (hidden) refused"},
+      {"AB42", "AB", "account AB42 refused", "account (hidden) refused"},
+      {"AB", "AB42", "user AB, account AB42", "user (hidden), account (hidden)"},
+      {"42", "AB42", "AB42 and 42", "(hidden) and (hidden)"},
+      {"AB4", "B42", "code AB42 refused", "code (hidden) refused"},   // overlapping, neither inside the other
+      {"aa", "", "aaa", "(hidden)"},                                  // one code overlapping itself
+      {"U1", "A1", "U1A1", "(hidden)"},                               // touching codes are one region
+      {"hidden", "", "hidden (hidden)", "(hidden) ((hidden))"},       // the mark is not searched again
+      {"U1", "A1", "nothing to hide", "nothing to hide"},
+      {"", "", "U1 A1", "U1 A1"},
+  };
+  for (const Case& c : cases) {
+    host::AccountingCodes codes;
+    fill(codes, true, 2, c.user, c.account);
+    EXPECT_EQ(c.shown, host::HideCodes(c.message, codes)) << c.user << " / " << c.account << ": " << c.message;
+  }
+}
+
 TEST(PrinterURI, OnlyIppQueueURIs) {
   struct Case {
     const char* uri;
