@@ -218,13 +218,21 @@ void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   explicit_bzero(codes.userID, sizeof codes.userID);
   explicit_bzero(codes.accountID, sizeof codes.accountID);
   if (!ticket) return;
-  SInt32 mode = 1;
-  SInt32 atDevice = 0;
+  // Absent keys read as the pane reads them.
+  SInt32 mode = 1, prompt = 1, auxiliary = 0, atDevice = 0;
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyOn), &mode);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyPrm), &prompt);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyFDI), &auxiliary);
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyEAD), &atDevice);
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyAT), &codes.accountType);
-  // Enter at Device leaves the codes to the device: none goes with the job.
-  codes.on = (mode == 2 || mode == 3) && atDevice == 0;
+  // The pane's Sync writes the job's codes for the accounting systems 2, 3 and 9: the codes taken
+  // at the prompt when it prompts at every job or an auxiliary device takes codes typed now, else
+  // the default codes, which its check on Print made the job's. The one exception is default
+  // codes written while the auxiliary device has the codes entered at it: those are not the
+  // job's, and none goes with it. Enter at Device without the auxiliary device means nothing.
+  const bool accounting = mode == 2 || mode == 3 || mode == 9;
+  const bool enteredAtDevice = prompt == 0 && auxiliary != 0 && atDevice != 0;
+  codes.on = accounting && !enteredAtDevice;
   if (!codes.on) return;
   struct Code {
     CFStringRef key;
