@@ -53,8 +53,25 @@ void readText(PMTicketRef ticket, CFStringRef key, char (&buffer)[kAccountingTex
   buffer[0] = '\0';
 }
 
+// The accounting system of key On. The pane knows 1 (none), 2 (Tallimar), 3 (enabled) and 9
+// (as 3); any other value, from another driver's ticket or a newer one, reads as no accounting,
+// as a value that is not an integer does: the pane has no layout and the prompt no code limit
+// for it, so it would show every control at once and a prompt that takes no key.
+SInt32 readAccountingMode(PMTicketRef ticket) {
+  const SInt32 mode = readInteger(ticket, CFSTR(kAccountingKeyOn), 1);
+  switch (mode) {
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+      return mode;
+    default:
+      return 1;
+  }
+}
+
 void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
-  ctx->accountingMode = readInteger(ticket, CFSTR(kAccountingKeyOn), 1);
+  ctx->accountingMode = readAccountingMode(ticket);
   // A value no item carries (2 from another driver's ticket) leaves the popup's item as it is.
   SetPopupButtonToTicketValue(paneControl(ctx, 101), ctx->accountingMode);
   ctx->promptForEveryJob = readInteger(ticket, CFSTR(kAccountingKeyPrm), 1);
@@ -76,12 +93,16 @@ void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
   setControls(ctx);
 }
 
-// Every write is attempted; the first failure is what the caller hears of.
+// Every write is attempted. The first failure among the writes that count is what the caller
+// hears of: the accounting choice and the two codes, since a ticket that kept an old choice or an
+// old code would send the job out with it. The flags' writes do not count: a flag another client
+// locked keeps its value, and the job still prints.
 class TicketWriter {
  public:
   explicit TicketWriter(PMTicketRef ticket) : ticket_(ticket) {}
   void integer(CFStringRef key, SInt32 value) { note(PMTicketSetSInt32(ticket_, client(), key, value, false)); }
   void text(CFStringRef key, const char* value) { note(PMTicketSetCString(ticket_, client(), key, value, false)); }
+  void flag(CFStringRef key, SInt32 value) { PMTicketSetSInt32(ticket_, client(), key, value, false); }
   OSStatus status() const { return status_; }
 
  private:
@@ -110,12 +131,12 @@ OSStatus syncToTicket(AccountingContext* ctx, PMTicketRef ticket) {
   }
   writer.text(CFSTR(kAccountingKeyUID), userID);
   writer.text(CFSTR(kAccountingKeyAID), accountID);
-  writer.integer(CFSTR(kAccountingKeyPrm), ctx->promptForEveryJob);
-  writer.integer(CFSTR(kAccountingKeyCU), ctx->maskUserID);
-  writer.integer(CFSTR(kAccountingKeyCA), ctx->maskAccountID);
-  writer.integer(CFSTR(kAccountingKeyAT), ctx->accountType);
-  writer.integer(CFSTR(kAccountingKeyEAD), ctx->enterAtDevice);
-  writer.integer(CFSTR(kAccountingKeyFDI), ctx->auxiliaryInterface);
+  writer.flag(CFSTR(kAccountingKeyPrm), ctx->promptForEveryJob);
+  writer.flag(CFSTR(kAccountingKeyCU), ctx->maskUserID);
+  writer.flag(CFSTR(kAccountingKeyCA), ctx->maskAccountID);
+  writer.flag(CFSTR(kAccountingKeyAT), ctx->accountType);
+  writer.flag(CFSTR(kAccountingKeyEAD), ctx->enterAtDevice);
+  writer.flag(CFSTR(kAccountingKeyFDI), ctx->auxiliaryInterface);
   return writer.status();
 }
 

@@ -218,13 +218,21 @@ void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   explicit_bzero(codes.userID, sizeof codes.userID);
   explicit_bzero(codes.accountID, sizeof codes.accountID);
   if (!ticket) return;
-  SInt32 mode = 1;
-  SInt32 atDevice = 0;
+  // Absent keys read as the pane reads them.
+  SInt32 mode = 1, prompt = 1, auxiliary = 0, atDevice = 0;
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyOn), &mode);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyPrm), &prompt);
+  PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyFDI), &auxiliary);
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyEAD), &atDevice);
   PMTicketGetSInt32(ticket, kPMTopLevel, kPMTopItem, CFSTR(kAccountingKeyAT), &codes.accountType);
-  // Enter at Device leaves the codes to the device: none goes with the job.
-  codes.on = (mode == 2 || mode == 3) && atDevice == 0;
+  // The pane's Sync writes the job's codes for the accounting systems 2, 3 and 9: the codes taken
+  // at the prompt when it prompts at every job or an auxiliary device takes codes typed now, else
+  // the default codes, which its check on Print made the job's. The one exception is default
+  // codes written while the auxiliary device has the codes entered at it: those are not the
+  // job's, and none goes with it. Enter at Device without the auxiliary device means nothing.
+  const bool accounting = mode == 2 || mode == 3 || mode == 9;
+  const bool enteredAtDevice = prompt == 0 && auxiliary != 0 && atDevice != 0;
+  codes.on = accounting && !enteredAtDevice;
   if (!codes.on) return;
   struct Code {
     CFStringRef key;
@@ -288,13 +296,30 @@ AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccount
 }
 
 std::string HideCodes(std::string text, const AccountingCodes& codes) {
+  // Every byte that some occurrence of either code covers, found in the message as it came:
+  // replacing one code before looking for the other would cut the other's occurrences apart
+  // (User ID "AB" inside Account ID "AB42" would leave "42" showing).
+  std::vector<bool> covered(text.size(), false);
   for (const char* code : {codes.userID, codes.accountID}) {
     const size_t length = std::strlen(code);
     if (length == 0) continue;
-    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 8))
-      text.replace(at, length, "(hidden)");
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 1))
+      std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(at), length, true);
   }
-  return text;
+  // Each run of covered bytes becomes one mark, so overlapping or touching codes show neither
+  // their parts nor how many there were.
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (!covered[i]) {
+      shown += text[i++];
+      continue;
+    }
+    shown += "(hidden)";
+    while (i < text.size() && covered[i]) ++i;
+  }
+  explicit_bzero(text.data(), text.size());
+  return shown;
 }
 
 bool KeepSecretsOutOfCoreFiles() {

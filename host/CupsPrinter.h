@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> JobOptionsFromTicket(PMTicketRe
 // The accounting codes of a job as the ticket holds them after the pane's Sync. The buffers
 // are cleared when the record goes away; it cannot be copied, so the codes exist once.
 struct AccountingCodes {
-  bool on = false;       // accounting is on for the job: mode 2 or 3 and not entered at the device
+  bool on = false;  // the ticket holds the job's codes (mode 2, 3 or 9, not entered at the device)
   SInt32 accountType = 1;
   char userID[80] = "";   // empty, or printable text that fits an IPP name
   char accountID[80] = "";
@@ -55,7 +55,9 @@ struct AccountingCodes {
   ~AccountingCodes();
 };
 
-// Reads the codes from the ticket; a code that is not printable text is left empty.
+// Reads the codes from the ticket as the pane's Sync left them: on for accounting systems 2, 3 and
+// 9 unless the pane wrote its default codes while an auxiliary device takes the codes (keys Prm
+// 0, FDI and EAD not 0); a code that is not printable text is left empty.
 void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes);
 
 // The IPP keyword of an account type: "general" for 2, "group" for 3, none (the printer's own
@@ -84,8 +86,9 @@ struct AccountingPlan {
 };
 AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccounting& printer, const std::string& queue);
 
-// The text with every occurrence of the job's codes replaced by "(hidden)": for messages that
-// come from the server, which could quote what it was sent.
+// The text with the job's codes replaced by "(hidden)": for messages that come from the server,
+// which could quote what it was sent. Every stretch of text that an occurrence of either code
+// covers, overlapping ones included, becomes one "(hidden)".
 std::string HideCodes(std::string text, const AccountingCodes& codes);
 
 // Keeps the codes held in memory out of core files: no core dump (RLIMIT_CORE 0) and a process

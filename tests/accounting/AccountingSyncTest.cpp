@@ -7,6 +7,7 @@
 #include <Accounting/AccountingText.h>
 #include <Support/SettingMaps.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST_F(SyncTest, AModeNoItemCarriesKeepsThePopupsItem) {
   EXPECT_TRUE(IsControlVisible(control(124)));
 }
 
+// The accounting systems the pane knows keep their value; any other reads as no accounting, so
+// the pane shows only the no-accounting text and Print goes on, as for a mistyped value.
+TEST_F(SyncTest, AnUnknownAccountingSystemReadsAsNone) {
+  open();
+  const struct {
+    SInt32 stored;
+    SInt32 expected;
+  } cases[] = {{3, 3}, {5, 1}, {2, 2}, {0, 1}, {9, 9}, {-1, 1}, {4, 1}, {10, 1}, {1, 1}, {INT32_MIN, 1}, {INT32_MAX, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    setInteger(kAccountingKeyOn, c.stored);
+    ASSERT_EQ(Sync(ctx, session.get(), kSyncDirectionSetUserSettings), noErr);
+    EXPECT_EQ(ctx->accountingMode, c.expected);
+    const bool on = c.expected != 1;
+    EXPECT_EQ(IsControlVisible(ctx->noAccountingMessage), !on);
+    for (ControlRef k : {ctx->promptEveryJobButton, ctx->useDefaultCodesButton, ctx->maskUserIDCheckBox,
+                         ctx->maskAccountIDCheckBox, ctx->defaultUserIDField, ctx->auxiliaryInterfaceCheckBox})
+      EXPECT_EQ(IsControlVisible(k), on && (c.expected == 2 || k != ctx->auxiliaryInterfaceCheckBox));
+  }
+}
+
 TEST_F(SyncTest, DirectionOneUpdatesThePaneOnceItExists) {
   open();
   setInteger(kAccountingKeyOn, 3);
@@ -198,6 +220,54 @@ TEST_F(SyncTest, EveryWriteIsAttemptedAndTheFirstFailureReported) {
   EXPECT_EQ(integer(kAccountingKeyCA), 1);
   EXPECT_EQ(integer(kAccountingKeyAT), 2);
   EXPECT_EQ(text(kAccountingKeyUID), "locked");
+}
+
+// Which failed writes stop the Print: the accounting choice and the codes, whose old values
+// would otherwise go out with the job. A flag another client locked keeps its value and the
+// Print goes on; every other key is still written.
+TEST_F(SyncTest, OnlyTheChoiceAndTheCodesFailTheWrite) {
+  // Each key with what the record below writes into it, and whether a failed write of it stops
+  // the Print.
+  const struct {
+    const char* key;
+    SInt32 number;       // for an integer key
+    const char* text;    // for a code: null for an integer key
+    bool stops;
+  } keys[] = {{kAccountingKeyOn, 3, nullptr, true},      {kAccountingKeyPrm, 1, nullptr, false},
+              {kAccountingKeyCU, 0, nullptr, false},     {kAccountingKeyCA, 0, nullptr, false},
+              {kAccountingKeyAT, 1, nullptr, false},     {kAccountingKeyUID, 0, "new-u", true},
+              {kAccountingKeyAID, 0, "new-a", true},     {kAccountingKeyEAD, 0, nullptr, false},
+              {kAccountingKeyFDI, 0, nullptr, false}};
+  start();
+  for (const auto& locked : keys) {
+    SCOPED_TRACE(locked.key);
+    // A locked item cannot be removed: each case gets a fresh ticket.
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, locked.key, kCFStringEncodingUTF8));
+    if (locked.text)
+      ASSERT_EQ(PMTicketSetCString(ticket.get(), CFSTR("admin"), name.get(), "old", true), noErr);
+    else
+      ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("admin"), name.get(), 7, true), noErr);
+    ctx->accountingMode = 3;
+    ctx->promptForEveryJob = 1;
+    ctx->maskUserID = 0;
+    ctx->maskAccountID = 0;
+    ctx->accountType = 1;
+    ctx->enterAtDevice = 0;
+    ctx->auxiliaryInterface = 0;
+    std::strcpy(ctx->jobUserID, "new-u");
+    std::strcpy(ctx->jobAccountID, "new-a");
+    EXPECT_EQ(Sync(ctx, session.get(), kSyncDirectionSetTicket), locked.stops ? static_cast<OSStatus>(kPMItemIsLocked) : static_cast<OSStatus>(noErr));
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.key);
+      const bool isLocked = &k == &locked;
+      if (k.text)
+        EXPECT_EQ(text(k.key), isLocked ? "old" : k.text);
+      else
+        EXPECT_EQ(integer(k.key), isLocked ? 7 : k.number);
+    }
+  }
 }
 
 TEST(CharacterBoundary, CutsNeverSplitACharacter) {

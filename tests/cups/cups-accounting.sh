@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints through pde-host to the private CUPS server that cups-server.sh started in WORK and
-# checks what the recording backend and the server got, for accounting on (each account type),
-# off, entered at the device, a printer that takes no codes, and a queue that refuses jobs; then
-# that no code is in the server's logs.
+# checks what the recording backend and the server got, for accounting on (each account type,
+# systems 2, 3 and 9), off, entered at the device (with and without the auxiliary device), a
+# printer that takes no codes, and a queue that refuses jobs; then that no code is in the
+# server's logs.
 #
 #   cups-accounting.sh HOST SOURCE_DIR WORK RUN
 #
@@ -114,8 +115,12 @@ cases=(
   "on-type-2|Recorder|On=3 AT=2|print|yes|general"
   "on-type-3|Recorder|On=3 AT=3|print|yes|group"
   "tallimar-type-2|Recorder|On=2 AT=2|print|yes|general"
+  "mode-9|Recorder|On=9 AT=2|print|yes|general"
   "off|Recorder|On=1 AT=2|print|no|"
   "at-device|Recorder|On=2 AT=2 FDI=1|at-device|no|"
+  # Enter at Device left on without the auxiliary device: the pane checks and writes the
+  # default codes, and they go with the job.
+  "at-device-no-aux|Recorder|On=3 AT=2 EAD=1|print|yes|general"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r case queue keys script codes type <<<"$row"

@@ -41,25 +41,50 @@ class JobOptions : public ::testing::Test {
   CFRef<PMTicketRef> ticket;
 };
 
-TEST_F(JobOptions, CodesAreReadOnlyWhenAccountingIsOnAndNotEnteredAtTheDevice) {
+// The codes go with the job whenever the pane wrote the job's codes for an accounting system
+// (2, 3 or 9): only the default codes written while the auxiliary device takes the codes
+// (Prm 0 with FDI and EAD on) are not the job's. Enter at Device alone, without the device, is
+// what the pane ignores too: it checks and writes the default codes.
+TEST_F(JobOptions, CodesAreReadForEveryAccountingSystemUnlessEnteredAtTheAuxiliaryDevice) {
   setText("com.sarvi.Act.sjtf.UID", "U1001");
   setText("com.sarvi.Act.sjtf.AID", "ACC-42");
   setInt("com.sarvi.Act.sjtf.AT", 3);
+  constexpr SInt32 kAbsent = -99;
   struct Case {
-    SInt32 mode;  // 0: key absent
-    SInt32 atDevice;
+    SInt32 mode, prompt, auxiliary, atDevice;
     bool codes;
   };
-  const Case cases[] = {{0, 0, false}, {1, 0, false}, {3, 0, true}, {2, 0, true}, {3, 1, false}, {2, 1, false}, {7, 0, false}};
+  const Case cases[] = {
+      {kAbsent, 0, 0, 0, false}, {1, 0, 0, 0, false},  {3, 0, 0, 0, true},  {2, 0, 0, 0, true},  {9, 0, 0, 0, true},
+      {9, 1, 0, 0, true},        {7, 0, 0, 0, false},  {5, 1, 0, 0, false}, {0, 0, 0, 0, false},
+      // Enter at Device without the auxiliary device: the default codes are the job's.
+      {3, 0, 0, 1, true}, {2, 0, 0, 1, true}, {9, 0, 0, 1, true},
+      // With the device: the typed codes unless the codes are entered at it.
+      {3, 0, 1, 0, true}, {2, 0, 1, 0, true}, {3, 0, 1, 1, false}, {2, 0, 1, 1, false}, {9, 0, 1, 1, false},
+      // Prompting at every job: the prompt's codes are written whatever the device flags say.
+      {3, 1, 1, 1, true}, {2, 1, 0, 1, true},
+      // Absent flags read as the pane reads them: Prm 1, FDI and EAD 0.
+      {3, kAbsent, kAbsent, kAbsent, true}, {3, kAbsent, 1, 1, true}, {3, 0, kAbsent, 1, true},
+  };
   for (const Case& c : cases) {
-    PMTicketRemoveItem(ticket.get(), CFSTR("com.sarvi.Act.sjtf.On"));
-    if (c.mode) setInt("com.sarvi.Act.sjtf.On", c.mode);
-    setInt("com.sarvi.Act.sjtf.EAD", c.atDevice);
+    const struct {
+      const char* key;
+      SInt32 value;
+    } keys[] = {{"com.sarvi.Act.sjtf.On", c.mode},
+                {"com.sarvi.Act.sjtf.Prm", c.prompt},
+                {"com.sarvi.Act.sjtf.FDI", c.auxiliary},
+                {"com.sarvi.Act.sjtf.EAD", c.atDevice}};
+    for (const auto& k : keys) {
+      CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, k.key, kCFStringEncodingUTF8));
+      PMTicketRemoveItem(ticket.get(), name.get());
+      if (k.value != kAbsent) setInt(k.key, k.value);
+    }
+    const std::string which = testing::PrintToString(std::vector<SInt32>{c.mode, c.prompt, c.auxiliary, c.atDevice});
     host::AccountingCodes codes;
     host::ReadAccountingCodes(ticket.get(), codes);
-    EXPECT_EQ(c.codes, codes.on) << c.mode << "/" << c.atDevice;
-    EXPECT_EQ(c.codes ? "U1001" : "", std::string(codes.userID)) << c.mode << "/" << c.atDevice;
-    EXPECT_EQ(c.codes ? "ACC-42" : "", std::string(codes.accountID)) << c.mode << "/" << c.atDevice;
+    EXPECT_EQ(c.codes, codes.on) << which;
+    EXPECT_EQ(c.codes ? "U1001" : "", std::string(codes.userID)) << which;
+    EXPECT_EQ(c.codes ? "ACC-42" : "", std::string(codes.accountID)) << which;
     // The PPD choices never carry a code.
     for (const auto& option : host::JobOptionsFromTicket(ticket.get())) EXPECT_EQ(std::string::npos, option.first.find("account"));
   }
@@ -153,6 +178,34 @@ TEST(AccountingPlan, ServerMessagesNeverRepeatACode) {
   // A code found inside the replacement text is not replaced again and again.
   fill(codes, true, 2, "", "d");
   EXPECT_EQ("(hidden) (hidden)", host::HideCodes("d d", codes));
+}
+
+// Codes that share text: every region that some occurrence of some code covers is hidden as
+// one, whichever code is found first, so no part of the longer code is left showing.
+TEST(AccountingPlan, OverlappingCodesAreHiddenWhole) {
+  struct Case {
+    const char* user;
+    const char* account;
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"AB", "AB42", "account AB42 refused", "account (hidden) refused"},
+      {"AB42", "AB", "account AB42 refused", "account (hidden) refused"},
+      {"AB", "AB42", "user AB, account AB42", "user (hidden), account (hidden)"},
+      {"42", "AB42", "AB42 and 42", "(hidden) and (hidden)"},
+      {"AB4", "B42", "code AB42 refused", "code (hidden) refused"},   // overlapping, neither inside the other
+      {"aa", "", "aaa", "(hidden)"},                                  // one code overlapping itself
+      {"U1", "A1", "U1A1", "(hidden)"},                               // touching codes are one region
+      {"hidden", "", "hidden (hidden)", "(hidden) ((hidden))"},       // the mark is not searched again
+      {"U1", "A1", "nothing to hide", "nothing to hide"},
+      {"", "", "U1 A1", "U1 A1"},
+  };
+  for (const Case& c : cases) {
+    host::AccountingCodes codes;
+    fill(codes, true, 2, c.user, c.account);
+    EXPECT_EQ(c.shown, host::HideCodes(c.message, codes)) << c.user << " / " << c.account << ": " << c.message;
+  }
 }
 
 TEST(PrinterURI, OnlyIppQueueURIs) {
