@@ -421,6 +421,8 @@ class FrontEnd {
       case SDLK_DELETE: pressed = kTBKeyDelete; break;
       case SDLK_LEFT: pressed = kTBKeyLeft; break;
       case SDLK_RIGHT: pressed = kTBKeyRight; break;
+      case SDLK_HOME: pressed = kTBKeyHome; break;
+      case SDLK_END: pressed = kTBKeyEnd; break;
       case SDLK_TAB: pressed = kTBKeyTab; break;
       case SDLK_RETURN:
       case SDLK_KP_ENTER: pressed = kTBKeyReturn; break;

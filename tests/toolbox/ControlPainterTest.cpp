@@ -112,6 +112,22 @@ std::vector<KindCase> TypicalControls() {
   add("EditText", ControlKind::EditText, [](PaintedControl& c) { c.text = "jsmith"; });
   add("FocusedEditText", ControlKind::EditText, [](PaintedControl& c) { c.text = "a long text that runs past the field's end"; c.focused = true; });
   add("PasswordText", ControlKind::PasswordText, [](PaintedControl& c) { c.text = "1234"; c.focused = true; });
+  // Scrolled fields with a selection: the highlight and the text stay inside too.
+  add("ScrolledSelectedEditText", ControlKind::EditText, [](PaintedControl& c) {
+    c.text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    c.focused = true;
+    c.selStart = 2, c.selEnd = 30, c.scroll = 200;
+  });
+  add("ScrolledPasswordText", ControlKind::PasswordText, [](PaintedControl& c) {
+    c.text = std::string(40, '8');
+    c.focused = true;
+    c.selStart = c.selEnd = 40, c.scroll = 1000;
+  });
+  add("ScrolledComboBox", ControlKind::ComboBox, [](PaintedControl& c) {
+    c.text = "Department of Accounts and Finance";
+    c.focused = true;
+    c.selStart = c.selEnd = 34, c.scroll = 1000;
+  });
   add("ImageWell", ControlKind::ImageWell, [](PaintedControl&) {});
   add("ComboBox", ControlKind::ComboBox, [](PaintedControl& c) { c.text = "Dept"; });
   add("Tab", ControlKind::Tab, [](PaintedControl& c) { c.items = {"General", "Advanced", "A tab title far too long to fit"}; c.value = 1; });
@@ -200,6 +216,8 @@ std::vector<StateCase> StatePairs() {
   pair("ListRow", ControlKind::ListView, [](PaintedControl& c) { c.items = {"One", "Two"}; c.value = 1; },
        [](PaintedControl& c) { c.value = 2; });
   pair("EditFocus", ControlKind::EditText, [](PaintedControl& c) { c.text = "abc"; }, [](PaintedControl& c) { c.focused = true; });
+  pair("EditSelection", ControlKind::EditText, [](PaintedControl& c) { c.text = "abc"; c.focused = true; },
+       [](PaintedControl& c) { c.selEnd = 2; });
   pair("ComboText", ControlKind::ComboBox, none, [](PaintedControl& c) { c.text = "abc"; });
   pair("DefaultButton", ControlKind::PushButton, [](PaintedControl& c) { c.title = "OK"; },
        [](PaintedControl& c) { c.isDefaultButton = true; });
@@ -284,6 +302,20 @@ TEST(PaintControl, OddInputPaintsNothingOutsideAndDoesNotCrash) {
     odd.push_back(Control(kind, MakeRect(10, 10, 10, 100)));   // no height
     odd.push_back(Control(kind, MakeRect(50, 50, 10, 10)));    // inside out
   }
+  // Focused fields with a selection in boxes too small for their text area, or with odd widths
+  // (a combo box's arrow takes half of them).
+  for (ControlKind kind : {ControlKind::EditText, ControlKind::PasswordText, ControlKind::ComboBox}) {
+    for (Rect r : {MakeRect(10, 10, 17, 17), MakeRect(10, 10, 19, 19), MakeRect(10, 10, 30, 27), MakeRect(10, 10, 60, 11)}) {
+      PaintedControl field = Control(kind, r);
+      field.text = "caf\xc3\xa9 code";
+      field.focused = true;
+      field.selStart = 4;  // inside the two bytes of the accented letter
+      field.selEnd = 1 << 30;
+      field.scroll = -7;
+      odd.push_back(field);
+      EXPECT_GE(FieldTextScroll(field), 0);
+    }
+  }
   PaintedControl tiny = Control(ControlKind::StaticText, MakeRect(10, 10, 100, 100));
   tiny.title = "x";
   tiny.fontSize = 0;
@@ -300,6 +332,142 @@ TEST(PaintControl, OddInputPaintsNothingOutsideAndDoesNotCrash) {
     canvas.countChanged(r, &inside, &outside);
     EXPECT_EQ(outside, 0) << static_cast<int>(c.kind);
   }
+}
+
+// ---- Field scrolling -------------------------------------------------------------------------
+
+constexpr const char* kLongCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+const Rect kFieldBounds = MakeRect(20, 20, 42, 210);  // text area: 182 pixels wide
+constexpr int kRoom = 190 - 8;
+
+int TextWidth(const std::string& text) {
+  int w = 0;
+  MeasureText(text, 13, false, 0, &w, nullptr);
+  return w;
+}
+
+PaintedControl FocusedField(ControlKind kind, const std::string& text, int selStart, int selEnd, int scroll) {
+  PaintedControl c = Control(kind, kFieldBounds);
+  c.text = text;
+  c.focused = true;
+  c.selStart = selStart;
+  c.selEnd = selEnd;
+  c.scroll = scroll;
+  return c;
+}
+
+TEST(FieldTextScroll, KeepsTheCaretInViewMovingAsLittleAsItCan) {
+  const std::string code = kLongCode;
+  const int most = TextWidth(code) + 1 - kRoom;  // the end of the text, with the caret after it, at the right edge
+  ASSERT_GT(most, 0) << "the code must be wider than the field";
+  struct Case {
+    const char* what;
+    PaintedControl field;
+    int expected;
+  };
+  PaintedControl unfocused = FocusedField(ControlKind::EditText, code, 32, 32, 40);
+  unfocused.focused = false;
+  PaintedControl button = FocusedField(ControlKind::PushButton, code, 32, 32, 40);
+  PaintedControl empty = FocusedField(ControlKind::EditText, code, 32, 32, 40);
+  empty.bounds = MakeRect(20, 20, 20, 20);
+  const Case cases[] = {
+      {"caret after a code too wide: its end at the right edge", FocusedField(ControlKind::EditText, code, 32, 32, 0), most},
+      {"never further than the end needs", FocusedField(ControlKind::EditText, code, 32, 32, 100000), most},
+      {"caret moved back inside the view: no scroll", FocusedField(ControlKind::EditText, code, 29, 29, most), most},
+      {"caret at the start: back to the start", FocusedField(ControlKind::EditText, code, 0, 0, most), 0},
+      {"a text that fits again after deletes: not scrolled", FocusedField(ControlKind::EditText, "ABCDEF", 6, 6, most), 0},
+      {"no text", FocusedField(ControlKind::EditText, "", 0, 0, 50), 0},
+      {"a negative scroll is none", FocusedField(ControlKind::EditText, code, 3, 3, -40), 0},
+      {"selection offsets past the text count as its end", FocusedField(ControlKind::EditText, code, -5, 100000, 0), most},
+      {"a selection that fits is shown from its start", FocusedField(ControlKind::EditText, code, 0, 3, most), 0},
+      {"without the focus the text shows from its start", unfocused, 0},
+      {"a push button has no text to scroll", button, 0},
+      {"a field without room", empty, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, FieldTextScroll(c.field)) << c.what;
+  }
+
+  // Walking left past the left edge puts the caret at that edge: the scroll is the caret's
+  // distance from the text's start.
+  int caretAt5 = FieldTextScroll(FocusedField(ControlKind::EditText, code, 5, 5, most));
+  EXPECT_NEAR(TextWidth(code.substr(0, 5)), caretAt5, 1);
+}
+
+TEST(FieldTextScroll, PasswordsScrollTheirBulletsAndComboBoxesTheirShorterArea) {
+  const std::string secret(32, 'i');  // narrow letters: the bullets are wider
+  std::string bullets;
+  for (int i = 0; i < 32; ++i) bullets += "\u2022";
+  int masked = FieldTextScroll(FocusedField(ControlKind::PasswordText, secret, 32, 32, 0));
+  EXPECT_EQ(FieldTextScroll(FocusedField(ControlKind::EditText, bullets, 96, 96, 0)), masked);
+  EXPECT_GT(masked, 0);
+  EXPECT_EQ(0, FieldTextScroll(FocusedField(ControlKind::EditText, secret, 32, 32, 0)));
+  // An offset inside a character of a masked text counts from before it.
+  std::string accented = "\xc3\xa9\xc3\xa9";
+  EXPECT_EQ(0, FieldTextScroll(FocusedField(ControlKind::PasswordText, accented, 3, 3, 0)));
+
+  const std::string code = kLongCode;
+  int edit = FieldTextScroll(FocusedField(ControlKind::EditText, code, 32, 32, 0));
+  int combo = FieldTextScroll(FocusedField(ControlKind::ComboBox, code, 32, 32, 0));
+  EXPECT_GT(combo, edit) << "the arrow button leaves less room for the text";
+}
+
+// The light blue behind selected text, and where it is.
+struct Highlight {
+  int left = -1, right = -1;  // columns, right exclusive; -1 when none
+};
+
+Highlight FindHighlight(Canvas& canvas, const Rect& r) {
+  Highlight h;
+  for (int x = r.left; x < r.right; ++x)
+    for (int y = r.top; y < r.bottom; ++y) {
+      Rgba p = canvas.at(x, y);
+      if (p.b > 230 && p.r > 150 && p.r < 200 && p.g > 190) {
+        if (h.left < 0) h.left = x;
+        h.right = x + 1;
+        break;
+      }
+    }
+  return h;
+}
+
+TEST(PaintControl, TheSelectionHighlightFollowsTheScroll) {
+  const std::string code = kLongCode;
+  const Rect area = MakeRect(kFieldBounds.top + 4, kFieldBounds.left + 4, kFieldBounds.bottom - 4, kFieldBounds.right - 4);
+  const int most = TextWidth(code) + 1 - kRoom;
+  struct Case {
+    const char* what;
+    int selStart, selEnd, scroll;  // the scroll the field had
+    int scrolled;                  // the scroll it paints with
+    int expectLeft, expectRight;   // text pixels from the area's left; -1: no highlight
+  };
+  const int before29 = TextWidth(code.substr(0, 29)), before3 = TextWidth(code.substr(0, 3));
+  const int width = TextWidth(code);
+  const Case cases[] = {
+      {"the last three characters at the right end", 29, 32, most, most, before29 - most, width - most},
+      {"the first three characters, scrolled back to", 0, 3, most, 0, 0, before3},
+      {"a caret has no highlight", 5, 5, 0, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintedControl field = FocusedField(ControlKind::EditText, code, c.selStart, c.selEnd, c.scroll);
+    EXPECT_EQ(c.scrolled, FieldTextScroll(field));
+    Canvas canvas;
+    PaintControl(canvas.cr(), field);
+    Highlight h = FindHighlight(canvas, area);
+    if (c.expectLeft < 0) {
+      EXPECT_EQ(-1, h.left);
+      continue;
+    }
+    EXPECT_NEAR(area.left + c.expectLeft, h.left, 1);
+    EXPECT_NEAR(std::min<int>(area.right, area.left + c.expectRight), h.right, 1);
+  }
+  // Not focused: no highlight at all.
+  PaintedControl field = FocusedField(ControlKind::EditText, code, 0, 3, 0);
+  field.focused = false;
+  Canvas canvas;
+  PaintControl(canvas.cr(), field);
+  EXPECT_EQ(-1, FindHighlight(canvas, area).left);
 }
 
 TEST(MeasureText, OneLineAndWrappedSizes) {

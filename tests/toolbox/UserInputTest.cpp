@@ -146,6 +146,37 @@ TEST_F(InputTest, FullFieldTakesEditingKeysAndTypingOverASelection) {
   }
 }
 
+TEST_F(InputTest, HomeAndEndPutTheCaretAtTheEndsOfTheText) {
+  ControlRef field = Field(501);
+  ASSERT_EQ(noErr, TBFocusControl(field));
+  struct Case {
+    const char* what;
+    const char* text;
+    SInt16 selStart, selEnd;
+    TBKey key;
+    SInt16 caret;
+  };
+  const Case cases[] = {
+      {"home from the end", "abc", 3, 3, kTBKeyHome, 0},
+      {"home collapses a selection", "abc", 1, 2, kTBKeyHome, 0},
+      {"end from the start", "abc", 0, 0, kTBKeyEnd, 3},
+      {"end collapses a selection", "abc", 0, 2, kTBKeyEnd, 3},
+      {"end after a surrogate pair", "a\xF0\x9F\x98\x80", 0, 0, kTBKeyEnd, 3},
+      {"home in an empty field", "", 0, 0, kTBKeyHome, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFieldText(field, c.text);
+    SetSelection(field, c.selStart, c.selEnd);
+    TBInputOutcome outcome{};
+    ASSERT_EQ(noErr, TBPressKey(c.key, &outcome));
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_EQ(c.text, FieldText(field));
+    EXPECT_EQ(c.caret, Selection(field).selStart);
+    EXPECT_EQ(c.caret, Selection(field).selEnd);
+  }
+}
+
 TEST_F(InputTest, NonAsciiTextIsInsertedAsUtf16AndReadBackAsUtf8) {
   ControlRef field = Field(501);
   ASSERT_EQ(noErr, TBFocusControl(field));
@@ -237,6 +268,10 @@ TEST(InputNames, KeysAndControlIDsParse) {
   EXPECT_EQ(kTBKeyBackspace, key);
   EXPECT_TRUE(TBKeyFromName("escape", &key));
   EXPECT_EQ(kTBKeyEscape, key);
+  EXPECT_TRUE(TBKeyFromName("home", &key));
+  EXPECT_EQ(kTBKeyHome, key);
+  EXPECT_TRUE(TBKeyFromName("end", &key));
+  EXPECT_EQ(kTBKeyEnd, key);
   EXPECT_FALSE(TBKeyFromName("Return", &key));
 
   struct Case {

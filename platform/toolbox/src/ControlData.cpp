@@ -100,6 +100,7 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
       if (start > end) std::swap(start, end);
       c->selStart = static_cast<SInt16>(start);
       c->selEnd = static_cast<SInt16>(end);
+      TBKeepCaretInView(c);
       return noErr;
     }
     case kControlEditTextKeyFilterTag:

@@ -40,6 +40,9 @@ struct OpaqueControlRef : OpaqueEventTargetRef {
   ControlFontStyleRec font{};
   SInt16 selStart = 0;
   SInt16 selEnd = 0;
+  // Pixels an edit field's text is scrolled to the left to keep its caret in view: what the
+  // field shows, not its data (no control data tag reads it).
+  int textScroll = 0;
   bool singleLine = true;
   PropertyStore properties;
   std::map<OSType, std::vector<UInt8>> extraData;  // scrolling text settings kept as given
@@ -94,6 +97,12 @@ void TBPressButtonForKey(ControlRef button);
 
 // Paints the control's kind into its window's port.
 void TBPaintControl(OpaqueControlRef* control);
+// Scrolls an edit field's text so that its caret shows, after its text, selection or focus
+// changed (damaging the field when the scroll moves); nothing for other kinds. Only these
+// changes move the scroll, so what a field shows never depends on how often it was painted; a
+// frame or font changed since is met by the painter, which keeps the caret in view from the
+// stored scroll.
+void TBKeepCaretInView(OpaqueControlRef* field);
 // Sends draw events to the control and the visible controls it holds, with the port current.
 // With only (surface coordinates), controls whose grown bounds miss it are not drawn (what they
 // hold still is, when it meets it).

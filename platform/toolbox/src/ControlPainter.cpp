@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string_view>
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr Rgb kBlueBottom = hex(0x2a7ff2);
 constexpr Rgb kBlueFrame = hex(0x2166c8);
 constexpr Rgb kFocusRing = hex(0x5b9dee);
 constexpr Rgb kSelection = hex(0x3875d7);    // the chosen row of a list
+constexpr Rgb kTextHighlight = hex(0xb3d7ff);  // behind the selected text of a focused field
 constexpr Rgb kStripe = hex(0xf1f5fa);       // every other row of a list
 constexpr Rgb kGroupFill = hex(0xe2e2e2);
 constexpr Rgb kGroupFrame = hex(0xb8b8b8);
@@ -91,12 +94,19 @@ cairo_t* measuringContext() {
   return cr;
 }
 
+// The pango context of the measuring context, made once: measuring runs for every key typed into
+// a field, and a new context per layout costs more than the layout.
+PangoContext* measuringPangoContext() {
+  static PangoContext* context = pango_cairo_create_context(measuringContext());
+  return context;
+}
+
 enum class Lines { One, Wrapped };
 
 // The one text layout of the painter: DejaVu Sans (or the system sans) at fontSize pixels,
 // either a single line (newlines shown as spaces) or wrapped at width pixels.
 PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoLayout* layout = cr == measuringContext() ? pango_layout_new(measuringPangoContext()) : pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family_static(font, "DejaVu Sans,Sans");
   pango_font_description_set_absolute_size(font, std::clamp(fontSize, 1.0, 512.0) * PANGO_SCALE);
@@ -248,35 +258,128 @@ void drawDownArrow(cairo_t* cr, double cx, double cy, double size, Rgb color) {
   cairo_stroke(cr);
 }
 
-// A single line of field text, starting at the left; when focused the end of the text stays in
-// view (where typing goes) and a caret follows it.
-void drawFieldText(cairo_t* cr, const std::string& text, const PaintedControl& c, Box area) {
-  double caretX = area.x;
-  PangoLayout* layout = makeLayout(cr, text, c.fontSize, c.bold, Lines::One, 0);
-  int tw = 0, th = 0;
-  layoutSize(layout, &tw, &th);
-  if (th == 0) th = static_cast<int>(std::ceil(c.fontSize * 1.2));
-  double x = area.x;
-  if (c.focused && tw > area.w) x = area.x + area.w - tw - 1;
-  if (!c.focused && tw <= area.w && c.justification == 1) x = area.x + std::floor((area.w - tw) / 2);
-  if (!c.focused && tw <= area.w && c.justification == -1) x = area.x + area.w - tw;
-  double y = area.y + std::floor((area.h - th) / 2);
-  if (!text.empty()) {
-    cairo_save(cr);
-    cairo_rectangle(cr, area.x, area.y, area.w, area.h);
-    cairo_clip(cr);
-    setColor(cr, kText);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+// ---- Field text ------------------------------------------------------------------------------
+
+// The text a field kind shows: a password field one bullet per character.
+std::string shownFieldText(const PaintedControl& c) {
+  return c.kind == ControlKind::PasswordText ? bullets(c.text) : c.text;
+}
+
+// The byte offset in the shown text of a byte offset into control.text, kept inside the text and
+// on a character's first byte.
+int shownFieldOffset(const PaintedControl& c, int offset, std::string_view shown) {
+  size_t at = static_cast<size_t>(std::clamp<long long>(offset, 0, static_cast<long long>(c.text.size())));
+  if (c.kind == ControlKind::PasswordText) {
+    // Each character before the offset is one three-byte bullet.
+    size_t characters = 0;
+    for (size_t i = 0; i < at; ++i) {
+      if ((static_cast<unsigned char>(c.text[i]) & 0xc0) != 0x80) ++characters;
+    }
+    at = characters * 3;
   }
-  caretX = x + tw;
-  g_object_unref(layout);
-  if (c.focused) {
-    cairo_rectangle(cr, std::floor(std::min(caretX, area.x + area.w - 1)), y, 1, th);
-    setColor(cr, kText);
+  at = std::min(at, shown.size());
+  while (at > 0 && at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xc0) == 0x80) --at;
+  return static_cast<int>(at);
+}
+
+// Where the text of a field kind goes: inside its frame and focus ring, and for a combo box
+// left of its arrow button.
+double comboButtonWidth(Box b) { return std::min(std::max(14.0, b.h), b.w / 2); }
+Box comboFieldBox(Box b) { return Box{b.x, b.y, b.w - comboButtonWidth(b) + 1, b.h}; }
+
+Box fieldTextArea(const PaintedControl& c) {
+  Box b = boxOf(c.bounds);
+  return inset(c.kind == ControlKind::ComboBox ? comboFieldBox(b) : b, 4);
+}
+
+// One line of a field's text laid out, with the caret and selection in layout coordinates.
+struct FieldLine {
+  struct Unref {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+  };
+  std::unique_ptr<PangoLayout, Unref> layout;
+  int width = 0;   // the text's width in pixels
+  int height = 0;  // the line's height in pixels
+  int selStart = 0, selEnd = 0;  // byte offsets into the layout's text
+  int caretX = 0;  // pixels from the text's start to the caret (the selection's end)
+  int anchorX = 0;  // the same for the selection's start
+
+  FieldLine(cairo_t* cr, const PaintedControl& c)
+      : layout(makeLayout(cr, shownFieldText(c), c.fontSize, c.bold, Lines::One, 0)) {
+    layoutSize(layout.get(), &width, &height);
+    if (height == 0) height = static_cast<int>(std::ceil(c.fontSize * 1.2));
+    // The layout holds the shown text cleaned to valid UTF-8 (the same bytes for valid text).
+    std::string_view laidOut = pango_layout_get_text(layout.get());
+    selStart = shownFieldOffset(c, std::min(c.selStart, c.selEnd), laidOut);
+    selEnd = shownFieldOffset(c, std::max(c.selStart, c.selEnd), laidOut);
+    caretX = cursorX(selEnd);
+    anchorX = selStart == selEnd ? caretX : cursorX(selStart);
+  }
+
+  int cursorX(int index) const {
+    PangoRectangle strong{};
+    pango_layout_get_cursor_pos(layout.get(), index, &strong, nullptr);
+    return static_cast<int>(std::floor(static_cast<double>(strong.x) / PANGO_SCALE));
+  }
+};
+
+// The scroll that keeps the caret in a text area room pixels wide, moving as little as it can
+// from the old scroll, and never past what the text's end (with the caret after it) needs. A
+// selection that fits is shown whole.
+int fieldScroll(const FieldLine& line, int old, double room, bool focused) {
+  int pixels = static_cast<int>(std::floor(room));
+  if (!focused || pixels <= 0) return 0;
+  int most = std::max(0, line.width + 1 - pixels);
+  int scroll = std::clamp(old, 0, most);
+  if (line.caretX < scroll) scroll = line.caretX;
+  if (line.caretX > scroll + pixels - 1) scroll = line.caretX - (pixels - 1);
+  int left = std::min(line.anchorX, line.caretX), right = std::max(line.anchorX, line.caretX);
+  if (right - left <= pixels - 1) {
+    if (left < scroll) scroll = left;
+    if (right > scroll + pixels - 1) scroll = right - (pixels - 1);
+  }
+  return std::clamp(scroll, 0, most);
+}
+
+// A single line of field text in the area, clipped to it. A focused field keeps its caret in
+// view by scrolling the text and shows the caret, or the highlight of its selection. Text that
+// is not scrolled is aligned by the field's justification.
+void drawFieldText(cairo_t* cr, const PaintedControl& c, Box area) {
+  if (area.w < 1 || area.h < 1) return;
+  FieldLine line(cr, c);
+  int scroll = fieldScroll(line, c.scroll, area.w, c.focused);
+  double x = area.x - scroll;
+  if (scroll == 0 && line.width <= area.w && c.justification == 1) x = area.x + std::floor((area.w - line.width) / 2);
+  if (scroll == 0 && line.width <= area.w && c.justification == -1) x = area.x + area.w - line.width;
+  double y = area.y + std::floor((area.h - line.height) / 2);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+  cairo_clip(cr);
+  if (c.focused && line.selStart != line.selEnd) {
+    // One highlight rectangle per run of the selection (two where right-to-left text splits it).
+    int* ranges = nullptr;
+    int count = 0;
+    PangoLayoutLine* first = pango_layout_get_line_readonly(line.layout.get(), 0);
+    if (first) pango_layout_line_get_x_ranges(first, line.selStart, line.selEnd, &ranges, &count);
+    setColor(cr, kTextHighlight);
+    for (int i = 0; i < count; ++i) {
+      double left = x + static_cast<double>(ranges[2 * i]) / PANGO_SCALE;
+      double right = x + static_cast<double>(ranges[2 * i + 1]) / PANGO_SCALE;
+      cairo_rectangle(cr, std::floor(left), y, std::ceil(right) - std::floor(left), line.height);
+    }
+    cairo_fill(cr);
+    g_free(ranges);
+  }
+  setColor(cr, kText);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, line.layout.get());
+  if (c.focused && line.selStart == line.selEnd) {
+    double caret = std::clamp(std::floor(x + line.caretX), area.x, area.x + area.w - 1);
+    cairo_rectangle(cr, caret, y, 1, line.height);
     cairo_fill(cr);
   }
+  cairo_restore(cr);
 }
 
 // ---- The kinds -------------------------------------------------------------------------------
@@ -362,15 +465,14 @@ void paintPopup(cairo_t* cr, const PaintedControl& c, Box b) {
   }
 }
 
-void paintEditText(cairo_t* cr, const PaintedControl& c, Box b, const std::string& shown) {
+void paintEditText(cairo_t* cr, const PaintedControl& c, Box b) {
   drawField(cr, b, c.focused);
-  drawFieldText(cr, shown, c, inset(b, 4));
+  drawFieldText(cr, c, fieldTextArea(c));
 }
 
 void paintComboBox(cairo_t* cr, const PaintedControl& c, Box b) {
-  double button = std::min(std::max(14.0, b.h), b.w / 2);
-  Box field{b.x, b.y, b.w - button + 1, b.h};
-  drawField(cr, field, c.focused);
+  double button = comboButtonWidth(b);
+  drawField(cr, comboFieldBox(b), c.focused);
   Box arrow{b.x + b.w - button, b.y, button, b.h};
   bool blue = c.enabled && c.active;
   cairo_rectangle(cr, arrow.x + 0.5, arrow.y + 0.5, arrow.w - 1, arrow.h - 1);
@@ -380,7 +482,7 @@ void paintComboBox(cairo_t* cr, const PaintedControl& c, Box b) {
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   drawDownArrow(cr, arrow.x + arrow.w / 2, b.y + b.h / 2, std::min(8.0, button / 2), kWhite);
-  drawFieldText(cr, c.text, c, inset(field, 4));
+  drawFieldText(cr, c, fieldTextArea(c));
 }
 
 void paintImageWell(cairo_t* cr, const PaintedControl&, Box b) {
@@ -543,8 +645,8 @@ void PaintPushButton(cairo_t* cr, const PaintedControl& c) { paintPushButton(cr,
 void PaintRadioButton(cairo_t* cr, const PaintedControl& c) { paintToggle(cr, c, boxOf(c.bounds), true); }
 void PaintCheckBox(cairo_t* cr, const PaintedControl& c) { paintToggle(cr, c, boxOf(c.bounds), false); }
 void PaintPopupButton(cairo_t* cr, const PaintedControl& c) { paintPopup(cr, c, boxOf(c.bounds)); }
-void PaintEditText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds), c.text); }
-void PaintPasswordText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds), bullets(c.text)); }
+void PaintEditText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds)); }
+void PaintPasswordText(cairo_t* cr, const PaintedControl& c) { paintEditText(cr, c, boxOf(c.bounds)); }
 void PaintImageWell(cairo_t* cr, const PaintedControl& c) { paintImageWell(cr, c, boxOf(c.bounds)); }
 void PaintComboBox(cairo_t* cr, const PaintedControl& c) { paintComboBox(cr, c, boxOf(c.bounds)); }
 void PaintTab(cairo_t* cr, const PaintedControl& c) { paintTab(cr, c, boxOf(c.bounds)); }
@@ -612,6 +714,15 @@ void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& tit
   } catch (...) {
     cairo_restore(cr);
   }
+}
+
+// The scroll that keeps the caret of an edit field in view, measured as the painter draws it.
+int FieldTextScroll(const PaintedControl& control) {
+  if (!TBIsEditKind(control.kind) || !control.focused) return 0;
+  Box area = fieldTextArea(control);
+  if (area.w < 1 || area.h < 1) return 0;
+  FieldLine line(measuringContext(), control);
+  return fieldScroll(line, control.scroll, area.w, control.focused);
 }
 
 // Measures text with the painter's own layout: one line, or wrapped at maxWidth.

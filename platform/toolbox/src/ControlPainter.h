@@ -23,6 +23,11 @@ struct PaintedControl {
   bool enabled = true;       // disabled controls paint greyed
   bool active = true;
   bool focused = false;      // keyboard focus (edit fields)
+  // Edit fields: the selection as byte offsets into text (equal for a caret, which stands at
+  // selEnd), and how many pixels the text is scrolled to the left. Both show only while focused.
+  int selStart = 0;
+  int selEnd = 0;
+  int scroll = 0;
   bool isDefaultButton = false;
   bool isCancelButton = false;
   double fontSize = 13.0;    // points at 1 pixel per point
@@ -50,6 +55,13 @@ void PaintListView(cairo_t* cr, const PaintedControl& control);
 void PaintScrollingText(cairo_t* cr, const PaintedControl& control);
 void PaintGroupBox(cairo_t* cr, const PaintedControl& control);
 void PaintSeparator(cairo_t* cr, const PaintedControl& control);
+
+// The scroll of an edit field's text (the pixels it is shifted to the left) that keeps its caret,
+// the selection's end, inside the field's text area, moving as little as it can from
+// control.scroll. The text never scrolls further than its end needs, so a text that fits is not
+// scrolled at all, and a field without the focus shows its text from the start (0). Kinds that
+// are not edit fields answer 0.
+int FieldTextScroll(const PaintedControl& control);
 
 // Paints a window's background and, when the window has one, its title bar with the title.
 // contentTop receives the y coordinate where the content area starts.

@@ -41,11 +41,15 @@ void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool
   // The field losing the focus loses its ring and caret, the one taking it gains them.
   if (window->focus && window->focus != control && TBIsLiveControl(window->focus)) TBDamageControl(window->focus);
   if (control) TBDamageControl(control);
+  OpaqueControlRef* losing = window->focus != control && TBIsLiveControl(window->focus) ? window->focus : nullptr;
   window->focus = control;
+  // Without the focus a field shows its text from the start.
+  if (losing) TBKeepCaretInView(losing);
   if (!control) return;
   auto length = static_cast<SInt16>(std::min<size_t>(control->text.size(), 32767));
   control->selStart = selectAll ? 0 : length;
   control->selEnd = length;
+  TBKeepCaretInView(control);
 }
 
 extern "C" {

@@ -47,25 +47,34 @@ OSStatus editField(OpaqueControlRef* f, EventRef event) {
         if (start == end && start > 0) start -= (start >= 2 && isLow(f->text[start - 1]) && isHigh(f->text[start - 2])) ? 2 : 1;
         f->text.erase(start, end - start);
         f->selStart = f->selEnd = static_cast<SInt16>(start);
-        return noErr;
+        break;
       case 0x7F:  // forward delete
         if (start == end && end < f->text.size())
           end += (end + 1 < f->text.size() && isHigh(f->text[end]) && isLow(f->text[end + 1])) ? 2 : 1;
         f->text.erase(start, end - start);
         f->selStart = f->selEnd = static_cast<SInt16>(start);
-        return noErr;
+        break;
       case 28:  // left arrow
         if (start == end && start > 0) start -= (start >= 2 && isLow(f->text[start - 1]) && isHigh(f->text[start - 2])) ? 2 : 1;
         f->selStart = f->selEnd = static_cast<SInt16>(start);
-        return noErr;
+        break;
       case 29:  // right arrow
         if (start == end && end < f->text.size())
           end += (end + 1 < f->text.size() && isHigh(f->text[end]) && isLow(f->text[end + 1])) ? 2 : 1;
         f->selStart = f->selEnd = static_cast<SInt16>(end);
-        return noErr;
+        break;
+      case 1:  // Home: the caret before the text
+        f->selStart = f->selEnd = 0;
+        break;
+      case 4:  // End: the caret after it
+        f->selStart = f->selEnd = static_cast<SInt16>(std::min(f->text.size(), kMaxFieldLength));
+        break;
       default:  // Tab, Return, Escape and the rest go on to the window
         return eventNotHandledErr;
     }
+    // The caret may have left the view: the text scrolls to keep it there.
+    TBKeepCaretInView(f);
+    return noErr;
   }
   // Printable text; a single-line field drops line breaks.
   std::u16string insert;
@@ -112,12 +121,14 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
   if (field->text.size() > kMaxFieldLength) field->text.resize(kMaxFieldLength);
   auto caret = static_cast<SInt16>(std::min(start + insert.size(), field->text.size()));
   field->selStart = field->selEnd = caret;
+  TBKeepCaretInView(field);
 }
 
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
   TBDamageControl(field);
   field->text = text.substr(0, kMaxFieldLength);
   field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
+  TBKeepCaretInView(field);
 }
 
 OSStatus TBStandardBehaviour(OpaqueEventTargetRef* target, EventRef event) {

@@ -163,7 +163,7 @@ struct KeyInfo {
 const KeyInfo kKeys[] = {
     {kTBKeyBackspace, "backspace", 51, 8}, {kTBKeyDelete, "delete", 117, 127}, {kTBKeyLeft, "left", 123, 28},
     {kTBKeyRight, "right", 124, 29},       {kTBKeyTab, "tab", 48, 9},          {kTBKeyReturn, "return", 36, 13},
-    {kTBKeyEscape, "escape", 53, 27},
+    {kTBKeyEscape, "escape", 53, 27},      {kTBKeyHome, "home", 115, 1},       {kTBKeyEnd, "end", 119, 4},
 };
 
 }  // namespace

@@ -34,12 +34,30 @@ std::string maskedText(const std::u16string& text) {
   return out;
 }
 
+// The byte offset in the painted text (UTF-8, or one three-byte bullet per character of a
+// password) of a UTF-16 offset into the field's text. An offset inside a surrogate pair counts
+// from before the pair.
+int paintedOffset(const std::u16string& text, SInt16 offset, bool masked) {
+  size_t at = std::min(static_cast<size_t>(std::max<SInt16>(offset, 0)), text.size());
+  if (at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+      text[at] <= 0xDFFF)
+    --at;
+  std::u16string before = text.substr(0, at);
+  return static_cast<int>(masked ? maskedText(before).size() : TBUtf8(before).size());
+}
+
 PaintedControl describe(const OpaqueControlRef* c) {
   PaintedControl p;
   p.kind = c->kind;
   p.bounds = TBControlWindowBounds(c);
   p.title = TBUtf8(c->kind == ControlKind::StaticText ? c->text : c->title);
-  p.text = c->kind == ControlKind::PasswordText ? maskedText(c->text) : TBUtf8(c->text);
+  bool masked = c->kind == ControlKind::PasswordText;
+  p.text = masked ? maskedText(c->text) : TBUtf8(c->text);
+  if (TBIsEditKind(c->kind)) {
+    p.selStart = paintedOffset(c->text, c->selStart, masked);
+    p.selEnd = paintedOffset(c->text, c->selEnd, masked);
+    p.scroll = c->textScroll;
+  }
   if (c->menu) {
     for (const auto& item : c->menu->items) p.items.push_back(TBUtf8(item.text));
   }
@@ -64,6 +82,21 @@ int measureWidth(const std::u16string& text, double size, bool bold, int* height
 }
 
 }  // namespace
+
+void TBKeepCaretInView(OpaqueControlRef* field) {
+  if (!field || !TBIsEditKind(field->kind)) return;
+  try {
+    // Without the focus the text shows from its start: nothing to measure.
+    bool focused = field->window && field->window->focus == field;
+    int scroll = focused ? FieldTextScroll(describe(field)) : 0;
+    if (scroll == field->textScroll) return;
+    field->textScroll = scroll;
+    TBDamageControl(field);
+  } catch (...) {
+    // Out of memory while describing the field: it keeps its scroll, the painter still shows
+    // the caret.
+  }
+}
 
 void TBPaintControl(OpaqueControlRef* control) {
   if (control->isRoot || !control->window || !control->window->port) return;

@@ -46,7 +46,9 @@ typedef enum TBKey {
   kTBKeyRight,
   kTBKeyTab,
   kTBKeyReturn,
-  kTBKeyEscape
+  kTBKeyEscape,
+  kTBKeyHome, /* the caret before the field's text */
+  kTBKeyEnd   /* the caret after it */
 } TBKey;
 
 /* What the delivered events came to. */
@@ -85,7 +87,8 @@ PDE_EXPORT OSStatus TBTypeCharacter(UnicodeScalarValue character, TBInputOutcome
 PDE_EXPORT OSStatus TBTypeText(const char* utf8Text);
 /* Presses an editing key in the front window (into its focused field when it has one). */
 PDE_EXPORT OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome);
-/* "backspace", "delete", "left", "right", "tab", "return", "escape"; false for other names. */
+/* "backspace", "delete", "left", "right", "tab", "return", "escape", "home", "end"; false for
+ * other names. */
 PDE_EXPORT Boolean TBKeyFromName(const char* name, TBKey* outKey);
 
 /* Reads "SIGN:NUMBER" (four signature characters, a colon, a decimal number). */
