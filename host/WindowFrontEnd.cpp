@@ -381,7 +381,8 @@ class FrontEnd {
       TBInputOutcome outcome{};
       OSStatus status = noErr;
       if (kind == "popup") {
-        openMenu(control, t);
+        // A disabled popup opens no menu, as a disabled button takes no click.
+        if (IsControlEnabled(control)) openMenu(control, t);
         return true;
       }
       if (isField(kind))

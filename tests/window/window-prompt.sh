@@ -5,7 +5,8 @@
 # and the prompt radio button disables them again, Print brings up the prompt, a click on the
 # dialog's pane popup behind the prompt only beeps, both codes are typed into the prompt's
 # masked fields and Return presses OK. A second run starts from a ticket with accounting on and
-# chooses "None".
+# chooses "None"; a third, from a Tallimar ticket, clicks the account type popup that prompting
+# for every job disabled, which opens no menu.
 #
 # After every step that changes what a control shows (the status icon, controls shown, hidden,
 # enabled or disabled, bullets typed) the window's pixels are read back from the X server (xwd)
@@ -97,7 +98,16 @@ render ticket-none
 cancel
 SCRIPT
 render_references "$work/ticket.script" --ticket "$ticket_in"
-for name in start pane enabled none enabled-again default-codes prompting prompt prompt-typed ticket-enabled ticket-none; do
+tallimar_in=$(dirname "$0")/../../examples/tickets/tallimar.xml
+cat >"$work/tallimar.script" <<'SCRIPT'
+pane Accounting
+click SRVa:110
+render tallimar-prompting
+cancel
+SCRIPT
+render_references "$work/tallimar.script" --ticket "$tallimar_in"
+for name in start pane enabled none enabled-again default-codes prompting prompt prompt-typed ticket-enabled ticket-none \
+  tallimar-prompting; do
   [ -f "$refs/$name.png" ] || fail "the scripted render $name.png was not made"
 done
 
@@ -274,6 +284,22 @@ screen_is ticket-enabled
 choose SRVa:101 None
 wait_for 5 sh -c "! grep -q '^control SRVa:110 ' '$layout'" || fail "None left the prompt choice shown"
 screen_is ticket-none
+press_key Escape
+host_ends
+
+# ---- a disabled popup: the Tallimar default account type while every job prompts --------------
+
+start_host tallimar --ticket "$tallimar_in"
+choose pdlg:2 Accounting
+wait_for 5 has_control SRVa:124 || fail "the Tallimar pane shows no account type popup"
+click_at $(centre_of_control SRVa:110)
+screen_is tallimar-prompting
+rm -f "$snapshot"
+click_at $(centre_of_control SRVa:124)
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot after the click on the disabled popup"
+if grep -q "^menu " "$layout"; then fail "the disabled account type popup opened its menu"; fi
+screen_is tallimar-prompting
 press_key Escape
 host_ends
 echo "PASS"
