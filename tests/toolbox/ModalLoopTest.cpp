@@ -76,7 +76,9 @@ TEST_F(ModalTest, InputBehindTheModalWindowBeepsAndDoesNothing) {
   ASSERT_EQ(noErr, CreateCheckBoxControl(window, &boxBounds, S("Mask").get(), 0, true, &box));
   ControlRef field = Field(7, false, Rect{120, 10, 142, 150});
   std::vector<std::string> hits;
-  Probe hitsBehind{"hit behind", &hits};
+  Probe hitsBehind;
+  hitsBehind.name = "hit behind";
+  hitsBehind.log = &hits;
   hitsBehind.Install(GetWindowEventTarget(window), kEventClassControl, kEventControlHit);
 
   struct Refused {
