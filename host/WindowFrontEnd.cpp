@@ -2,6 +2,7 @@
 
 #include "HostStrings.h"
 #include "ScriptRunner.h"
+#include "Transcript.h"
 
 #include <CoreFoundation/CFRef.h>
 
@@ -135,9 +136,10 @@ class FrontEnd {
     windowHeight_ = pixels.height;
     SDL_StartTextInput();
 
-    // Alerts and help have a place on a desktop; beeps, window changes other than showing and
-    // closing, and a loop that ran dry (the window was closed: the prompt cancels) say nothing.
-    const TBPresenter presenter{this, alertShown, nullptr, help, windowShown, windowClosed, nullptr};
+    // Alerts and help have a place on a desktop; a beep is the transcript's beep line, as in a
+    // scripted run; window changes other than showing and closing, and a loop that ran dry (the
+    // window was closed: the prompt cancels) say nothing.
+    const TBPresenter presenter{this, alertShown, beep, help, windowShown, windowClosed, nullptr};
     TBSetPresenter(&presenter);
     TBSetInputSource(stepProc, this);
     stack_.push_back(dialog_.window());
@@ -353,7 +355,7 @@ class FrontEnd {
         if (menu_.texture) return false;
         // Arrives as UTF-8 characters, whatever the keyboard; never echoed anywhere.
         OSStatus status = TBTypeText(event.text.text);
-        if (status != noErr && status != kTBNoFocusErr) SysBeep(1);
+        if (status != noErr && status != kTBNoFocusErr && status != kTBWindowBlockedErr) SysBeep(1);
         return true;
       }
       case SDL_KEYDOWN:
@@ -371,13 +373,16 @@ class FrontEnd {
       const Texture& t = textures_[*it];
       if (!inside(SDL_Rect{t.x, t.y, t.width, t.height}, x, y)) continue;
       Point at{static_cast<SInt16>(y - t.y - t.contentTop), static_cast<SInt16>(x - t.x)};
-      ControlRef control = TBFindControlAt(*it, at);
+      // The toolbox takes the press first: behind a modal window it beeps and nothing opens.
+      ControlRef control = nullptr;
+      if (TBPressInWindow(*it, at, &control) != noErr) return true;
       const std::string kind = control ? TBControlKindName(control) : "";
       if (!control || isInert(kind)) return true;
       TBInputOutcome outcome{};
       OSStatus status = noErr;
       if (kind == "popup") {
-        openMenu(control, t);
+        // A disabled popup opens no menu, as a disabled button takes no click.
+        if (IsControlEnabled(control)) openMenu(control, t);
         return true;
       }
       if (isField(kind))
@@ -438,7 +443,8 @@ class FrontEnd {
   // through; inside a modal loop the loop's owner does that.
   void delivered(OSStatus status, const TBInputOutcome& outcome) {
     if (status != noErr) {
-      SysBeep(1);
+      // Input behind a modal window has had its beep from the toolbox already.
+      if (status != kTBWindowBlockedErr) SysBeep(1);
       return;
     }
     if (TBModalLoopDepth() != 0 || !dialog_.isOpen()) return;
@@ -561,6 +567,13 @@ class FrontEnd {
 
   static void alertShown(void*, AlertType, const char* message, const char*) {
     std::fprintf(stderr, "pde-host: alert: %s\n", message ? message : "");
+  }
+
+  static void beep(void*, SInt16) {
+    try {
+      TranscriptBeep(MainTranscript());
+    } catch (...) {
+    }
   }
 
   static void windowShown(void* context, WindowRef window, const char*) {

@@ -60,6 +60,89 @@ TEST_F(ModalTest, LoopRunsInputUntilAHandlerQuitsIt) {
   EXPECT_EQ(errWindowNotModal, QuitAppModalLoopForWindow(dialog));
 }
 
+// While the modal dialog runs, every kind of input aimed at the window behind it (a press of
+// the mouse anywhere on it, a click, a popup choice, a focus) beeps and changes nothing; the
+// dialog itself takes presses as before, and after the loop the window behind does too.
+TEST_F(ModalTest, InputBehindTheModalWindowBeepsAndDoesNothing) {
+  QuitOnOK();
+  Rect popupBounds{60, 10, 80, 150};
+  ControlRef popup = nullptr;
+  ASSERT_EQ(noErr, CreatePopupButtonControl(window, &popupBounds, nullptr, 0, false, 0, 0, 0, &popup));
+  for (const char* item : {"Accounting", "Summary"})
+    ASSERT_EQ(noErr, AppendMenuItemTextWithCFString(GetControlPopupMenuHandle(popup), S(item).get(), 0, 0, nullptr));
+  SetControl32BitValue(popup, 1);
+  Rect boxBounds{90, 10, 108, 150};
+  ControlRef box = nullptr;
+  ASSERT_EQ(noErr, CreateCheckBoxControl(window, &boxBounds, S("Mask").get(), 0, true, &box));
+  ControlRef field = Field(7, false, Rect{120, 10, 142, 150});
+  std::vector<std::string> hits;
+  Probe hitsBehind;
+  hitsBehind.name = "hit behind";
+  hitsBehind.log = &hits;
+  hitsBehind.Install(GetWindowEventTarget(window), kEventClassControl, kEventControlHit);
+
+  struct Refused {
+    const char* name;
+    std::function<OSStatus()> input;
+  };
+  const std::vector<Refused> refused = {
+      {"a press on the popup", [&] { ControlRef c = box; OSStatus s = TBPressInWindow(window, Point{70, 50}, &c);
+                                     EXPECT_EQ(nullptr, c); return s; }},
+      {"a press on the background", [&] { ControlRef c = nullptr; return TBPressInWindow(window, Point{250, 350}, &c); }},
+      {"a press on the title bar", [&] { ControlRef c = nullptr; return TBPressInWindow(window, Point{-10, 100}, &c); }},
+      {"a click", [&] { return TBClickControl(box, nullptr); }},
+      {"a popup choice", [&] { return TBChoosePopupItem(popup, 2, nullptr); }},
+      {"a popup choice by text", [&] { return TBChoosePopupItemWithText(popup, "Summary", nullptr); }},
+      {"a focus", [&] { return TBFocusControl(field); }},
+  };
+  input.steps = {
+      [&] {
+        for (const Refused& r : refused) {
+          SCOPED_TRACE(r.name);
+          presenter.lines.clear();
+          EXPECT_EQ(kTBWindowBlockedErr, r.input());
+          EXPECT_EQ((std::vector<std::string>{"beep"}), presenter.lines);
+        }
+        EXPECT_TRUE(hits.empty());
+        EXPECT_EQ(1, GetControl32BitValue(popup));
+        EXPECT_EQ(0, GetControl32BitValue(box));
+        ControlRef focus = nullptr;
+        GetKeyboardFocus(window, &focus);
+        EXPECT_EQ(nullptr, focus);
+        EXPECT_EQ(dialog, TBFrontWindow());
+      },
+      [&] {
+        presenter.lines.clear();
+        Rect b{};
+        GetControlBounds(ok, &b);
+        ControlRef pressed = nullptr;
+        EXPECT_EQ(noErr, TBPressInWindow(dialog, Point{static_cast<SInt16>(b.top + 5), static_cast<SInt16>(b.left + 5)}, &pressed));
+        EXPECT_EQ(ok, pressed);
+        EXPECT_TRUE(presenter.lines.empty());
+        EXPECT_EQ(noErr, TBClickControl(ok, nullptr));
+      },
+  };
+  ShowWindow(dialog);
+  EXPECT_EQ(noErr, RunAppModalLoopForWindow(dialog));
+  EXPECT_EQ(2u, input.next);
+  presenter.lines.clear();
+  ControlRef pressed = nullptr;
+  EXPECT_EQ(noErr, TBPressInWindow(window, Point{70, 50}, &pressed));
+  EXPECT_EQ(popup, pressed);
+  EXPECT_EQ(noErr, TBChoosePopupItem(popup, 2, nullptr));
+  EXPECT_TRUE(presenter.lines.empty());
+}
+
+TEST_F(ModalTest, PressingRefusesBadArguments) {
+  ControlRef pressed = ok;
+  EXPECT_EQ(errInvalidWindowRef, TBPressInWindow(nullptr, Point{1, 1}, &pressed));
+  EXPECT_EQ(nullptr, pressed);
+  EXPECT_EQ(paramErr, TBPressInWindow(window, Point{1, 1}, nullptr));
+  // The dialog is not shown yet: nobody can press it.
+  EXPECT_EQ(kTBControlNotVisibleErr, TBPressInWindow(dialog, Point{105, 205}, &pressed));
+  EXPECT_EQ(0, std::count(presenter.lines.begin(), presenter.lines.end(), "beep"));
+}
+
 TEST_F(ModalTest, LoopEndsWithAnErrorWhenTheInputRunsDry) {
   input.steps = {[] {}};
   ShowWindow(dialog);

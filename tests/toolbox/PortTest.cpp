@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -272,6 +273,69 @@ TEST(PortDrawSurface, NaturalSizeDrawsMatchCairoWhateverCameBefore) {
     PortDestroy(reference);
   }
   cairo_surface_destroy(picture);
+}
+
+// Every way of drawing into a port counts the rectangle it may touch as written (surface
+// coordinates: the title bar above the content is 22 pixels high here), cut to the port and to
+// a repaint's clip, so that a window's front end can show what changed outside a repaint.
+TEST(Port, EachDrawingCountsWhereItMayTouchAsWritten) {
+  struct Written {
+    int left, top, right, bottom;
+    bool operator==(const Written&) const = default;
+  };
+  cairo_surface_t* picture = TranslucentPicture();
+  struct Case {
+    const char* name;
+    std::function<void(OpaqueGrafPtr*)> draw;
+    bool written;
+    Written expected;
+  } const cases[] = {
+      {"an erase", [](OpaqueGrafPtr* p) { PortFillBackground(p, 5, 6, 10, 4); }, true, {5, 28, 15, 32}},
+      {"a picture at its natural size", [&](OpaqueGrafPtr* p) { PortDrawSurface(p, picture, 3, 4, 12, 12, 1.0); }, true,
+       {3, 26, 15, 38}},
+      {"a picture scaled to a fractional place", [&](OpaqueGrafPtr* p) { PortDrawSurface(p, picture, 2.5, 3.25, 20, 10, 1.0); },
+       true, {2, 25, 23, 36}},
+      {"a context for an area", [](OpaqueGrafPtr* p) { cairo_destroy(PortCreateContext(p, 7, 30, 9, 9)); }, true, {7, 30, 16, 39}},
+      {"a context for the whole port", [](OpaqueGrafPtr* p) { cairo_destroy(PortCreateContext(p)); }, true, {0, 0, 60, 62}},
+      {"an erase partly off the port", [](OpaqueGrafPtr* p) { PortFillBackground(p, -5, 30, 20, 20); }, true, {0, 52, 15, 62}},
+      {"an erase inside a repaint's clip",
+       [](OpaqueGrafPtr* p) {
+         PortClipScope clip(p, 10, 30, 5, 5);
+         PortFillBackground(p, 0, 0, 40, 30);
+       },
+       true, {10, 30, 15, 35}},
+      {"an erase wholly outside the port", [](OpaqueGrafPtr* p) { PortFillBackground(p, 70, 10, 5, 5); }, false, {}},
+      {"two drawings", [](OpaqueGrafPtr* p) { PortFillBackground(p, 1, 1, 2, 2); PortFillBackground(p, 30, 20, 4, 4); }, true,
+       {1, 23, 34, 46}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpaqueGrafPtr* port = PortCreate(60, 62, 22);
+    ASSERT_NE(port, nullptr);
+    Written got{};
+    EXPECT_FALSE(PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom)) << "a new port counts as written";
+    c.draw(port);
+    ASSERT_EQ(c.written, PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom));
+    if (c.written) EXPECT_TRUE(got == c.expected) << got.left << "," << got.top << " " << got.right << "," << got.bottom;
+    EXPECT_FALSE(PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom)) << "taking it does not forget it";
+    PortDestroy(port);
+  }
+  cairo_surface_destroy(picture);
+}
+
+// A context for an area draws nothing outside it.
+TEST(Port, AContextForAnAreaDrawsOnlyThere) {
+  OpaqueGrafPtr* port = PortCreate(40, 40, 10);
+  ASSERT_NE(port, nullptr);
+  cairo_t* cr = PortCreateContext(port, 10, 20, 5, 5);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  EXPECT_TRUE(drawtest::Near(PixelAt(port->surface, 10, 20), 255, 0, 0));
+  EXPECT_TRUE(drawtest::Near(PixelAt(port->surface, 14, 24), 255, 0, 0));
+  EXPECT_TRUE(IsBackground(PixelAt(port->surface, 15, 24)));
+  EXPECT_TRUE(IsBackground(PixelAt(port->surface, 10, 19)));
+  PortDestroy(port);
 }
 
 TEST(NewGWorld, RefusesBadArguments) {

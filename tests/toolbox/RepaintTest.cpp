@@ -86,6 +86,112 @@ TEST_F(RepaintTest, EachChangeDamagesItsControlAndAPartialRepaintMatchesAWholeOn
   }
 }
 
+// The screen of a front end that uploads only what each repaint of the damage covered.
+struct Screen {
+  std::vector<uint8_t> pixels;
+  int stride = 0;
+
+  explicit Screen(WindowRef window) {
+    pixels = Pixels(window);
+    TBWindowPixels p{};
+    TBGetWindowPixels(window, &p);
+    stride = p.stride;
+  }
+  // One round of the front end: repaint the damage, upload what it repainted.
+  void Refresh(WindowRef window) {
+    Rect r{};
+    ASSERT_EQ(noErr, TBRepaintWindowDamage(window, &r));
+    std::vector<uint8_t> now = Pixels(window);
+    for (int y = r.top; y < r.bottom; ++y) {
+      size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(r.left) * 4;
+      std::copy(now.begin() + at, now.begin() + at + static_cast<size_t>(r.right - r.left) * 4, pixels.begin() + at);
+    }
+  }
+};
+
+// Item texts for a list view: each item ID is a C string.
+OSStatus RowText(ControlRef, DataBrowserItemID item, DataBrowserPropertyID property, DataBrowserItemDataRef data, Boolean setValue) {
+  if (setValue || property != kDataBrowserListViewTextProperty) return errDataBrowserPropertyNotSupported;
+  return SetDataBrowserItemDataText(data, S(reinterpret_cast<const char*>(item)).get());
+}
+
+// Painting that does not go through the damage (a control drawn at once, a draw handler that
+// paints what only it knows of, an erase) and changes of what a popup or a list shows both reach
+// the screen of a front end that uploads only the damage: after one round it shows what the
+// window's pixels hold, and those are what a whole repaint paints.
+TEST_F(RepaintTest, PaintingOutsideTheDamageAndItemChangesReachTheScreen) {
+  // A check box inside a pane whose draw handler shows it or, when told to, only erases it: a
+  // picture whose choice the toolbox knows nothing of, as the accounting pane's icon is.
+  ControlRef pane = Pane(Rect{130, 20, 200, 380});
+  Rect inner{140, 30, 158, 200};
+  ControlRef drawn = nullptr;
+  ASSERT_EQ(noErr, CreateCheckBoxControl(window, &inner, S("Drawn").get(), 1, true, &drawn));
+  ASSERT_EQ(noErr, EmbedControl(drawn, pane));
+  bool erased = false;
+  Probe painter;
+  painter.action = [&](EventHandlerCallRef, EventRef e) -> OSStatus {
+    if (!erased || ControlFromEvent(e) != drawn) return eventNotHandledErr;
+    Rect b{};
+    GetControlBounds(drawn, &b);
+    EraseRect(&b);
+    return noErr;
+  };
+  painter.Install(GetControlEventTarget(drawn), kEventClassControl, kEventControlDraw);
+
+  Rect popupBounds{210, 20, 230, 200};
+  ControlRef popup = nullptr;
+  ASSERT_EQ(noErr, CreatePopupButtonControl(window, &popupBounds, nullptr, 0, false, 0, 0, 0, &popup));
+  MenuRef menu = GetControlPopupMenuHandle(popup);
+  for (const char* item : {"None", "Accounting Enabled", "Tallimar"})
+    ASSERT_EQ(noErr, AppendMenuItemTextWithCFString(menu, S(item).get(), 0, 0, nullptr));
+  SetControl32BitValue(popup, 1);
+
+  Rect listBounds{200, 220, 290, 380};
+  ControlRef list = nullptr;
+  ASSERT_EQ(noErr, CreateDataBrowserControl(window, &listBounds, kDataBrowserListView, &list));
+  DataBrowserCallbacks callbacks;
+  ASSERT_EQ(noErr, InitDataBrowserCallbacks(&callbacks));
+  callbacks.u.v1.itemDataCallback = RowText;
+  ASSERT_EQ(noErr, SetDataBrowserCallbacks(list, &callbacks));
+  static const char kFirstRow[] = "First row", kSecondRow[] = "Second row";
+  const DataBrowserItemID rows[] = {reinterpret_cast<DataBrowserItemID>(kFirstRow), reinterpret_cast<DataBrowserItemID>(kSecondRow)};
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"Draw1Control after the handler's choice changed", [&] { erased = true; Draw1Control(drawn); }},
+      {"DrawOneControl of the pane holding it", [&] { erased = false; DrawOneControl(pane); }},
+      {"an erase into the window's port", [&] {
+         GrafPtr saved = nullptr;
+         GetPort(&saved);
+         SetPortWindowPort(window);
+         Rect r{135, 25, 165, 210};
+         EraseRect(&r);
+         SetPort(saved);
+       }},
+      {"the chosen item's text", [&] { SetMenuItemTextWithCFString(menu, 1, S("Off").get()); }},
+      {"the chosen item deleted", [&] { DeleteMenuItems(menu, 1, 1); }},
+      {"another menu", [&] {
+         MenuRef other = nullptr;
+         ASSERT_EQ(noErr, CreateNewMenu(0, 0, &other));
+         AppendMenuItemTextWithCFString(other, S("Elsewhere").get(), 0, 0, nullptr);
+         SetControlPopupMenuHandle(popup, other);
+         ReleaseMenu(other);
+       }},
+      {"rows added to a list", [&] { AddDataBrowserItems(list, kDataBrowserNoItem, 2, rows, 0); }},
+      {"a row removed from a list", [&] { RemoveDataBrowserItems(list, kDataBrowserNoItem, 1, rows, 0); }},
+  };
+  ASSERT_EQ(noErr, TBRepaintWholeWindow(window));
+  Screen screen(window);
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    screen.Refresh(window);
+    EXPECT_TRUE(screen.pixels == Pixels(window)) << "pixels drawn into the window never reached the screen";
+    ASSERT_EQ(noErr, TBRepaintWholeWindow(window));
+    EXPECT_TRUE(screen.pixels == Pixels(window)) << "the screen shows what the window showed before the change";
+    screen = Screen(window);
+  }
+}
+
 TEST_F(RepaintTest, NothingDamagedRepaintsNothing) {
   std::vector<uint8_t> before = Pixels(window);
   Rect repainted{1, 1, 2, 2};

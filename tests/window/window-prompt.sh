@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # The dialog in a desktop window under Xvfb, driven by xdotool as a user would: the pane popup
-# opens its menu and takes "Accounting", the accounting popup takes "Accounting Enabled", Print
-# brings up the prompt, both codes are typed into its masked fields and Return presses OK. The
-# saved ticket holds the codes; the window's pixels of the filled-in prompt are exactly those of a
-# scripted render of the same prompt holding other codes of the same lengths, so the window shows
-# bullets and nothing of what was typed.
+# opens its menu and takes "Accounting", the accounting popup takes "Accounting Enabled", then
+# "None" and "Accounting Enabled" again, the default-codes radio button enables the code fields
+# and the prompt radio button disables them again, Print brings up the prompt, a click on the
+# dialog's pane popup behind the prompt only beeps, both codes are typed into the prompt's
+# masked fields and Return presses OK. A second run starts from a ticket with accounting on and
+# chooses "None"; a third, from a Tallimar ticket, clicks the account type popup that prompting
+# for every job disabled, which opens no menu.
 #
-# usage: window-prompt.sh PDE_HOST WORK_DIR
-# Every wait is bounded; Xvfb and the host are stopped however the test ends.
+# After every step that changes what a control shows (the status icon, controls shown, hidden,
+# enabled or disabled, bullets typed) the window's pixels are read back from the X server (xwd)
+# and must be exactly those of a scripted render of the same state, taken afresh by the host's
+# `render`: what is on the screen, not the host's raster, is checked. The filled-in prompt is
+# compared with a render of other codes of the same lengths, so the screen shows bullets and
+# nothing of what was typed. The saved ticket holds the codes.
+#
+# usage: window-prompt.sh PDE_HOST SCREEN_REGION WORK_DIR
+# Every wait is bounded; Xvfb and the host are stopped however the test ends. What the screen
+# showed at each check is left in WORK_DIR/screen-NAME.png, the references in WORK_DIR/refs/.
 set -euo pipefail
 host=$1
-work=$2
+region=$2
+work=$3
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -24,9 +35,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+host_out=""
+host_err=""
 fail() {
   echo "FAIL: $*" >&2
-  [ -f "$work/host.err" ] && sed 's/^/host: /' "$work/host.err" >&2
+  [ -n "$host_err" ] && [ -f "$host_err" ] && sed 's/^/host: /' "$host_err" >&2
   exit 1
 }
 
@@ -41,6 +54,64 @@ wait_for() {
     sleep 0.1
   done
 }
+
+# ---- the references: the same states scripted and rendered afresh ----------------------------
+
+refs="$work/refs"
+# Runs a script with --render into refs; the prompt left up at the end makes the run end with an
+# error, which is expected here: only the pictures count.
+render_references() {
+  local script=$1
+  shift
+  "$host" "$@" --script "$script" --render "$refs" >"$script.out" 2>&1 || true
+}
+cat >"$work/dialog.script" <<'SCRIPT'
+render start
+pane Accounting
+render pane
+choose SRVa:101 Accounting Enabled
+render enabled
+choose SRVa:101 None
+render none
+choose SRVa:101 Accounting Enabled
+render enabled-again
+click SRVa:120
+render default-codes
+click SRVa:110
+render prompting
+print
+render prompt
+focus SRVa:501
+type XYZWQ
+focus SRVa:503
+type 9999
+render prompt-typed
+click SRVa:2
+SCRIPT
+render_references "$work/dialog.script"
+ticket_in=$(dirname "$0")/../../examples/tickets/prompt-masked.xml
+cat >"$work/ticket.script" <<'SCRIPT'
+pane Accounting
+render ticket-enabled
+choose SRVa:101 None
+render ticket-none
+cancel
+SCRIPT
+render_references "$work/ticket.script" --ticket "$ticket_in"
+tallimar_in=$(dirname "$0")/../../examples/tickets/tallimar.xml
+cat >"$work/tallimar.script" <<'SCRIPT'
+pane Accounting
+click SRVa:110
+render tallimar-prompting
+cancel
+SCRIPT
+render_references "$work/tallimar.script" --ticket "$tallimar_in"
+for name in start pane enabled none enabled-again default-codes prompting prompt prompt-typed ticket-enabled ticket-none \
+  tallimar-prompting; do
+  [ -f "$refs/$name.png" ] || fail "the scripted render $name.png was not made"
+done
+
+# ---- the desktop ------------------------------------------------------------------------------
 
 # A display nobody uses: no lock file and no socket.
 display=""
@@ -58,9 +129,35 @@ export DISPLAY=":$display"
 export SDL_VIDEODRIVER=x11
 
 layout="$work/layout"
-PDE_WINDOW_LAYOUT="$layout" PDE_WINDOW_SNAPSHOT="$work/snapshot.png" \
-  "$host" --window --save-ticket "$work/ticket.xml" >"$work/host.out" 2>"$work/host.err" &
-host_pid=$!
+snapshot="$work/snapshot.png"
+wid=""
+
+# Starts the host in a window with more arguments, its output in WORK_DIR/NAME.out and .err,
+# and waits for its X window: start_host NAME ARGS...
+start_host() {
+  host_out="$work/$1.out"
+  host_err="$work/$1.err"
+  shift
+  rm -f "$layout" "$snapshot"
+  PDE_WINDOW_LAYOUT="$layout" PDE_WINDOW_SNAPSHOT="$snapshot" \
+    "$host" --window "$@" >"$host_out" 2>"$host_err" &
+  host_pid=$!
+  wait_for 10 front_is Print || fail "the dialog window did not come up"
+  wait_for 10 find_window || fail "no X window named Print"
+}
+
+# Waits at most 10 s for the host to end with status 0.
+host_ends() {
+  local tries=100 status=0
+  while kill -0 "$host_pid" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the host did not end"
+    sleep 0.1
+  done
+  wait "$host_pid" || status=$?
+  host_pid=""
+  [ "$status" -eq 0 ] || fail "the host ended with status $status"
+}
 
 # The centre of a line's rectangle: "control ID KIND X Y W H" or "menu N X Y W H TEXT".
 centre_of_control() { awk -v id="$1" '$1 == "control" && $2 == id { print $4 + int($6 / 2), $5 + int($7 / 2) }' "$layout"; }
@@ -68,25 +165,89 @@ centre_of_item() { awk -v text="$1" '$1 == "menu" { t = $7; for (i = 8; i <= NF;
 has_control() { grep -q "^control $1 " "$layout"; }
 has_item() { [ -n "$(centre_of_item "$1")" ]; }
 front_is() { grep -q "^window .* $1\$" "$layout"; }
-
-wait_for 10 front_is Print || fail "the dialog window did not come up"
-wid=""
 find_window() { wid=$(xdotool search --name '^Print$' 2>/dev/null | head -1); [ -n "$wid" ]; }
-wait_for 10 find_window || fail "no X window named Print"
 click_at() { xdotool mousemove --window "$wid" $1 $2 click 1; }
+# Keys go to the window that has the keyboard focus: the host's, given it first.
+press_key() { xdotool windowfocus "$wid" key "$1"; }
+beeps() { grep -c '^beep$' "$host_out" || true; }
 
-click_at $(centre_of_control pdlg:2)
-wait_for 5 has_item Accounting || fail "the pane popup opened no menu"
-click_at $(centre_of_item Accounting)
+# Opens a popup's menu and chooses the item.
+choose() {
+  click_at $(centre_of_control "$1")
+  wait_for 5 has_item "$2" || fail "the popup $1 opened no menu with \"$2\""
+  click_at $(centre_of_item "$2")
+}
+
+# The screen, read back from the X server, must show the front window exactly as the scripted
+# render NAME shows it. Polled for at most 10 s, as the host and the X server take their time
+# on a loaded machine; a stale area never turns right, so a fault still fails.
+screen_is() {
+  local name=$1 tries=50 geometry
+  while true; do
+    geometry=$(awk '$1 == "window" { print $2, $3, $4, $5; exit }' "$layout")
+    if [ -n "$geometry" ] && xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
+      "$region" "$work/screen.xwd" $geometry "$work/screen-$name.png" "$refs/$name.png" 2>"$work/screen-$name.why"; then
+      return 0
+    fi
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      cat "$work/screen-$name.why" >&2 || true
+      fail "the screen does not show what a render of \"$name\" shows (see $work/screen-$name.png)"
+    fi
+    sleep 0.2
+  done
+}
+
+# The whole X window as it is on the screen now written as the PNG $1 and, given $2, compared
+# with that PNG.
+whole_screen() {
+  local size
+  size=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
+  xwd -id "$wid" -silent >"$work/screen.xwd" && "$region" "$work/screen.xwd" 0 0 $size "$@"
+}
+
+# ---- the dialog, the pane and the prompt -----------------------------------------------------
+
+start_host dialog --save-ticket "$work/ticket.xml"
+screen_is start
+choose pdlg:2 Accounting
 wait_for 5 has_control SRVa:101 || fail "the Accounting pane did not open"
-click_at $(centre_of_control SRVa:101)
-wait_for 5 has_item "Accounting Enabled" || fail "the accounting popup opened no menu"
-# One xdotool run sends its events in order on one connection: the choice, then Print.
-xdotool mousemove --window "$wid" $(centre_of_item "Accounting Enabled") click 1 \
-  mousemove --window "$wid" $(centre_of_control pdlg:4) click 1
+screen_is pane
+choose SRVa:101 "Accounting Enabled"
+wait_for 5 has_control SRVa:110 || fail "Accounting Enabled showed no prompt choice"
+screen_is enabled
+choose SRVa:101 None
+wait_for 5 sh -c "! grep -q '^control SRVa:110 ' '$layout'" || fail "None left the prompt choice shown"
+screen_is none
+choose SRVa:101 "Accounting Enabled"
+wait_for 5 has_control SRVa:110 || fail "Accounting Enabled showed no prompt choice"
+screen_is enabled-again
+click_at $(centre_of_control SRVa:120)
+screen_is default-codes
+click_at $(centre_of_control SRVa:110)
+screen_is prompting
+popup_behind=$(centre_of_control pdlg:2)
+click_at $(centre_of_control pdlg:4)
 wait_for 5 front_is Accounting || fail "Print brought up no prompt"
 grep -q "^control SRVa:501 password " "$layout" || fail "the User ID field is not masked"
 grep -q "^control SRVa:503 password " "$layout" || fail "the Account ID field is not masked"
+screen_is prompt
+
+# A click on the pane popup behind the prompt: a beep, no menu, the prompt stays in front and
+# the screen stays as it was. F12 comes after the click in the host's input, and its snapshot
+# is written after a repaint, so once it is there the layout shows whatever the click did.
+whole_screen "$work/before-click-behind.png"
+beeps_before=$(beeps)
+rm -f "$snapshot"
+click_at $popup_behind
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot after the click behind the prompt"
+if grep -q "^menu " "$layout"; then fail "a click behind the prompt opened the pane popup's menu"; fi
+front_is Accounting || fail "a click behind the prompt took the prompt from the front"
+wait_for 5 test "$(beeps)" -gt "$beeps_before" || fail "a click behind the prompt did not beep"
+screen_is prompt
+whole_screen "$work/after-click-behind.png" "$work/before-click-behind.png" ||
+  fail "the screen changed after a click behind the prompt (see $work/after-click-behind.png)"
 
 # xdotool's type takes the rest of its command line as text, so each step is its own run and
 # the next waits until the layout shows the focus and the bytes the field holds.
@@ -99,39 +260,46 @@ xdotool mousemove --window "$wid" $(centre_of_control SRVa:503) click 1
 wait_for 5 focus_is SRVa:503 0 || fail "the Account ID field took no focus"
 xdotool type --delay 80 'AC77'
 wait_for 15 focus_is SRVa:503 4 || fail "the Account ID did not arrive whole"
-xdotool key F12
-wait_for 10 test -s "$work/snapshot.png" || fail "no snapshot of the prompt"
-xdotool key Return
+screen_is prompt-typed
+# The host's own pixels of the prompt hold bullets too, the same as the render's.
+rm -f "$snapshot"
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot of the prompt"
+cmp -s "$snapshot" "$refs/prompt-typed.png" ||
+  fail "the window's prompt differs from a render with other codes (codes visible, or a stale repaint)"
+press_key Return
 
-tries=100
-while kill -0 "$host_pid" 2>/dev/null; do
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || fail "the host did not end after OK"
-  sleep 0.1
-done
-status=0
-wait "$host_pid" || status=$?
-host_pid=""
-[ "$status" -eq 0 ] || fail "the host ended with status $status"
-grep -q "print: sent" "$work/host.out" || fail "the print did not go on"
+host_ends
+grep -q "print: sent" "$host_out" || fail "the print did not go on"
 grep -q "<string>U-42é</string>" "$work/ticket.xml" || fail "the ticket lacks the User ID"
 grep -q "<string>AC77</string>" "$work/ticket.xml" || fail "the ticket lacks the Account ID"
-if grep -q -e "U-42" -e "AC77" "$work/host.out" "$work/host.err"; then fail "a code reached the output"; fi
+if grep -q -e "U-42" -e "AC77" "$host_out" "$host_err"; then fail "a code reached the output"; fi
 
-# The same prompt scripted, with other codes of the same lengths, rendered whole.
-cat >"$work/other.script" <<'SCRIPT'
-pane Accounting
-choose SRVa:101 Accounting Enabled
-print
-focus SRVa:501
-type XYZWQ
-focus SRVa:503
-type 9999
-render prompt
-click SRVa:2
-SCRIPT
-"$host" --script "$work/other.script" --render "$work/render" >"$work/other.out" 2>&1 || true
-[ -f "$work/render/prompt.png" ] || fail "the scripted prompt was not rendered"
-cmp -s "$work/snapshot.png" "$work/render/prompt.png" ||
-  fail "the window's prompt differs from a render with other codes (codes visible, or a stale repaint)"
+# ---- from a ticket with accounting on, None -----------------------------------------------------
+
+start_host ticket --ticket "$ticket_in"
+choose pdlg:2 Accounting
+wait_for 5 has_control SRVa:110 || fail "the Accounting pane did not open with accounting on"
+screen_is ticket-enabled
+choose SRVa:101 None
+wait_for 5 sh -c "! grep -q '^control SRVa:110 ' '$layout'" || fail "None left the prompt choice shown"
+screen_is ticket-none
+press_key Escape
+host_ends
+
+# ---- a disabled popup: the Tallimar default account type while every job prompts --------------
+
+start_host tallimar --ticket "$tallimar_in"
+choose pdlg:2 Accounting
+wait_for 5 has_control SRVa:124 || fail "the Tallimar pane shows no account type popup"
+click_at $(centre_of_control SRVa:110)
+screen_is tallimar-prompting
+rm -f "$snapshot"
+click_at $(centre_of_control SRVa:124)
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot after the click on the disabled popup"
+if grep -q "^menu " "$layout"; then fail "the disabled account type popup opened its menu"; fi
+screen_is tallimar-prompting
+press_key Escape
+host_ends
 echo "PASS"

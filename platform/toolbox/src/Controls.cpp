@@ -169,6 +169,13 @@ void TBMenuItemCountChanged(OpaqueMenuRef* menu) {
     c->maximum = static_cast<SInt32>(menu->items.size());
     TBClampValue(c);
   }
+  TBMenuItemsChanged(menu);
+}
+
+void TBMenuItemsChanged(OpaqueMenuRef* menu) {
+  for (auto* c : menu->owners) {
+    if (TBIsEffectivelyVisible(c)) TBDamageControl(c);
+  }
 }
 
 // Gives the control another menu (or none); the control holds one reference on its menu.
@@ -187,6 +194,7 @@ void TBSetControlMenu(OpaqueControlRef* control, OpaqueMenuRef* menu) {
     control->maximum = static_cast<SInt32>(menu->items.size());
     TBClampValue(control);
   }
+  TBDamageControl(control);
 }
 
 // The control's font: size, boldness and justification from its font style.

@@ -46,6 +46,14 @@ void addDamage(OpaqueWindowPtr* window, const Rect& surfaceRect) {
   d = Rect{std::min(d.top, r.top), std::min(d.left, r.left), std::max(d.bottom, r.bottom), std::max(d.right, r.right)};
 }
 
+// Pixels drawn into the window's port outside a repaint of the damage (Draw1Control, a draw
+// handler's own painting, an erase) join the damage, so that a front end shows them too.
+void collectWrites(OpaqueWindowPtr* window) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (PortTakeWritten(window->port, &left, &top, &right, &bottom))
+    addDamage(window, Rect{clampCoord(top), clampCoord(left), clampCoord(bottom), clampCoord(right)});
+}
+
 // The frame, then the controls meeting the rectangle, clipped to it.
 void repaint(OpaqueWindowPtr* window, const Rect& r) {
   OpaqueGrafPtr* port = window->port;
@@ -107,7 +115,9 @@ OSStatus TBGetWindowPixels(WindowRef window, TBWindowPixels* outPixels) {
 
 Boolean TBGetWindowDamage(WindowRef window, Rect* outDamage) {
   if (outDamage) *outDamage = Rect{};
-  if (!TBIsLiveWindow(window) || !window->damaged) return false;
+  if (!TBIsLiveWindow(window)) return false;
+  if (window->port) collectWrites(window);
+  if (!window->damaged) return false;
   if (outDamage) *outDamage = window->damage;
   return true;
 }
@@ -123,12 +133,17 @@ OSStatus TBRepaintWindowDamage(WindowRef window, Rect* outRepainted) {
   if (outRepainted) *outRepainted = Rect{};
   if (!TBIsLiveWindow(window)) return paramErr;
   if (!window->port || !window->port->surface) return memFullErr;
+  collectWrites(window);
   if (!window->damaged) return noErr;
   return TBGuard([&]() -> OSStatus {
     // Cleared first: whatever a draw handler changes while it paints counts for the next round.
     Rect r = window->damage;
     window->damaged = false;
     repaint(window, r);
+    // The repaint itself drew inside r only (it was clipped to it), and r is what the caller
+    // shows now.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (TBIsLiveWindow(window) && window->port) PortTakeWritten(window->port, &left, &top, &right, &bottom);
     if (outRepainted) *outRepainted = r;
     return noErr;
   });

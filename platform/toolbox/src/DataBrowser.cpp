@@ -97,6 +97,7 @@ OSStatus AddDataBrowserItems(ControlRef control, DataBrowserItemID container, It
       item.id = items[i];
       askText(browser, item);
       browser->browserItems.push_back(std::move(item));
+      TBDamageControl(browser);  // a new row is shown
     }
     return noErr;
   });
@@ -107,14 +108,17 @@ OSStatus RemoveDataBrowserItems(ControlRef control, DataBrowserItemID container,
   OSStatus status;
   OpaqueControlRef* browser = browserForItems(control, container, numItems, items, &status);
   if (!browser) return status;
+  // A row that goes takes the rows below it up with it.
+  const size_t before = browser->browserItems.size();
   if (numItems == 0) {
     browser->browserItems.clear();
-    return noErr;
+  } else {
+    for (ItemCount i = 0; i < numItems; ++i) {
+      auto it = find(browser, items[i]);
+      if (it != browser->browserItems.end()) browser->browserItems.erase(it);
+    }
   }
-  for (ItemCount i = 0; i < numItems; ++i) {
-    auto it = find(browser, items[i]);
-    if (it != browser->browserItems.end()) browser->browserItems.erase(it);
-  }
+  if (browser->browserItems.size() != before) TBDamageControl(browser);
   return noErr;
 }
 
@@ -125,6 +129,8 @@ OSStatus UpdateDataBrowserItems(ControlRef control, DataBrowserItemID container,
   if (!browser) return status;
   // Our one column is the row's text; an update of another property changes nothing shown.
   if (propertyID != kDataBrowserItemNoProperty && propertyID != kDataBrowserListViewTextProperty) return noErr;
+  // The callback may give any row a new text.
+  TBDamageControl(browser);
   return TBGuard([&]() -> OSStatus {
     if (numItems == 0) {
       for (auto& item : browser->browserItems) askText(browser, item);

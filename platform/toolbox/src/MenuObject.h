@@ -25,7 +25,10 @@ struct OpaqueMenuRef {
   std::vector<OpaqueControlRef*> owners;  // controls showing this menu (not retained)
 };
 
-// The menu changed its item count: the maximum of the controls whose value is an item follows.
+// The menu changed its item count: the maximum of the controls whose value is an item follows,
+// and the controls showing it are damaged.
 void TBMenuItemCountChanged(OpaqueMenuRef* menu);
+// What the menu's items show changed (a text): the controls showing it are damaged.
+void TBMenuItemsChanged(OpaqueMenuRef* menu);
 // Gives the control another menu (or none); the control holds one reference on its menu.
 void TBSetControlMenu(OpaqueControlRef* control, OpaqueMenuRef* menu);

@@ -125,6 +125,7 @@ OSStatus SetMenuItemTextWithCFString(MenuRef inMenu, MenuItemIndex inItem, CFStr
   if (inItem != 0 && !validItem(inMenu, inItem)) return menuItemNotFoundErr;
   return TBGuard([&]() -> OSStatus {
     (inItem == 0 ? inMenu->title : itemAt(inMenu, inItem).text) = TBStringFromCF(inString);
+    if (inItem != 0) TBMenuItemsChanged(inMenu);
     return noErr;
   });
 }

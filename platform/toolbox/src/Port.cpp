@@ -117,6 +117,24 @@ bool clipToPort(const OpaqueGrafPtr* port, int& x, int& y, int& width, int& heig
   return width > 0 && height > 0;
 }
 
+// Adds the rectangle (surface coordinates) to what the port's owner has yet to take as written.
+// Only the part that can change pixels counts: what lies on the port and inside a clip.
+void noteWritten(OpaqueGrafPtr* port, int x, int y, int width, int height) {
+  if (!clipToPort(port, x, y, width, height)) return;
+  if (!port->written) {
+    port->written = true;
+    port->writtenLeft = x, port->writtenTop = y, port->writtenRight = x + width, port->writtenBottom = y + height;
+    return;
+  }
+  port->writtenLeft = std::min(port->writtenLeft, x);
+  port->writtenTop = std::min(port->writtenTop, y);
+  port->writtenRight = std::max(port->writtenRight, x + width);
+  port->writtenBottom = std::max(port->writtenBottom, y + height);
+}
+
+// A coordinate in pixels from a double, kept where int arithmetic on it cannot overflow.
+int wholePixel(double v) { return static_cast<int>(std::clamp(v, -4.0 * kMaxPortSide, 4.0 * kMaxPortSide)); }
+
 }  // namespace
 
 // A new port of the size, filled with the window background; nullptr when it cannot be made.
@@ -172,8 +190,14 @@ void PortDestroy(OpaqueGrafPtr* port) {
   delete port;
 }
 
-// A cairo context whose (0,0) is the content area's top left.
+// A cairo context whose (0,0) is the content area's top left, drawing anywhere on the surface.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
+  if (!port) return nullptr;
+  return PortCreateContext(port, 0, 0, port->width, port->height);
+}
+
+// A cairo context whose (0,0) is the content area's top left, drawing only inside the area.
+cairo_t* PortCreateContext(OpaqueGrafPtr* port, int x, int y, int width, int height) {
   if (!port || !port->surface) return nullptr;
   forgetPlain(port);
   cairo_t* cr = cairo_create(port->surface);
@@ -181,8 +205,18 @@ cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
     cairo_rectangle(cr, port->clipX, port->clipY, port->clipWidth, port->clipHeight);
     cairo_clip(cr);
   }
+  cairo_rectangle(cr, x, y, std::max(width, 0), std::max(height, 0));
+  cairo_clip(cr);
+  noteWritten(port, x, y, width, height);
   cairo_translate(cr, 0, port->originTop);
   return cr;
+}
+
+bool PortTakeWritten(OpaqueGrafPtr* port, int* left, int* top, int* right, int* bottom) {
+  if (!port || !port->written) return false;
+  *left = port->writtenLeft, *top = port->writtenTop, *right = port->writtenRight, *bottom = port->writtenBottom;
+  port->written = false;
+  return true;
 }
 
 PortClipScope::PortClipScope(OpaqueGrafPtr* port, int x, int y, int width, int height) : port_(port) {
@@ -238,6 +272,7 @@ void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int h
               cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x, y, width, height,
               kWindowBackgroundPixel);
   cairo_surface_mark_dirty_rectangle(port->surface, x, y, width, height);
+  noteWritten(port, x, y, width, height);
   port->plainX = x;
   port->plainY = y;
   port->plainWidth = width;
@@ -272,10 +307,14 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
       else
         pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, port->pixels, sx, sy, 0, 0, x, y, w, h);
       cairo_surface_mark_dirty_rectangle(port->surface, x, y, w, h);
+      noteWritten(port, x, y, w, h);
       return;
     }
   }
-  cairo_t* cr = PortCreateContext(port);
+  // The whole pixels the scaled picture can touch.
+  const int x0 = wholePixel(std::floor(left)), y0 = wholePixel(std::floor(top)) + port->originTop;
+  const int x1 = wholePixel(std::ceil(left + width)), y1 = wholePixel(std::ceil(top + height)) + port->originTop;
+  cairo_t* cr = PortCreateContext(port, x0, y0, x1 - x0, y1 - y0);
   if (!cr) return;
   cairo_translate(cr, left, top);
   cairo_scale(cr, width / pw, height / ph);

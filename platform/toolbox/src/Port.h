@@ -24,6 +24,11 @@ struct OpaqueGrafPtr {
   // (surface coordinates): cairo contexts are clipped to it and the direct paths cut to it.
   bool clipped = false;
   int clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+  // What has been drawn since the owner last took it (surface coordinates, on the surface): every
+  // drawing adds the rectangle it may touch, so that a window's front end learns of pixels that
+  // changed outside its repaint of the damage (a control drawn by Draw1Control, an erase).
+  bool written = false;
+  int writtenLeft = 0, writtenTop = 0, writtenRight = 0, writtenBottom = 0;
 };
 
 // Keeps the port's drawing inside a rectangle (surface coordinates) for the scope's life.
@@ -43,6 +48,12 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop);
 void PortDestroy(OpaqueGrafPtr* port);
 // A cairo context on the port, translated so that (0,0) is the content area's top left. The
 // caller destroys it. Whatever the caller draws with it, the port stops assuming any plain area.
+// The context draws only inside the area given (surface coordinates), which counts as written;
+// without one, the whole surface.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port);
+cairo_t* PortCreateContext(OpaqueGrafPtr* port, int x, int y, int width, int height);
+// Hands out the rectangle written since the last call (surface coordinates) and forgets it;
+// false when nothing was drawn.
+bool PortTakeWritten(OpaqueGrafPtr* port, int* left, int* top, int* right, int* bottom);
 // Writes the port's pixels to a PNG file; false (and a reason on stderr) when it cannot.
 bool PortWritePNG(OpaqueGrafPtr* port, const char* path);

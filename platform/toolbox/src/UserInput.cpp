@@ -7,6 +7,8 @@
 #include "UnicodeText.h"
 #include "WindowObject.h"
 
+#include <Toolbox/Repaint.h>
+
 #include <cstring>
 
 namespace {
@@ -37,13 +39,20 @@ void resetOutcome(TBInputOutcome* outcome) {
   outcome->commandStatus = eventNotHandledErr;
 }
 
+// Input meant for a window behind the modal one is refused as the system refuses it: with a
+// beep, and nothing else happens.
+OSStatus refuseBehindModal() {
+  SysBeep(10);
+  return kTBWindowBlockedErr;
+}
+
 // Whether a user could reach the control now.
 OSStatus checkReachable(ControlRef control) {
   if (!control) return paramErr;
   if (!TBIsLiveControl(control)) return errUnknownControl;
   WindowRef w = control->window;
   if (!TBIsLiveWindow(w) || !w->visible || !TBIsEffectivelyVisible(control)) return kTBControlNotVisibleErr;
-  if (TBWindowBlockedByModal(w)) return kTBWindowBlockedErr;
+  if (TBWindowBlockedByModal(w)) return refuseBehindModal();
   if (!TBIsEffectivelyEnabled(control)) return kTBControlNotEnabledErr;
   return noErr;
 }
@@ -149,7 +158,7 @@ OSStatus deliverKey(WindowRef window, UInt32 keyCode, UnicodeScalarValue charact
 OSStatus frontWindowForKeys(WindowRef* out) {
   *out = FrontNonFloatingWindow();
   if (!*out) return kTBNoFrontWindowErr;
-  if (TBWindowBlockedByModal(*out)) return kTBWindowBlockedErr;
+  if (TBWindowBlockedByModal(*out)) return refuseBehindModal();
   return noErr;
 }
 
@@ -176,6 +185,16 @@ void TBPressButtonForKey(ControlRef button) {
 extern "C" {
 
 WindowRef TBFrontWindow(void) { return FrontNonFloatingWindow(); }
+
+OSStatus TBPressInWindow(WindowRef window, Point contentPoint, ControlRef* outControl) {
+  if (outControl) *outControl = nullptr;
+  if (!TBIsLiveWindow(window)) return errInvalidWindowRef;
+  if (!outControl) return paramErr;
+  if (!window->visible) return kTBControlNotVisibleErr;
+  if (TBWindowBlockedByModal(window)) return refuseBehindModal();
+  *outControl = TBFindControlAt(window, contentPoint);
+  return noErr;
+}
 
 OSStatus TBClickControl(ControlRef control, TBInputOutcome* outOutcome) {
   resetOutcome(outOutcome);

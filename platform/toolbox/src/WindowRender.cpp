@@ -101,7 +101,9 @@ void TBKeepCaretInView(OpaqueControlRef* field) {
 void TBPaintControl(OpaqueControlRef* control) {
   if (control->isRoot || !control->window || !control->window->port) return;
   PaintedControl p = describe(control);
-  cairo_t* cr = PortCreateContext(control->window->port);
+  // A control paints within its paint rectangle, the area its damage covers.
+  Rect area = TBControlPaintRect(control);
+  cairo_t* cr = PortCreateContext(control->window->port, area.left, area.top, area.right - area.left, area.bottom - area.top);
   if (!cr) return;
   PaintControl(cr, p);
   cairo_destroy(cr);

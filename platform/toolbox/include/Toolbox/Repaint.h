@@ -3,9 +3,12 @@
  * Every change the toolbox makes to what a control shows (a value, text typed or set, the
  * selection, the focus, enabling, activation, showing and hiding, a title, a frame) and every
  * HIViewSetNeedsDisplay records the control's window-local bounds, grown by the width of the
- * focus ring, in its window's damaged rectangle (the union of what changed). A front end
- * repaints and uploads only that rectangle. TBWriteWindowPNG still paints the whole window and
- * leaves the damage alone.
+ * focus ring, in its window's damaged rectangle (the union of what changed); so does a change
+ * of the items a popup, tab or list shows. Pixels drawn into the window's port by anything but
+ * the repaint below (Draw1Control, a draw handler painting at once, EraseRect, a picture drawn
+ * into the port) join the damage too, so a front end that repaints and uploads only that
+ * rectangle shows everything the window's pixels hold. TBWriteWindowPNG paints the whole
+ * window, which then counts as damaged.
  *
  * Rectangles here are in the window's surface coordinates (the title bar is at the top, the
  * content area starts at its height), the same pixels TBGetWindowPixels hands out. */

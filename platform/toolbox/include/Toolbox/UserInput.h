@@ -12,11 +12,12 @@
  *     the selection; then the raw key-up event ('keyb', 3) goes to the field. Tab moves the
  *     focus, Return presses the window's default button and Escape its cancel button (when the
  *     field passes them on, as a window's standard behaviour);
- *   - input goes to the frontmost window; while a modal loop runs, controls of windows behind
- *     the modal window refuse input (kTBWindowBlockedErr).
+ *   - input goes to the frontmost window; while a modal loop runs, windows behind the modal
+ *     window and their controls refuse input as the system does: with a beep (SysBeep, which
+ *     reaches the host's presenter) and kTBWindowBlockedErr, whatever the input source.
  * Each primitive returns noErr when the input was delivered (a key that a key filter refused
  * was delivered too: the filter had its say) and a status saying why not otherwise; nothing
- * has happened then. No primitive ever prints what is typed. */
+ * else has happened then. No primitive ever prints what is typed. */
 #pragma once
 
 #include <Toolbox/Controls.h>
@@ -71,6 +72,13 @@ PDE_EXPORT UInt32 TBModalLoopDepth(void);
 /* The frontmost visible window, or NULL. */
 PDE_EXPORT WindowRef TBFrontWindow(void);
 
+/* A press of the mouse button at a point of the window (content-area coordinates; the title bar
+ * lies above 0): *outControl receives the control a click there goes to (the deepest visible
+ * one under the point, NULL for the window's background), which the host then clicks, focuses
+ * or opens the menu of. While a modal window runs in front of the window, the press beeps,
+ * *outControl stays NULL and kTBWindowBlockedErr comes back: the host shows no menu and sends
+ * nothing. kTBControlNotVisibleErr for a hidden window, errInvalidWindowRef, paramErr. */
+PDE_EXPORT OSStatus TBPressInWindow(WindowRef window, Point contentPoint, ControlRef* outControl);
 /* A click on the control. outOutcome (may be NULL) receives what the events came to. */
 PDE_EXPORT OSStatus TBClickControl(ControlRef control, TBInputOutcome* outOutcome);
 /* Chooses item (1-based) of a popup button, tab control, list or combo box, then clicks it (a
