@@ -74,6 +74,7 @@ std::unique_ptr<PrintDialog> PrintDialog::Create(DialogConfig config, std::strin
     return nullptr;
   }
   ShowWindow(dialog->window_);
+  dialog->openFirstPane();
   return dialog;
 }
 
@@ -212,7 +213,7 @@ bool PrintDialog::startExtensions(std::string& error) {
   }
   HideControl(summaryText_);
   SetControl32BitMaximum(panePopup_, static_cast<SInt32>(panes_.size()));
-  // No pane is shown until one is chosen.
+  // 0 while no pane is shown: before the first pane opens and after `pane none`.
   SetControl32BitMinimum(panePopup_, 0);
   SetControl32BitValue(panePopup_, 0);
   layout(std::max(paneWidth, 1), std::max(paneHeight, 1));
@@ -328,7 +329,20 @@ bool PrintDialog::hidePane(std::string& error) {
     error = "the print dialog is closed";
     return false;
   }
-  return closeCurrentPane(error);
+  bool closed = closeCurrentPane(error);
+  SetControl32BitValue(panePopup_, 0);
+  return closed;
+}
+
+// A print dialog comes up showing its first pane. A pane that cannot be shown (its Sync from
+// the ticket or its Open fails) is passed over, with a note, for the next one; the Summary pane,
+// last in the popup, can always be shown.
+void PrintDialog::openFirstPane() {
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    std::string error;
+    if (openPane(i, error)) return;
+    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+  }
 }
 
 bool PrintDialog::openPane(size_t index, std::string& error) {
@@ -352,6 +366,7 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
   ShowControl(pane.parent);
   if (pane.extension) fitPaneContent(pane.parent);
   current_ = static_cast<int>(index);
+  SetControl32BitValue(panePopup_, static_cast<SInt32>(index + 1));
   TranscriptPaneOpened(*config_.transcript, pane.title);
   return true;
 }

@@ -4,7 +4,9 @@
 // Lifecycle of every extension, as a print dialog drives it:
 //   - when the dialog is made: GetAPIVersion, Prolog, Initialize (the extension loads itself
 //     from the session's ticket there). A Prolog that fails drops that pane (noted on standard
-//     error); any other failure stops the dialog from coming up.
+//     error); any other failure stops the dialog from coming up. Then the window is shown and
+//     its first pane opened (Sync(1), Open), as a print dialog comes up on its first pane: the
+//     transcript says "window shown: Print", then "pane opened: NAME".
 //   - when the ticket was given from outside (--ticket FILE): Sync(1) on every extension once
 //     all are initialized, the way a dialog syncs its panes after it puts a saved ticket in
 //     place.
@@ -80,7 +82,8 @@ class PrintDialog {
   // The pane titles in popup order (the extensions' panes, then "Summary").
   std::vector<std::string> paneTitles() const;
   // Chooses the pane in the pane popup the way a user would (through the toolbox's input);
-  // false with a reason when there is no such pane or the choice failed.
+  // false with a reason when there is no such pane or the choice failed. Choosing the pane
+  // that is shown changes nothing (no Close, no Open).
   bool selectPane(const std::string& title, std::string& error);
   // Closes the pane that is shown (nothing when none is).
   bool hidePane(std::string& error);
@@ -109,6 +112,7 @@ class PrintDialog {
   bool startExtensions(std::string& error);
   void layout(int paneWidth, int paneHeight);
   void fitPaneContent(ControlRef parent);
+  void openFirstPane();
   bool openPane(size_t index, std::string& error);
   OSStatus syncFromTicket(Pane& pane);
   bool closeCurrentPane(std::string& error);

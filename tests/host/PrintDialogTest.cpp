@@ -8,11 +8,18 @@ using PrintDialogTest = hosttest::RecorderDialogTest;
 
 TEST_F(PrintDialogTest, LifecycleOfAPaneThatIsOpenedAndPrinted) {
   makeDialog();
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\n", std::string(log()));
+  // The dialog comes up on its first pane, synced from the ticket.
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\n", std::string(log()));
   EXPECT_EQ((std::vector<std::string>{"Recorder", "Summary"}), dialog->paneTitles());
+  ControlID popupID{host::kDialogSignature, host::kDialogPanePopup};
+  ControlRef popup = nullptr;
+  ASSERT_EQ(noErr, GetControlByID(dialog->window(), &popupID, &popup));
+  EXPECT_EQ(1, GetControl32BitValue(popup));
 
+  // Choosing the pane that is shown changes nothing.
   std::string error;
   ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\n", std::string(log()));
   // The pane's check box is 380 wide, more than Prolog's 300: the window grew to hold it.
   Rect content{};
   GetWindowBounds(dialog->window(), kWindowContentRgn, &content);
@@ -47,7 +54,8 @@ TEST_F(PrintDialogTest, AHandlerThatTakesThePrintCommandStopsThePrint) {
     EXPECT_TRUE(dialog->isOpen());
   }
   EXPECT_EQ(0, printsHandedOn);
-  EXPECT_EQ("window shown: Print\nprint: stopped (-12345678)\nprint: stopped (0)\n", transcriptText());
+  EXPECT_EQ("window shown: Print\npane opened: Recorder\nprint: stopped (-12345678)\nprint: stopped (0)\n",
+            transcriptText());
   EXPECT_EQ(std::string::npos, std::string(log()).find("Sync 0"));
 
   // Passed on, the same button prints.
@@ -60,7 +68,6 @@ TEST_F(PrintDialogTest, AHandlerThatTakesThePrintCommandStopsThePrint) {
 TEST_F(PrintDialogTest, CancelClosesTheOpenPaneThenTerminates) {
   makeDialog();
   std::string error;
-  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
   ASSERT_TRUE(dialog->hidePane(error)) << error;
   ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
   ControlRef cancel = nullptr;
@@ -101,8 +108,9 @@ TEST_F(PrintDialogTest, SummaryPaneAndUnknownPanes) {
 TEST_F(PrintDialogTest, DialogLeftOpenEndsAsCancelled) {
   makeDialog();
   dialog.reset();
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nTerminate -128\n", std::string(log()));
-  EXPECT_EQ("window shown: Print\nwindow closed: Print\n", transcriptText());
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nClose\nTerminate -128\n", std::string(log()));
+  EXPECT_EQ("window shown: Print\npane opened: Recorder\npane closed: Recorder\nwindow closed: Print\n",
+            transcriptText());
 }
 
 TEST_F(PrintDialogTest, ATicketFromOutsideIsSyncedIntoEveryPaneOnce) {
@@ -111,8 +119,9 @@ TEST_F(PrintDialogTest, ATicketFromOutsideIsSyncedIntoEveryPaneOnce) {
     const char* log;
   };
   const Case cases[] = {
-      {false, "GetAPIVersion\nProlog\nInitialize\n"},
-      {true, "GetAPIVersion\nProlog\nInitialize\nSync 1\n"},
+      // Then the first pane opens, with the Sync before every Open.
+      {false, "GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\n"},
+      {true, "GetAPIVersion\nProlog\nInitialize\nSync 1\nSync 1\nOpen\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ticketLoaded);
@@ -125,15 +134,18 @@ TEST_F(PrintDialogTest, ATicketFromOutsideIsSyncedIntoEveryPaneOnce) {
 }
 
 TEST_F(PrintDialogTest, APaneThatCannotTakeTheTicketIsNotShown) {
-  makeDialog();
+  // The dialog comes up on the next pane that can be shown: here the Summary.
   setLoadStatus(-50);
+  makeDialog();
+  EXPECT_EQ("window shown: Print\npane opened: Summary\n", transcriptText());
   std::string error;
   EXPECT_FALSE(dialog->selectPane("Recorder", error));
   EXPECT_NE(std::string::npos, error.find("could not take the ticket (-50")) << error;
   // Not opened, so no Close is owed when the dialog ends.
   dialog.reset();
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nTerminate -128\n", std::string(log()));
-  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened"));
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nGetSummaryText\nSync 1\nTerminate -128\n",
+            std::string(log()));
+  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened: Recorder"));
 
   // Given from outside, a ticket the pane cannot take keeps the dialog from coming up.
   host::DialogConfig config;
