@@ -1,6 +1,7 @@
 #include "PrintDialog.h"
 
 #include "HostStrings.h"
+#include "StatusText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,13 +56,6 @@ void unionOfContents(ControlRef container, Rect& box, bool& any) {
   }
 }
 
-// The status text used in transcript lines and errors.
-std::string statusText(OSStatus status) {
-  std::string text = std::to_string(status);
-  if (const char* description = TBStatusDescription(status)) text += std::string(": ") + description;
-  return text;
-}
-
 }  // namespace
 
 PrintDialog::PrintDialog(DialogConfig config) : config_(std::move(config)) {}
@@ -85,14 +79,14 @@ bool PrintDialog::build(std::string& error) {
   IBNibRef nib = nullptr;
   OSStatus status = TBCreateNibReferenceFromFile(config_.nibPath.c_str(), &nib);
   if (status != noErr) {
-    error = "cannot read the dialog's nib " + config_.nibPath + " (" + statusText(status) + ")";
+    error = "cannot read the dialog's nib " + config_.nibPath + " (" + StatusText(status) + ")";
     return false;
   }
   status = CreateWindowFromNib(nib, CFSTR("PrintDialog"), &window_);
   DisposeNibReference(nib);
   if (status != noErr || !window_) {
     window_ = nullptr;
-    error = "the nib " + config_.nibPath + " has no usable window PrintDialog (" + statusText(status) + ")";
+    error = "the nib " + config_.nibPath + " has no usable window PrintDialog (" + StatusText(status) + ")";
     return false;
   }
 
@@ -129,7 +123,7 @@ bool PrintDialog::build(std::string& error) {
   if (status == noErr)
     status = InstallEventHandler(GetControlEventTarget(printButton_), printButtonHitHandler, 1, hitEvent, this, nullptr);
   if (status != noErr) {
-    error = "cannot install the dialog's event handlers (" + statusText(status) + ")";
+    error = "cannot install the dialog's event handlers (" + StatusText(status) + ")";
     return false;
   }
   return true;
@@ -161,7 +155,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     }
     OSStatus status = slots.GetAPIVersion(extension->interface(), &version);
     if (status != noErr) {
-      error = "GetAPIVersion of " + extension->path() + " failed (" + statusText(status) + ")";
+      error = "GetAPIVersion of " + extension->path() + " failed (" + StatusText(status) + ")";
       return false;
     }
 
@@ -176,7 +170,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     if (status != noErr) {
       // No context exists, so nothing is owed: the dialog goes on without this pane.
       std::fprintf(stderr, "pde-host: dropped the pane of %s: Prolog failed (%s)\n", extension->path().c_str(),
-                   statusText(status).c_str());
+                   StatusText(status).c_str());
       continue;
     }
     pane.title = title ? ToUTF8(title) : std::string();
@@ -201,7 +195,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       OSStatus status = CreateUserPaneControl(window_, &bounds, 0, &pane.parent);
       if (status == noErr) status = EmbedControl(pane.parent, paneArea_);
       if (status != noErr) {
-        error = "cannot make the parent pane of " + pane.title + " (" + statusText(status) + ")";
+        error = "cannot make the parent pane of " + pane.title + " (" + StatusText(status) + ")";
         return false;
       }
       ControlID id{kDialogSignature, kDialogFirstParentPane + static_cast<SInt32>(i)};
@@ -225,7 +219,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     OSStatus status = pane.extension->slots().Initialize(pane.context, &flags, static_cast<PMPDERef>(i), pane.parent,
                                                          config_.session);
     if (status != noErr) {
-      error = "Initialize of " + pane.title + " failed (" + statusText(status) + ")";
+      error = "Initialize of " + pane.title + " failed (" + StatusText(status) + ")";
       return false;
     }
   }
@@ -236,7 +230,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       if (!pane.extension) continue;
       OSStatus status = syncFromTicket(pane);
       if (status != noErr) {
-        error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+        error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
         return false;
       }
     }
@@ -318,7 +312,7 @@ bool PrintDialog::selectPane(const std::string& title, std::string& error) {
     return false;
   }
   if (status != noErr) {
-    error = "cannot choose the pane \"" + Excerpt(title) + "\" (" + statusText(status) + ")";
+    error = "cannot choose the pane \"" + Excerpt(title) + "\" (" + StatusText(status) + ")";
     return false;
   }
   return afterInput(outcome, error);
@@ -354,12 +348,12 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
     // that was stopped after the ticket was written): the pane is brought in line first.
     OSStatus status = syncFromTicket(pane);
     if (status != noErr) {
-      error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+      error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
       return false;
     }
     status = pane.extension->slots().Open(pane.context);
     if (status != noErr) {
-      error = "the pane " + pane.title + " did not open (" + statusText(status) + ")";
+      error = "the pane " + pane.title + " did not open (" + StatusText(status) + ")";
       return false;
     }
   }
@@ -379,7 +373,7 @@ bool PrintDialog::closeCurrentPane(std::string& error) {
   HideControl(pane.parent);
   TranscriptPaneClosed(*config_.transcript, pane.title);
   if (status != noErr) {
-    error = "the pane " + pane.title + " reported " + statusText(status) + " when it closed";
+    error = "the pane " + pane.title + " reported " + StatusText(status) + " when it closed";
     return false;
   }
   return true;
@@ -439,6 +433,7 @@ bool PrintDialog::afterInput(const TBInputOutcome& outcome, std::string& error) 
   }
   if (hit) {
     OSStatus status = outcome.commandSent ? outcome.commandStatus : outcome.hitStatus;
+    jobOutcome_ = JobOutcome::Stopped;
     TranscriptPrintStopped(*config_.transcript, status);
   }
   return ok;
@@ -450,6 +445,7 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     if (!pane.extension) continue;
     OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
     if (status != noErr) {
+      jobOutcome_ = JobOutcome::Stopped;
       TranscriptPrintStopped(*config_.transcript, status);
       return true;
     }
@@ -463,8 +459,18 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     CFRef<CFArrayRef> ownSummaries(summaries);
   }
   PMTicketRef ticket = PMSessionGetPrintSettingsTicket(config_.session);
-  if (config_.onPrint && !config_.onPrint(ticket, error)) return false;
-  TranscriptPrintSent(*config_.transcript);
+  JobDelivery delivery = JobDelivery::NoPrinter;
+  if (config_.onPrint && !config_.onPrint(ticket, delivery, error)) {
+    jobOutcome_ = JobOutcome::Failed;
+    return false;
+  }
+  switch (delivery) {
+    case JobDelivery::Sent: TranscriptPrintSent(*config_.transcript); break;
+    case JobDelivery::TicketSaved: TranscriptPrintTicketSaved(*config_.transcript); break;
+    case JobDelivery::NoPrinter: TranscriptPrintNotSent(*config_.transcript, "no printer"); break;
+    case JobDelivery::NoDocument: TranscriptPrintNotSent(*config_.transcript, "no document"); break;
+  }
+  jobOutcome_ = JobOutcome::Printed;
   close(noErr);
   return true;
 }

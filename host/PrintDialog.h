@@ -37,9 +37,25 @@
 
 namespace host {
 
-// What to do with the ticket once a Print went on (Sync 0 has run): returns false with a
-// one-line reason when the job cannot go (the print is then not sent).
-using PrintAction = std::function<bool(PMTicketRef ticket, std::string& error)>;
+// What became of a job whose Print went on; each is one transcript line.
+enum class JobDelivery {
+  Sent,         // "print: sent": the job went to a printer
+  TicketSaved,  // "print: ticket saved": no job was sent, the ticket was written
+  NoPrinter,    // "print: not sent (no printer)": there is no printer to send it to
+  NoDocument,   // "print: not sent (no document)": a printer, but no document to send
+};
+
+// What to do with the ticket once a Print went on (Sync 0 has run): sets what became of the job,
+// or returns false with a one-line reason when the job cannot go (the print is then not sent).
+using PrintAction = std::function<bool(PMTicketRef ticket, JobDelivery& delivery, std::string& error)>;
+
+// How the dialog's job stands, for the host's exit status.
+enum class JobOutcome {
+  None,     // no Print has gone on (the dialog is open, or it was cancelled)
+  Printed,  // a Print went on and its job was delivered (the dialog then closed)
+  Stopped,  // the last Print was stopped by an extension: its handler took it, or its Sync failed
+  Failed,   // the last Print went on, but its ticket could not be used (not written, refused)
+};
 
 struct DialogConfig {
   std::vector<LoadedExtension*> extensions;  // borrowed; they outlive the dialog
@@ -77,6 +93,7 @@ class PrintDialog {
 
   WindowRef window() const { return window_; }
   bool isOpen() const { return window_ != nullptr; }
+  JobOutcome jobOutcome() const { return jobOutcome_; }
   ControlRef printButton() const { return printButton_; }
 
   // The pane titles in popup order (the extensions' panes, then "Summary").
@@ -134,6 +151,7 @@ class PrintDialog {
   ControlRef summaryText_ = nullptr;
   std::vector<Pane> panes_;
   int current_ = -1;  // index into panes_ of the open pane, -1 for none
+  JobOutcome jobOutcome_ = JobOutcome::None;
 
   // Set by the handlers during one piece of input, read by afterInput.
   bool printHit_ = false;

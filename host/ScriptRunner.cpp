@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include "HostStrings.h"
+#include "StatusText.h"
 
 #include <filesystem>
 
@@ -23,7 +24,7 @@ TBKey toolboxKey(KeyName key) {
 
 // Why an input primitive refused, in words.
 std::string refusal(OSStatus status) {
-  if (const char* description = TBStatusDescription(status)) return description;
+  if (const char* words = StatusWords(status)) return words;
   return "status " + std::to_string(status);
 }
 
@@ -85,6 +86,7 @@ Boolean ScriptRunner::stepProc(void* context) {
     auto* runner = static_cast<ScriptRunner*>(context);
     runner->fail("out of memory while running the script", runner->lineNumber_);
     runner->stopped_ = true;
+    runner->stoppedAtError_ = true;
     return false;
   }
 }
@@ -107,6 +109,7 @@ bool ScriptRunner::step() {
     if (read == ReadResult::End) break;
     if (read == ReadResult::Stopped) {
       fail(error, line);
+      stoppedAtError_ = true;
       break;
     }
     ScriptAction action;
@@ -118,12 +121,14 @@ bool ScriptRunner::step() {
         fail(error, line);
         if (config_.stopAtFirstError || transcript_.failed) {
           stopped_ = true;
+          stoppedAtError_ = config_.stopAtFirstError;
           return false;
         }
         continue;
       case LineResult::Action:
         if (!perform(action, line) && config_.stopAtFirstError) {
           stopped_ = true;
+          stoppedAtError_ = true;
           return false;
         }
         // The dialog is gone (Print went on, Cancel): an interactive session is over. A

@@ -46,6 +46,10 @@ class ScriptRunner {
   void runToEnd();
 
   int errorCount() const { return errors_; }
+  // True when an error ended the run: any mistake in a script that stops at its first one, and
+  // input past a limit (or unreadable) in either front end. A mistake that the interactive front
+  // end reported and read on from does not count.
+  bool stoppedAtError() const { return stoppedAtError_; }
 
  private:
   static Boolean stepProc(void* context);
@@ -64,6 +68,7 @@ class ScriptRunner {
   int lineNumber_ = 0;
   int errors_ = 0;
   bool stopped_ = false;
+  bool stoppedAtError_ = false;
 };
 
 // The title of the window, for transcript lines and errors.

@@ -65,17 +65,56 @@ TEST_F(PrintDialogTest, AHandlerThatTakesThePrintCommandStopsThePrint) {
   EXPECT_FALSE(dialog->isOpen());
 }
 
+TEST_F(PrintDialogTest, ThePrintLineSaysWhatBecameOfTheJob) {
+  struct Case {
+    host::JobDelivery delivery;
+    const char* line;
+  };
+  const Case cases[] = {
+      {host::JobDelivery::Sent, "print: sent\n"},
+      {host::JobDelivery::TicketSaved, "print: ticket saved\n"},
+      {host::JobDelivery::NoPrinter, "print: not sent (no printer)\n"},
+      {host::JobDelivery::NoDocument, "print: not sent (no document)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    out.str("");
+    deliveryOnPrint = c.delivery;
+    makeDialog();
+    std::string error;
+    ASSERT_TRUE(pressPrint(error)) << error;
+    EXPECT_NE(std::string::npos, transcriptText().find(c.line)) << transcriptText();
+    EXPECT_EQ(host::JobOutcome::Printed, dialog->jobOutcome());
+    dialog.reset();
+  }
+}
+
+TEST_F(PrintDialogTest, TheJobOutcomeFollowsTheLastPrint) {
+  makeDialog();
+  EXPECT_EQ(host::JobOutcome::None, dialog->jobOutcome());
+  std::string error;
+  setPrintStatus(-12345678);
+  ASSERT_TRUE(pressPrint(error)) << error;
+  EXPECT_EQ(host::JobOutcome::Stopped, dialog->jobOutcome());
+  setPrintStatus(eventNotHandledErr);
+  refusePrint = true;
+  EXPECT_FALSE(pressPrint(error));
+  EXPECT_EQ(host::JobOutcome::Failed, dialog->jobOutcome());
+  refusePrint = false;
+  ASSERT_TRUE(pressPrint(error)) << error;
+  EXPECT_EQ(host::JobOutcome::Printed, dialog->jobOutcome());
+
+}
+
 TEST_F(PrintDialogTest, CancelClosesTheOpenPaneThenTerminates) {
   makeDialog();
   std::string error;
   ASSERT_TRUE(dialog->hidePane(error)) << error;
   ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
-  ControlRef cancel = nullptr;
-  GetWindowCancelButton(dialog->window(), &cancel);
-  TBInputOutcome outcome{};
-  ASSERT_EQ(noErr, TBClickControl(cancel, &outcome));
-  ASSERT_TRUE(dialog->afterInput(outcome, error)) << error;
+  ASSERT_TRUE(pressCancel(error)) << error;
   EXPECT_FALSE(dialog->isOpen());
+  // Cancelled without a Print: no job outcome.
+  EXPECT_EQ(host::JobOutcome::None, dialog->jobOutcome());
   // Every Open is preceded by a Sync that brings the pane in line with the ticket.
   EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nClose\nSync 1\nOpen\nClose\nTerminate -128\n",
             std::string(log()));

@@ -57,9 +57,10 @@ class RecorderDialogTest : public ::testing::Test {
     config.printerName = "Sarvi KP-240 MNC";
     config.session = session.get();
     config.transcript = &transcript;
-    config.onPrint = [this](PMTicketRef printTicket, std::string& why) {
+    config.onPrint = [this](PMTicketRef printTicket, host::JobDelivery& delivery, std::string& why) {
       ++printsHandedOn;
       printedTicket = printTicket;
+      delivery = deliveryOnPrint;
       if (refusePrint) why = "the disk is full";
       return !refusePrint;
     };
@@ -72,6 +73,15 @@ class RecorderDialogTest : public ::testing::Test {
   bool pressPrint(std::string& error) {
     TBInputOutcome outcome{};
     EXPECT_EQ(noErr, TBClickControl(dialog->printButton(), &outcome));
+    return dialog->afterInput(outcome, error);
+  }
+
+  // Presses the Cancel button likewise.
+  bool pressCancel(std::string& error) {
+    ControlRef cancel = nullptr;
+    GetWindowCancelButton(dialog->window(), &cancel);
+    TBInputOutcome outcome{};
+    EXPECT_EQ(noErr, TBClickControl(cancel, &outcome));
     return dialog->afterInput(outcome, error);
   }
 
@@ -92,6 +102,7 @@ class RecorderDialogTest : public ::testing::Test {
   int printsHandedOn = 0;
   PMTicketRef printedTicket = nullptr;
   bool refusePrint = false;
+  host::JobDelivery deliveryOnPrint = host::JobDelivery::Sent;
 };
 
 }  // namespace hosttest

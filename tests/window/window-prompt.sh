@@ -113,7 +113,7 @@ status=0
 wait "$host_pid" || status=$?
 host_pid=""
 [ "$status" -eq 0 ] || fail "the host ended with status $status"
-grep -q "print: sent" "$work/host.out" || fail "the print did not go on"
+grep -qx "print: ticket saved" "$work/host.out" || fail "the print did not go on"
 grep -q "<string>U-42é</string>" "$work/ticket.xml" || fail "the ticket lacks the User ID"
 grep -q "<string>AC77</string>" "$work/ticket.xml" || fail "the ticket lacks the Account ID"
 if grep -q -e "U-42" -e "AC77" "$work/host.out" "$work/host.err"; then fail "a code reached the output"; fi
