@@ -323,7 +323,7 @@ bool PrintDialog::hidePane(std::string& error) {
     error = "the print dialog is closed";
     return false;
   }
-  bool closed = closeCurrentPane(error);
+  bool closed = leaveCurrentPane(error);
   SetControl32BitValue(panePopup_, 0);
   return closed;
 }
@@ -345,8 +345,9 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
     fillSummary();
   } else {
     // The ticket may have changed since the pane last saw it (another pane's Sync, a Print
-    // that was stopped after the ticket was written): the pane is brought in line first.
-    OSStatus status = syncFromTicket(pane);
+    // that was stopped after the ticket was written): the pane is brought in line first,
+    // unless the ticket lacks what the pane holds.
+    OSStatus status = pane.unsaved ? noErr : syncFromTicket(pane);
     if (status != noErr) {
       error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
       return false;
@@ -377,6 +378,20 @@ bool PrintDialog::closeCurrentPane(std::string& error) {
     return false;
   }
   return true;
+}
+
+// The user leaves the pane that is shown: its settings go into the ticket, then it closes.
+bool PrintDialog::leaveCurrentPane(std::string& error) {
+  if (current_ < 0) return true;
+  Pane& pane = panes_[static_cast<size_t>(current_)];
+  if (pane.extension) {
+    OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
+    pane.unsaved = status != noErr;
+    if (pane.unsaved)
+      std::fprintf(stderr, "pde-host: the pane %s could not write its settings into the ticket (%s); it keeps them\n",
+                   pane.title.c_str(), StatusText(status).c_str());
+  }
+  return closeCurrentPane(error);
 }
 
 // The Summary pane: each extension's summary lines, as "title: summary".
@@ -444,6 +459,7 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
   for (Pane& pane : panes_) {
     if (!pane.extension) continue;
     OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
+    pane.unsaved = status != noErr;
     if (status != noErr) {
       jobOutcome_ = JobOutcome::Stopped;
       TranscriptPrintStopped(*config_.transcript, status);
@@ -543,7 +559,7 @@ OSStatus PrintDialog::handlePaneChoice() {
   size_t index = static_cast<size_t>(item - 1);
   if (current_ == static_cast<int>(index)) return noErr;
   std::string error;
-  if (!closeCurrentPane(error)) handlerError_ = error;
+  if (!leaveCurrentPane(error)) handlerError_ = error;
   if (!openPane(index, error) && handlerError_.empty()) handlerError_ = error;
   return noErr;
 }

@@ -11,7 +11,10 @@
 //     all are initialized, the way a dialog syncs its panes after it puts a saved ticket in
 //     place.
 //   - when its pane is chosen: Sync(1), so that the pane shows the ticket as it is now, then
-//     Open; Close when another pane (or none) is chosen.
+//     Open. When the user leaves it (another pane or none is chosen): Sync(0), so that its
+//     settings are in the ticket when it is shown again or printed, then Close. A pane whose
+//     Sync(0) failed there keeps its settings: it is not synced from the ticket at its next
+//     Open, which would throw them away.
 //   - when a Print goes on: Sync(0) on every extension, then GetSummaryText (the extension
 //     creates the arrays, the dialog releases them), then the ticket is used.
 //   - when the dialog ends: Close of an open pane, Terminate with the final status (0 after a
@@ -122,6 +125,7 @@ class PrintDialog {
     std::string title;
     ControlRef parent = nullptr;
     bool hasContext = false;  // Prolog made a context: Terminate is owed
+    bool unsaved = false;     // its last Sync(0) failed: it holds settings the ticket lacks
   };
 
   explicit PrintDialog(DialogConfig config);
@@ -133,6 +137,7 @@ class PrintDialog {
   bool openPane(size_t index, std::string& error);
   OSStatus syncFromTicket(Pane& pane);
   bool closeCurrentPane(std::string& error);
+  bool leaveCurrentPane(std::string& error);
   void fillSummary();
   bool goOnWithPrint(std::string& error);
   static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);

@@ -115,8 +115,9 @@ TEST_F(PrintDialogTest, CancelClosesTheOpenPaneThenTerminates) {
   EXPECT_FALSE(dialog->isOpen());
   // Cancelled without a Print: no job outcome.
   EXPECT_EQ(host::JobOutcome::None, dialog->jobOutcome());
-  // Every Open is preceded by a Sync that brings the pane in line with the ticket.
-  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nClose\nSync 1\nOpen\nClose\nTerminate -128\n",
+  // Every Open is preceded by a Sync that brings the pane in line with the ticket; leaving the
+  // pane writes its settings into the ticket first; Cancel throws the ticket away unwritten.
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nSync 0\nClose\nSync 1\nOpen\nClose\nTerminate -128\n",
             std::string(log()));
   EXPECT_EQ(
       "window shown: Print\npane opened: Recorder\npane closed: Recorder\npane opened: Recorder\n"
@@ -195,6 +196,23 @@ TEST_F(PrintDialogTest, APaneThatCannotTakeTheTicketIsNotShown) {
   config.transcript = &transcript;
   EXPECT_FALSE(host::PrintDialog::Create(std::move(config), error));
   EXPECT_NE(std::string::npos, error.find("could not take the ticket")) << error;
+}
+
+TEST_F(PrintDialogTest, APaneThatCannotSaveItsSettingsWhenLeftKeepsThem) {
+  makeDialog();
+  setSaveStatus(kPMItemIsLocked);
+  std::string error;
+  ASSERT_TRUE(dialog->selectPane("Summary", error)) << error;
+  // The ticket lacks what the pane holds: shown again, the pane is not synced from it.
+  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  EXPECT_EQ("GetAPIVersion\nProlog\nInitialize\nSync 1\nOpen\nSync 0\nClose\nGetSummaryText\nOpen\n",
+            std::string(log()));
+  // Once its settings are written, the next Open syncs again.
+  setSaveStatus(noErr);
+  ASSERT_TRUE(dialog->selectPane("Summary", error)) << error;
+  ASSERT_TRUE(dialog->selectPane("Recorder", error)) << error;
+  EXPECT_NE(std::string::npos, std::string(log()).find("Open\nSync 0\nClose\nGetSummaryText\nSync 1\nOpen\n"))
+      << log();
 }
 
 TEST_F(PrintDialogTest, APrologThatFailsDropsThePane) {

@@ -30,7 +30,9 @@ class RecorderDialogTest : public ::testing::Test {
         reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrologStatus")));
     setLoadStatus =
         reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetLoadStatus")));
-    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint && setPrologStatus && setLoadStatus);
+    setSaveStatus =
+        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetSaveStatus")));
+    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint && setPrologStatus && setLoadStatus && setSaveStatus);
     reset();
 
     presenter.transcript = &transcript;
@@ -93,6 +95,7 @@ class RecorderDialogTest : public ::testing::Test {
   void (*setPromptOnPrint)(Boolean) = nullptr;
   void (*setPrologStatus)(OSStatus) = nullptr;
   void (*setLoadStatus)(OSStatus) = nullptr;
+  void (*setSaveStatus)(OSStatus) = nullptr;
   std::ostringstream out;
   host::Transcript transcript{&out};
   host::PresenterState presenter;
