@@ -19,6 +19,10 @@ constexpr int kButtonHeight = 20;
 constexpr int kLargestPane = 1600;
 constexpr OSStatus kUserCanceled = -128;
 const char* const kSummaryTitle = "Summary";
+// The Print button's property that names the bundle of the extension whose pane is shown: its
+// help book is the one the pane's Help opens. The value is the bundle reference itself.
+constexpr OSType kHelpBundleCreator = PDE_FOUR_CHAR('S', 'P', 'D', 'E');
+constexpr OSType kHelpBundleTag = PDE_FOUR_CHAR('M', 'B', 'N', 'D');
 
 Rect makeRect(int top, int left, int bottom, int right) {
   return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(bottom), static_cast<SInt16>(right)};
@@ -342,8 +346,15 @@ void PrintDialog::openFirstPane() {
 bool PrintDialog::openPane(size_t index, std::string& error) {
   Pane& pane = panes_[index];
   if (!pane.extension) {
+    RemoveControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag);
     fillSummary();
   } else {
+    // The pane reads the property when it opens; the bundle lives as long as its extension.
+    CFBundleRef bundle = CFPlugInGetBundle(pane.extension->plugIn());
+    if (bundle)
+      SetControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag, sizeof bundle, &bundle);
+    else
+      RemoveControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag);
     // The ticket may have changed since the pane last saw it (another pane's Sync, a Print
     // that was stopped after the ticket was written): the pane is brought in line first,
     // unless the ticket lacks what the pane holds.

@@ -215,6 +215,23 @@ TEST_F(PrintDialogTest, APaneThatCannotSaveItsSettingsWhenLeftKeepsThem) {
       << log();
 }
 
+TEST_F(PrintDialogTest, ThePrintButtonNamesTheBundleOfThePaneShown) {
+  // 'SPDE'/'MBND': the bundle whose help book the shown pane's Help opens.
+  auto shownBundle = [this]() -> CFBundleRef {
+    CFBundleRef bundle = nullptr;
+    ByteCount size = 0;
+    if (GetControlProperty(dialog->printButton(), PDE_FOUR_CHAR('S', 'P', 'D', 'E'), PDE_FOUR_CHAR('M', 'B', 'N', 'D'),
+                           sizeof bundle, &size, &bundle) != noErr || size != sizeof bundle)
+      return nullptr;
+    return bundle;
+  };
+  makeDialog();
+  EXPECT_EQ(CFPlugInGetBundle(extension->plugIn()), shownBundle());
+  std::string error;
+  ASSERT_TRUE(dialog->selectPane("Summary", error)) << error;
+  EXPECT_EQ(nullptr, shownBundle());
+}
+
 TEST_F(PrintDialogTest, APrologThatFailsDropsThePane) {
   setPrologStatus(-9530);
   makeDialog();
