@@ -473,6 +473,7 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     pane.unsaved = status != noErr;
     if (status != noErr) {
       jobOutcome_ = JobOutcome::Stopped;
+      alertPrintStopped(pane, status);
       TranscriptPrintStopped(*config_.transcript, status);
       return true;
     }
@@ -500,6 +501,25 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
   jobOutcome_ = JobOutcome::Printed;
   close(noErr);
   return true;
+}
+
+// Tells the user why the Print did not go on when a pane could not write its settings into the
+// ticket: a stop alert over the dialog, which the user dismisses.
+void PrintDialog::alertPrintStopped(const Pane& pane, OSStatus status) {
+  std::string message = "The job was not printed: the " + pane.title + " pane could not write its settings into the job ticket.";
+  std::string explanation = "Error " + StatusText(status) + ".";
+  CFRef<CFStringRef> messageText = MakeCFString(message);
+  CFRef<CFStringRef> explanationText = MakeCFString(explanation);
+  DialogRef alert = nullptr;
+  if (CreateStandardAlert(kAlertStopAlert, messageText ? messageText.get() : CFSTR("The job was not printed."),
+                          explanationText.get(), nullptr, &alert) != noErr ||
+      !alert) {
+    // No alert window could be made: the transcript still says it.
+    TranscriptAlert(*config_.transcript, message, explanation);
+    return;
+  }
+  DialogItemIndex item = 0;
+  RunStandardAlert(alert, nullptr, &item);
 }
 
 void PrintDialog::close(OSStatus status) {

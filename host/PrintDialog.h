@@ -140,6 +140,7 @@ class PrintDialog {
   bool leaveCurrentPane(std::string& error);
   void fillSummary();
   bool goOnWithPrint(std::string& error);
+  void alertPrintStopped(const Pane& pane, OSStatus status);
   static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
   static OSStatus printButtonHitHandler(EventHandlerCallRef call, EventRef event, void* userData);
   OSStatus handleCommand(UInt32 command);

@@ -61,6 +61,22 @@ TEST_F(ScriptRunnerTest, CancelInThePromptStopsThePrintAndTheDialogStays) {
   EXPECT_TRUE(dialog->isOpen());
 }
 
+TEST_F(ScriptRunnerTest, APrintThatASyncStopsIsExplainedInAnAlert) {
+  makeDialog();
+  setSaveStatus(kPMItemIsLocked);
+  EXPECT_EQ(0, run("print\ndismiss\n"));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "alert: The job was not printed: the Recorder pane could not write its settings into the job ticket. - "
+      "Error -9588: a ticket setting is locked.\n"
+      "print: stopped (-9588)\n",
+      transcriptText());
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(host::JobOutcome::Stopped, dialog->jobOutcome());
+  EXPECT_EQ(0, printsHandedOn);
+}
+
 TEST_F(ScriptRunnerTest, AScriptThatRunsDryInsideAModalLoopEndsItWithAnError) {
   makeDialog();
   setPromptOnPrint(true);
