@@ -1,8 +1,10 @@
 #include "ScriptRunner.h"
 
+#include "HiddenInput.h"
 #include "HostStrings.h"
 #include "StatusText.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace host {
@@ -161,6 +163,36 @@ bool ScriptRunner::deliver(OSStatus status, const TBInputOutcome& outcome, const
   return true;
 }
 
+// The text of a bare "type": the next input line, read from the terminal with its echo off.
+bool ScriptRunner::readHiddenText(std::string& text, int line) {
+  if (config_.hiddenTextTerminal < 0)
+    return fail("type needs text (a bare type asks for it only when the input is a terminal)", line);
+  ReadResult read;
+  std::string error;
+  {
+    HiddenInput hidden(config_.hiddenTextTerminal);
+    if (!hidden.active()) return fail("type: the terminal's echo cannot be turned off, so the text is not asked for", line);
+    if (config_.promptOut) *config_.promptOut << "pde-host> text (not shown): " << std::flush;
+    read = input_.next(text, error);
+  }
+  lineNumber_ = input_.lineNumber();
+  switch (read) {
+    case ReadResult::Line:
+      if (!text.empty()) return true;
+      return fail("type: no text was given", lineNumber_);
+    case ReadResult::BadLine:
+      return fail(error, lineNumber_);
+    case ReadResult::Stopped:
+      stopped_ = true;
+      stoppedAtError_ = true;
+      return fail(error, lineNumber_);
+    case ReadResult::End:
+      break;
+  }
+  stopped_ = true;
+  return fail("type: the input ended before the text", line);
+}
+
 ControlRef ScriptRunner::findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok) {
   ControlID controlID{id.signature, id.id};
   ControlRef control = nullptr;
@@ -218,9 +250,16 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
       return deliver(TBFocusControl(control), outcome, "focus " + FormatControlID(action.control), line);
     }
 
-    case ActionKind::Type:
+    case ActionKind::Type: {
       // What is typed may be an accounting code: it appears nowhere, not even in errors.
-      return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
+      if (!action.askText) return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
+      std::string text;
+      if (!readHiddenText(text, line)) return false;
+      OSStatus status = TBTypeText(text.c_str());
+      // The copy is wiped once it is typed (the field holds it from here on).
+      std::fill(text.begin(), text.end(), '\0');
+      return deliver(status, outcome, "type", line);
+    }
 
     case ActionKind::Key:
       return deliver(TBPressKey(toolboxKey(action.key), &outcome), outcome, "key", line);

@@ -26,6 +26,10 @@ struct RunnerConfig {
   bool stopAtFirstError = true;   // false: report and go on
   bool endWhenDialogCloses = false;
   std::ostream* promptOut = nullptr;  // where "pde-host> " goes before each line; null: none
+  // The terminal that the input comes from, or -1. When set, a bare "type" reads its text as
+  // the next input line with this terminal's echo off, after the prompt "text (not shown): ";
+  // without it a bare "type" is a mistake.
+  int hiddenTextTerminal = -1;
 };
 
 class ScriptRunner {
@@ -57,6 +61,7 @@ class ScriptRunner {
   bool perform(const ScriptAction& action, int line);
   bool fail(const std::string& what, int line);
   bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);
+  bool readHiddenText(std::string& text, int line);
   ControlRef findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok);
   ControlRef findHelpButton(WindowRef window);
 

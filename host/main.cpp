@@ -339,7 +339,11 @@ int run(int argc, char** argv) {
     const bool interactive = options.scriptFile.empty();
     runnerConfig.stopAtFirstError = !interactive;
     runnerConfig.endWhenDialogCloses = interactive;
-    if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
+    if (interactive && isatty(STDIN_FILENO)) {
+      runnerConfig.promptOut = &std::cerr;
+      // A bare "type" asks for the text (an accounting code) with the terminal's echo off.
+      runnerConfig.hiddenTextTerminal = STDIN_FILENO;
+    }
     LineReader input(interactive ? STDIN_FILENO : scriptFile.get());
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();

@@ -100,6 +100,8 @@ TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
       {"\n# comment\nfrobnicate\n", "error: unknown action \"frobnicate\" (line 3)\n"},
       {"dismiss\n", "error: dismiss: no alert is in front (the front window is \"Print\") (line 1)\n"},
       {"type abc\n", "error: type: "},
+      // Only the interactive front end at a terminal asks for the text of a bare type.
+      {"type\n", "error: type needs text (a bare type asks for it only when the input is a terminal) (line 1)\n"},
       {"choose pdlg:2 Layout\n", "error: choose pdlg:2: no item \"Layout\" (line 1)\n"},
       {"pane Layout\n", "error: no pane named \"Layout\""},
   };
