@@ -200,6 +200,7 @@ const char* UsageText() {
          "  print: ticket saved            no job was sent; the ticket was saved (--save-ticket)\n"
          "  print: not sent (no printer)   no printer to send it to, and no ticket to save\n"
          "  print: not sent (no document)  a printer (--printer) but no document (--submit)\n"
+         "                                 and no ticket to save\n"
          "A Print that the extension stops prints \"print: stopped (STATUS)\" and the dialog\n"
          "stays open.\n"
          "\n"
