@@ -69,7 +69,8 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
       hasInlineValue = true;
     }
 
-    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info" || name == "--window") {
+    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info" || name == "--window" ||
+        name == "--version") {
       if (hasInlineValue) {
         error = std::string(name) + " takes no value";
         return false;
@@ -80,6 +81,8 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
         options.window = true;
       else if (name == "--version-info")
         options.versionInfo = true;
+      else if (name == "--version")
+        options.version = true;
       else
         options.help = true;
       continue;
@@ -151,7 +154,7 @@ const char* UsageText() {
          "                [--system VERSION] [--ticket FILE] [--save-ticket FILE]\n"
          "                [--script FILE | --interactive | --window] [--render DIR] [--submit FILE]\n"
          "       pde-host --version-info [--bundle DIR]\n"
-         "       pde-host --help\n"
+         "       pde-host --version | --help\n"
          "\n"
          "The print dialog: loads the print-dialog extension bundle as a plug-in, shows its pane\n"
          "and drives it from a script or standard input, printing one transcript line per event\n"
@@ -172,23 +175,47 @@ const char* UsageText() {
          "                      session goes on until Print, Cancel or the end of input;\n"
          "                      a prompt is shown when standard input is a terminal\n"
          "  --window            show the dialog in a desktop window and take the mouse and\n"
-         "                      keyboard; closing the window cancels\n"
+         "                      keyboard; closing the window cancels; needs a desktop display\n"
+         "                      (DISPLAY or WAYLAND_DISPLAY), else it fails at once\n"
          "  --render DIR        folder for the pictures written by the render action\n"
          "  --submit FILE       after a Print that went on, send FILE to the printer through\n"
          "                      CUPS with the accounting codes as job options\n"
          "  --version-info      print the extension's API version and exit\n"
+         "  --version           print pde-host's version and exit\n"
          "\n"
          "Actions: pane NAME | pane none, click SIGN:N, choose SIGN:N TEXT|#K, focus SIGN:N,\n"
          "  type TEXT (may be quoted), key backspace|delete|left|right|tab|return|escape,\n"
          "  print, cancel, help, dismiss, render NAME.\n"
+         "A bare \"type\" at a terminal (--interactive) asks for the text on the next line with\n"
+         "the echo off (\"pde-host> text (not shown): \"), for accounting codes; elsewhere it is a\n"
+         "mistake.\n"
          "Actions go to the frontmost window. An action that cannot be carried out prints\n"
-         "\"error: WHAT (line N)\"; a script stops there, standard input reads on. Either way\n"
-         "the exit status is then 1.\n"
+         "\"error: WHAT (line N)\"; a script stops there (exit status 1), standard input\n"
+         "reads on (the mistake does not change the exit status).\n"
          "Input lines are at most 4096 bytes, and the input at most 1 MiB and 100000 lines;\n"
          "a longer line or input ends the run with an error; a line with a NUL byte is a mistake.\n"
-         "Exit status: 0 done, 1 a script error or input past a limit, 2 a bad command line or\n"
-         "input file, 3 the extension could not be loaded, 4 the transcript could not be\n"
-         "written (standard output failed, such as on a full disk).\n";
+         "\n"
+         "A Print that goes on ends the dialog with one line saying what became of the job:\n"
+         "  print: sent                    the job went to the printer (--submit)\n"
+         "  print: ticket saved            no job was sent; the ticket was saved (--save-ticket)\n"
+         "  print: not sent (no printer)   no printer to send it to, and no ticket to save\n"
+         "  print: not sent (no document)  a printer (--printer) but no document (--submit)\n"
+         "                                 and no ticket to save\n"
+         "A Print that the extension stops prints \"print: stopped (STATUS)\" and the dialog\n"
+         "stays open.\n"
+         "\n"
+         "Exit status, what became of the job:\n"
+         "  0  a Print went on (any of the print lines above)\n"
+         "  1  an error stopped the run: a script line that could not be carried out, a script\n"
+         "     that ended while a prompt waited, input past a limit; or the last Print went on\n"
+         "     but its job could not be used (the ticket not written, the printer refused it)\n"
+         "  2  a bad command line or input file, or --window without a display\n"
+         "  3  the extension could not be loaded\n"
+         "  4  the transcript could not be written (standard output failed, e.g. a full disk)\n"
+         "  5  cancelled: the dialog ended without a Print going on (Cancel, Escape, the\n"
+         "     window closed, or the input ended)\n"
+         "  6  not printed: the extension stopped the last Print (its prompt cancelled, a\n"
+         "     code missing, its settings not written) and no Print went on after it\n";
 }
 
 }  // namespace host

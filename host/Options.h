@@ -30,6 +30,7 @@ struct HostOptions {
   std::string renderDir;       // --render
   std::string submitFile;      // --submit
   bool versionInfo = false;    // --version-info
+  bool version = false;        // --version
   bool help = false;           // --help
 };
 

@@ -1,6 +1,7 @@
 #include "PrintDialog.h"
 
 #include "HostStrings.h"
+#include "StatusText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,10 @@ constexpr int kButtonHeight = 20;
 constexpr int kLargestPane = 1600;
 constexpr OSStatus kUserCanceled = -128;
 const char* const kSummaryTitle = "Summary";
+// The Print button's property that names the bundle of the extension whose pane is shown: its
+// help book is the one the pane's Help opens. The value is the bundle reference itself.
+constexpr OSType kHelpBundleCreator = PDE_FOUR_CHAR('S', 'P', 'D', 'E');
+constexpr OSType kHelpBundleTag = PDE_FOUR_CHAR('M', 'B', 'N', 'D');
 
 Rect makeRect(int top, int left, int bottom, int right) {
   return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(bottom), static_cast<SInt16>(right)};
@@ -55,13 +60,6 @@ void unionOfContents(ControlRef container, Rect& box, bool& any) {
   }
 }
 
-// The status text used in transcript lines and errors.
-std::string statusText(OSStatus status) {
-  std::string text = std::to_string(status);
-  if (const char* description = TBStatusDescription(status)) text += std::string(": ") + description;
-  return text;
-}
-
 }  // namespace
 
 PrintDialog::PrintDialog(DialogConfig config) : config_(std::move(config)) {}
@@ -74,6 +72,7 @@ std::unique_ptr<PrintDialog> PrintDialog::Create(DialogConfig config, std::strin
     return nullptr;
   }
   ShowWindow(dialog->window_);
+  dialog->openFirstPane();
   return dialog;
 }
 
@@ -84,14 +83,14 @@ bool PrintDialog::build(std::string& error) {
   IBNibRef nib = nullptr;
   OSStatus status = TBCreateNibReferenceFromFile(config_.nibPath.c_str(), &nib);
   if (status != noErr) {
-    error = "cannot read the dialog's nib " + config_.nibPath + " (" + statusText(status) + ")";
+    error = "cannot read the dialog's nib " + config_.nibPath + " (" + StatusText(status) + ")";
     return false;
   }
   status = CreateWindowFromNib(nib, CFSTR("PrintDialog"), &window_);
   DisposeNibReference(nib);
   if (status != noErr || !window_) {
     window_ = nullptr;
-    error = "the nib " + config_.nibPath + " has no usable window PrintDialog (" + statusText(status) + ")";
+    error = "the nib " + config_.nibPath + " has no usable window PrintDialog (" + StatusText(status) + ")";
     return false;
   }
 
@@ -128,7 +127,7 @@ bool PrintDialog::build(std::string& error) {
   if (status == noErr)
     status = InstallEventHandler(GetControlEventTarget(printButton_), printButtonHitHandler, 1, hitEvent, this, nullptr);
   if (status != noErr) {
-    error = "cannot install the dialog's event handlers (" + statusText(status) + ")";
+    error = "cannot install the dialog's event handlers (" + StatusText(status) + ")";
     return false;
   }
   return true;
@@ -160,7 +159,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     }
     OSStatus status = slots.GetAPIVersion(extension->interface(), &version);
     if (status != noErr) {
-      error = "GetAPIVersion of " + extension->path() + " failed (" + statusText(status) + ")";
+      error = "GetAPIVersion of " + extension->path() + " failed (" + StatusText(status) + ")";
       return false;
     }
 
@@ -175,7 +174,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     if (status != noErr) {
       // No context exists, so nothing is owed: the dialog goes on without this pane.
       std::fprintf(stderr, "pde-host: dropped the pane of %s: Prolog failed (%s)\n", extension->path().c_str(),
-                   statusText(status).c_str());
+                   StatusText(status).c_str());
       continue;
     }
     pane.title = title ? ToUTF8(title) : std::string();
@@ -200,7 +199,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       OSStatus status = CreateUserPaneControl(window_, &bounds, 0, &pane.parent);
       if (status == noErr) status = EmbedControl(pane.parent, paneArea_);
       if (status != noErr) {
-        error = "cannot make the parent pane of " + pane.title + " (" + statusText(status) + ")";
+        error = "cannot make the parent pane of " + pane.title + " (" + StatusText(status) + ")";
         return false;
       }
       ControlID id{kDialogSignature, kDialogFirstParentPane + static_cast<SInt32>(i)};
@@ -212,7 +211,7 @@ bool PrintDialog::startExtensions(std::string& error) {
   }
   HideControl(summaryText_);
   SetControl32BitMaximum(panePopup_, static_cast<SInt32>(panes_.size()));
-  // No pane is shown until one is chosen.
+  // 0 while no pane is shown: before the first pane opens and after `pane none`.
   SetControl32BitMinimum(panePopup_, 0);
   SetControl32BitValue(panePopup_, 0);
   layout(std::max(paneWidth, 1), std::max(paneHeight, 1));
@@ -224,7 +223,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     OSStatus status = pane.extension->slots().Initialize(pane.context, &flags, static_cast<PMPDERef>(i), pane.parent,
                                                          config_.session);
     if (status != noErr) {
-      error = "Initialize of " + pane.title + " failed (" + statusText(status) + ")";
+      error = "Initialize of " + pane.title + " failed (" + StatusText(status) + ")";
       return false;
     }
   }
@@ -235,7 +234,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       if (!pane.extension) continue;
       OSStatus status = syncFromTicket(pane);
       if (status != noErr) {
-        error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+        error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
         return false;
       }
     }
@@ -317,7 +316,7 @@ bool PrintDialog::selectPane(const std::string& title, std::string& error) {
     return false;
   }
   if (status != noErr) {
-    error = "cannot choose the pane \"" + Excerpt(title) + "\" (" + statusText(status) + ")";
+    error = "cannot choose the pane \"" + Excerpt(title) + "\" (" + StatusText(status) + ")";
     return false;
   }
   return afterInput(outcome, error);
@@ -328,30 +327,52 @@ bool PrintDialog::hidePane(std::string& error) {
     error = "the print dialog is closed";
     return false;
   }
-  return closeCurrentPane(error);
+  bool closed = leaveCurrentPane(error);
+  SetControl32BitValue(panePopup_, 0);
+  return closed;
+}
+
+// A print dialog comes up showing its first pane. A pane that cannot be shown (its Sync from
+// the ticket or its Open fails) is passed over, with a note, for the next one; the Summary pane,
+// last in the popup, can always be shown.
+void PrintDialog::openFirstPane() {
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    std::string error;
+    if (openPane(i, error)) return;
+    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+  }
 }
 
 bool PrintDialog::openPane(size_t index, std::string& error) {
   Pane& pane = panes_[index];
   if (!pane.extension) {
+    RemoveControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag);
     fillSummary();
   } else {
+    // The pane reads the property when it opens; the bundle lives as long as its extension.
+    CFBundleRef bundle = CFPlugInGetBundle(pane.extension->plugIn());
+    if (bundle)
+      SetControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag, sizeof bundle, &bundle);
+    else
+      RemoveControlProperty(printButton_, kHelpBundleCreator, kHelpBundleTag);
     // The ticket may have changed since the pane last saw it (another pane's Sync, a Print
-    // that was stopped after the ticket was written): the pane is brought in line first.
-    OSStatus status = syncFromTicket(pane);
+    // that was stopped after the ticket was written): the pane is brought in line first,
+    // unless the ticket lacks what the pane holds.
+    OSStatus status = pane.unsaved ? noErr : syncFromTicket(pane);
     if (status != noErr) {
-      error = "the pane " + pane.title + " could not take the ticket (" + statusText(status) + ")";
+      error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
       return false;
     }
     status = pane.extension->slots().Open(pane.context);
     if (status != noErr) {
-      error = "the pane " + pane.title + " did not open (" + statusText(status) + ")";
+      error = "the pane " + pane.title + " did not open (" + StatusText(status) + ")";
       return false;
     }
   }
   ShowControl(pane.parent);
   if (pane.extension) fitPaneContent(pane.parent);
   current_ = static_cast<int>(index);
+  SetControl32BitValue(panePopup_, static_cast<SInt32>(index + 1));
   TranscriptPaneOpened(*config_.transcript, pane.title);
   return true;
 }
@@ -364,10 +385,24 @@ bool PrintDialog::closeCurrentPane(std::string& error) {
   HideControl(pane.parent);
   TranscriptPaneClosed(*config_.transcript, pane.title);
   if (status != noErr) {
-    error = "the pane " + pane.title + " reported " + statusText(status) + " when it closed";
+    error = "the pane " + pane.title + " reported " + StatusText(status) + " when it closed";
     return false;
   }
   return true;
+}
+
+// The user leaves the pane that is shown: its settings go into the ticket, then it closes.
+bool PrintDialog::leaveCurrentPane(std::string& error) {
+  if (current_ < 0) return true;
+  Pane& pane = panes_[static_cast<size_t>(current_)];
+  if (pane.extension) {
+    OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
+    pane.unsaved = status != noErr;
+    if (pane.unsaved)
+      std::fprintf(stderr, "pde-host: the pane %s could not write its settings into the ticket (%s); it keeps them\n",
+                   pane.title.c_str(), StatusText(status).c_str());
+  }
+  return closeCurrentPane(error);
 }
 
 // The Summary pane: each extension's summary lines, as "title: summary".
@@ -424,6 +459,7 @@ bool PrintDialog::afterInput(const TBInputOutcome& outcome, std::string& error) 
   }
   if (hit) {
     OSStatus status = outcome.commandSent ? outcome.commandStatus : outcome.hitStatus;
+    jobOutcome_ = JobOutcome::Stopped;
     TranscriptPrintStopped(*config_.transcript, status);
   }
   return ok;
@@ -434,7 +470,10 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
   for (Pane& pane : panes_) {
     if (!pane.extension) continue;
     OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
+    pane.unsaved = status != noErr;
     if (status != noErr) {
+      jobOutcome_ = JobOutcome::Stopped;
+      alertPrintStopped(pane, status);
       TranscriptPrintStopped(*config_.transcript, status);
       return true;
     }
@@ -448,10 +487,39 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     CFRef<CFArrayRef> ownSummaries(summaries);
   }
   PMTicketRef ticket = PMSessionGetPrintSettingsTicket(config_.session);
-  if (config_.onPrint && !config_.onPrint(ticket, error)) return false;
-  TranscriptPrintSent(*config_.transcript);
+  JobDelivery delivery = JobDelivery::NoPrinter;
+  if (config_.onPrint && !config_.onPrint(ticket, delivery, error)) {
+    jobOutcome_ = JobOutcome::Failed;
+    return false;
+  }
+  switch (delivery) {
+    case JobDelivery::Sent: TranscriptPrintSent(*config_.transcript); break;
+    case JobDelivery::TicketSaved: TranscriptPrintTicketSaved(*config_.transcript); break;
+    case JobDelivery::NoPrinter: TranscriptPrintNotSent(*config_.transcript, "no printer"); break;
+    case JobDelivery::NoDocument: TranscriptPrintNotSent(*config_.transcript, "no document"); break;
+  }
+  jobOutcome_ = JobOutcome::Printed;
   close(noErr);
   return true;
+}
+
+// Tells the user why the Print did not go on when a pane could not write its settings into the
+// ticket: a stop alert over the dialog, which the user dismisses.
+void PrintDialog::alertPrintStopped(const Pane& pane, OSStatus status) {
+  std::string message = "The job was not printed: the " + pane.title + " pane could not write its settings into the job ticket.";
+  std::string explanation = "Error " + StatusText(status) + ".";
+  CFRef<CFStringRef> messageText = MakeCFString(message);
+  CFRef<CFStringRef> explanationText = MakeCFString(explanation);
+  DialogRef alert = nullptr;
+  if (CreateStandardAlert(kAlertStopAlert, messageText ? messageText.get() : CFSTR("The job was not printed."),
+                          explanationText.get(), nullptr, &alert) != noErr ||
+      !alert) {
+    // No alert window could be made: the transcript still says it.
+    TranscriptAlert(*config_.transcript, message, explanation);
+    return;
+  }
+  DialogItemIndex item = 0;
+  RunStandardAlert(alert, nullptr, &item);
 }
 
 void PrintDialog::close(OSStatus status) {
@@ -522,7 +590,7 @@ OSStatus PrintDialog::handlePaneChoice() {
   size_t index = static_cast<size_t>(item - 1);
   if (current_ == static_cast<int>(index)) return noErr;
   std::string error;
-  if (!closeCurrentPane(error)) handlerError_ = error;
+  if (!leaveCurrentPane(error)) handlerError_ = error;
   if (!openPane(index, error) && handlerError_.empty()) handlerError_ = error;
   return noErr;
 }

@@ -4,12 +4,17 @@
 // Lifecycle of every extension, as a print dialog drives it:
 //   - when the dialog is made: GetAPIVersion, Prolog, Initialize (the extension loads itself
 //     from the session's ticket there). A Prolog that fails drops that pane (noted on standard
-//     error); any other failure stops the dialog from coming up.
+//     error); any other failure stops the dialog from coming up. Then the window is shown and
+//     its first pane opened (Sync(1), Open), as a print dialog comes up on its first pane: the
+//     transcript says "window shown: Print", then "pane opened: NAME".
 //   - when the ticket was given from outside (--ticket FILE): Sync(1) on every extension once
 //     all are initialized, the way a dialog syncs its panes after it puts a saved ticket in
 //     place.
 //   - when its pane is chosen: Sync(1), so that the pane shows the ticket as it is now, then
-//     Open; Close when another pane (or none) is chosen.
+//     Open. When the user leaves it (another pane or none is chosen): Sync(0), so that its
+//     settings are in the ticket when it is shown again or printed, then Close. A pane whose
+//     Sync(0) failed there keeps its settings: it is not synced from the ticket at its next
+//     Open, which would throw them away.
 //   - when a Print goes on: Sync(0) on every extension, then GetSummaryText (the extension
 //     creates the arrays, the dialog releases them), then the ticket is used.
 //   - when the dialog ends: Close of an open pane, Terminate with the final status (0 after a
@@ -35,9 +40,25 @@
 
 namespace host {
 
-// What to do with the ticket once a Print went on (Sync 0 has run): returns false with a
-// one-line reason when the job cannot go (the print is then not sent).
-using PrintAction = std::function<bool(PMTicketRef ticket, std::string& error)>;
+// What became of a job whose Print went on; each is one transcript line.
+enum class JobDelivery {
+  Sent,         // "print: sent": the job went to a printer
+  TicketSaved,  // "print: ticket saved": no job was sent, the ticket was written
+  NoPrinter,    // "print: not sent (no printer)": there is no printer to send it to
+  NoDocument,   // "print: not sent (no document)": a printer, but no document to send
+};
+
+// What to do with the ticket once a Print went on (Sync 0 has run): sets what became of the job,
+// or returns false with a one-line reason when the job cannot go (the print is then not sent).
+using PrintAction = std::function<bool(PMTicketRef ticket, JobDelivery& delivery, std::string& error)>;
+
+// How the dialog's job stands, for the host's exit status.
+enum class JobOutcome {
+  None,     // no Print has gone on (the dialog is open, or it was cancelled)
+  Printed,  // a Print went on and its job was delivered (the dialog then closed)
+  Stopped,  // the last Print was stopped by an extension: its handler took it, or its Sync failed
+  Failed,   // the last Print went on, but its ticket could not be used (not written, refused)
+};
 
 struct DialogConfig {
   std::vector<LoadedExtension*> extensions;  // borrowed; they outlive the dialog
@@ -75,12 +96,14 @@ class PrintDialog {
 
   WindowRef window() const { return window_; }
   bool isOpen() const { return window_ != nullptr; }
+  JobOutcome jobOutcome() const { return jobOutcome_; }
   ControlRef printButton() const { return printButton_; }
 
   // The pane titles in popup order (the extensions' panes, then "Summary").
   std::vector<std::string> paneTitles() const;
   // Chooses the pane in the pane popup the way a user would (through the toolbox's input);
-  // false with a reason when there is no such pane or the choice failed.
+  // false with a reason when there is no such pane or the choice failed. Choosing the pane
+  // that is shown changes nothing (no Close, no Open).
   bool selectPane(const std::string& title, std::string& error);
   // Closes the pane that is shown (nothing when none is).
   bool hidePane(std::string& error);
@@ -102,6 +125,7 @@ class PrintDialog {
     std::string title;
     ControlRef parent = nullptr;
     bool hasContext = false;  // Prolog made a context: Terminate is owed
+    bool unsaved = false;     // its last Sync(0) failed: it holds settings the ticket lacks
   };
 
   explicit PrintDialog(DialogConfig config);
@@ -109,11 +133,14 @@ class PrintDialog {
   bool startExtensions(std::string& error);
   void layout(int paneWidth, int paneHeight);
   void fitPaneContent(ControlRef parent);
+  void openFirstPane();
   bool openPane(size_t index, std::string& error);
   OSStatus syncFromTicket(Pane& pane);
   bool closeCurrentPane(std::string& error);
+  bool leaveCurrentPane(std::string& error);
   void fillSummary();
   bool goOnWithPrint(std::string& error);
+  void alertPrintStopped(const Pane& pane, OSStatus status);
   static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
   static OSStatus printButtonHitHandler(EventHandlerCallRef call, EventRef event, void* userData);
   OSStatus handleCommand(UInt32 command);
@@ -130,6 +157,7 @@ class PrintDialog {
   ControlRef summaryText_ = nullptr;
   std::vector<Pane> panes_;
   int current_ = -1;  // index into panes_ of the open pane, -1 for none
+  JobOutcome jobOutcome_ = JobOutcome::None;
 
   // Set by the handlers during one piece of input, read by afterInput.
   bool printHit_ = false;

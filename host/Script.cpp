@@ -285,13 +285,19 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
       return LineResult::Action;
     }
 
-    case ActionKind::Type:
+    case ActionKind::Type: {
+      // Nothing after the keyword asks for the text; an empty quoted text is a mistake.
+      if (atLineEnd(line, pos)) {
+        action.askText = true;
+        return LineResult::Action;
+      }
       if (!restText(line, pos, action.text, error)) return LineResult::Error;
       if (action.text.empty()) {
         error = "type needs text";
         return LineResult::Error;
       }
       return LineResult::Action;
+    }
 
     case ActionKind::Key: {
       std::string_view name = nextWord(line, pos);

@@ -1,13 +1,14 @@
 // Host script lines: one action a line, parsed into a plain record.
 //
 //   pane NAME | pane none       click SIGN:N        choose SIGN:N TEXT | choose SIGN:N #K
-//   focus SIGN:N                type TEXT           key NAME
+//   focus SIGN:N                type TEXT | type    key NAME
 //   print  cancel  help  dismiss                    render NAME
 //
 // A line whose first non-blank character is '#' is a comment, and so is everything from a '#'
 // that follows a blank outside quotes. TEXT is the rest of the line, or one double-quoted
 // string in which \" \\ \t and \n stand for themselves. A control signature shorter than four
-// characters is padded with spaces ("pde:3" is 'pde ' 3).
+// characters is padded with spaces ("pde:3" is 'pde ' 3). A bare "type" (nothing after it but a
+// comment) asks for its text: the front end reads it from a terminal without echo.
 #pragma once
 
 #include <CoreFoundation/MacTypes.h>
@@ -32,6 +33,7 @@ struct ScriptAction {
   std::string text;         // pane name ("" for none), choose text, typed text, render name
   bool paneNone = false;    // pane none
   int itemIndex = 0;        // choose #K: K (1-based); 0 when choosing by text
+  bool askText = false;     // a bare type: the text is to be asked for, text is empty
   KeyName key = KeyName::Return;
 };
 

@@ -1,7 +1,10 @@
 #include "ScriptRunner.h"
 
+#include "HiddenInput.h"
 #include "HostStrings.h"
+#include "StatusText.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace host {
@@ -23,7 +26,7 @@ TBKey toolboxKey(KeyName key) {
 
 // Why an input primitive refused, in words.
 std::string refusal(OSStatus status) {
-  if (const char* description = TBStatusDescription(status)) return description;
+  if (const char* words = StatusWords(status)) return words;
   return "status " + std::to_string(status);
 }
 
@@ -85,6 +88,7 @@ Boolean ScriptRunner::stepProc(void* context) {
     auto* runner = static_cast<ScriptRunner*>(context);
     runner->fail("out of memory while running the script", runner->lineNumber_);
     runner->stopped_ = true;
+    runner->stoppedAtError_ = true;
     return false;
   }
 }
@@ -107,6 +111,7 @@ bool ScriptRunner::step() {
     if (read == ReadResult::End) break;
     if (read == ReadResult::Stopped) {
       fail(error, line);
+      stoppedAtError_ = true;
       break;
     }
     ScriptAction action;
@@ -118,12 +123,14 @@ bool ScriptRunner::step() {
         fail(error, line);
         if (config_.stopAtFirstError || transcript_.failed) {
           stopped_ = true;
+          stoppedAtError_ = config_.stopAtFirstError;
           return false;
         }
         continue;
       case LineResult::Action:
         if (!perform(action, line) && config_.stopAtFirstError) {
           stopped_ = true;
+          stoppedAtError_ = true;
           return false;
         }
         // The dialog is gone (Print went on, Cancel): an interactive session is over. A
@@ -154,6 +161,36 @@ bool ScriptRunner::deliver(OSStatus status, const TBInputOutcome& outcome, const
   std::string error;
   if (!dialog_.afterInput(outcome, error)) return fail(error, line);
   return true;
+}
+
+// The text of a bare "type": the next input line, read from the terminal with its echo off.
+bool ScriptRunner::readHiddenText(std::string& text, int line) {
+  if (config_.hiddenTextTerminal < 0)
+    return fail("type needs text (a bare type asks for it only when the input is a terminal)", line);
+  ReadResult read;
+  std::string error;
+  {
+    HiddenInput hidden(config_.hiddenTextTerminal);
+    if (!hidden.active()) return fail("type: the terminal's echo cannot be turned off, so the text is not asked for", line);
+    if (config_.promptOut) *config_.promptOut << "pde-host> text (not shown): " << std::flush;
+    read = input_.next(text, error);
+  }
+  lineNumber_ = input_.lineNumber();
+  switch (read) {
+    case ReadResult::Line:
+      if (!text.empty()) return true;
+      return fail("type: no text was given", lineNumber_);
+    case ReadResult::BadLine:
+      return fail(error, lineNumber_);
+    case ReadResult::Stopped:
+      stopped_ = true;
+      stoppedAtError_ = true;
+      return fail(error, lineNumber_);
+    case ReadResult::End:
+      break;
+  }
+  stopped_ = true;
+  return fail("type: the input ended before the text", line);
 }
 
 ControlRef ScriptRunner::findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok) {
@@ -213,9 +250,16 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
       return deliver(TBFocusControl(control), outcome, "focus " + FormatControlID(action.control), line);
     }
 
-    case ActionKind::Type:
+    case ActionKind::Type: {
       // What is typed may be an accounting code: it appears nowhere, not even in errors.
-      return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
+      if (!action.askText) return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
+      std::string text;
+      if (!readHiddenText(text, line)) return false;
+      OSStatus status = TBTypeText(text.c_str());
+      // The copy is wiped once it is typed (the field holds it from here on).
+      std::fill(text.begin(), text.end(), '\0');
+      return deliver(status, outcome, "type", line);
+    }
 
     case ActionKind::Key:
       return deliver(TBPressKey(toolboxKey(action.key), &outcome), outcome, "key", line);

@@ -26,6 +26,10 @@ struct RunnerConfig {
   bool stopAtFirstError = true;   // false: report and go on
   bool endWhenDialogCloses = false;
   std::ostream* promptOut = nullptr;  // where "pde-host> " goes before each line; null: none
+  // The terminal that the input comes from, or -1. When set, a bare "type" reads its text as
+  // the next input line with this terminal's echo off, after the prompt "text (not shown): ";
+  // without it a bare "type" is a mistake.
+  int hiddenTextTerminal = -1;
 };
 
 class ScriptRunner {
@@ -46,6 +50,10 @@ class ScriptRunner {
   void runToEnd();
 
   int errorCount() const { return errors_; }
+  // True when an error ended the run: any mistake in a script that stops at its first one, and
+  // input past a limit (or unreadable) in either front end. A mistake that the interactive front
+  // end reported and read on from does not count.
+  bool stoppedAtError() const { return stoppedAtError_; }
 
  private:
   static Boolean stepProc(void* context);
@@ -53,6 +61,7 @@ class ScriptRunner {
   bool perform(const ScriptAction& action, int line);
   bool fail(const std::string& what, int line);
   bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);
+  bool readHiddenText(std::string& text, int line);
   ControlRef findControl(WindowRef window, const ScriptControlID& id, int line, bool& ok);
   ControlRef findHelpButton(WindowRef window);
 
@@ -64,6 +73,7 @@ class ScriptRunner {
   int lineNumber_ = 0;
   int errors_ = 0;
   bool stopped_ = false;
+  bool stoppedAtError_ = false;
 };
 
 // The title of the window, for transcript lines and errors.

@@ -1,6 +1,7 @@
 #include "TicketFiles.h"
 
 #include "HostStrings.h"
+#include "StatusText.h"
 #include "Transcript.h"
 
 #include <PlatformBase/AtomicFile.h>
@@ -33,7 +34,7 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   if (status != noErr || !ticket) {
     // The reason names the element or key that is wrong, never the value (it may be a code).
     error = "the ticket " + Excerpt(path, kShownPathChars) + " is malformed: " +
-            (reason ? ToUTF8(reason) : std::string("not a ticket property list")) + " (status " + std::to_string(status) + ")";
+            (reason ? ToUTF8(reason) : std::string("not a ticket property list")) + " (status " + StatusText(status) + ")";
     return {};
   }
   CFStringRef type = PMTicketGetType(ticket);
@@ -49,7 +50,7 @@ bool WriteTicketFile(PMTicketRef ticket, const std::string& path, std::string& e
   OSStatus status = PMTicketCreateXMLData(ticket, &xml);
   CFRef<CFDataRef> data(xml);
   if (status != noErr || !xml) {
-    error = "cannot make the ticket's XML (status " + std::to_string(status) + ")";
+    error = "cannot make the ticket's XML (status " + StatusText(status) + ")";
     return false;
   }
   // Owner-only when new: the ticket holds the job's accounting codes. An existing file keeps its

@@ -136,6 +136,12 @@ void TranscriptHelp(Transcript& t, std::string_view book, std::string_view page,
 
 void TranscriptPrintSent(Transcript& t) { TranscriptWrite(t, "print", "sent"); }
 
+void TranscriptPrintTicketSaved(Transcript& t) { TranscriptWrite(t, "print", "ticket saved"); }
+
+void TranscriptPrintNotSent(Transcript& t, std::string_view reason) {
+  TranscriptWrite(t, "print", "not sent (" + std::string(reason) + ")");
+}
+
 void TranscriptPrintStopped(Transcript& t, OSStatus status) {
   TranscriptWrite(t, "print", "stopped (" + std::to_string(status) + ")");
 }

@@ -3,7 +3,11 @@
 //
 //   pane opened: NAME        pane closed: NAME        window shown: TITLE
 //   window closed: TITLE     alert: MESSAGE           beep
-//   help: BOOK PAGE [ANCHOR] print: sent              print: stopped (STATUS)
+//   help: BOOK PAGE [ANCHOR] print: stopped (STATUS)
+//   print: sent                     a Print went on and its job went to a printer
+//   print: ticket saved             a Print went on; no job was sent, its ticket was saved
+//   print: not sent (no printer)    a Print went on with no printer to send the job to
+//   print: not sent (no document)   a Print went on to a printer, but with no document
 //   error: WHAT (line N)
 //   warning: printer QUEUE does not take ATTRIBUTE: the CODE is not sent
 //   warning: printer QUEUE does not take job-account-type TYPE: the account type is not sent
@@ -51,6 +55,9 @@ void TranscriptBeep(Transcript& t);
 // "help: BOOK PAGE" or "help: BOOK PAGE ANCHOR"; an empty page is written as "-".
 void TranscriptHelp(Transcript& t, std::string_view book, std::string_view page, std::string_view anchor);
 void TranscriptPrintSent(Transcript& t);
+void TranscriptPrintTicketSaved(Transcript& t);
+// "print: not sent (REASON)".
+void TranscriptPrintNotSent(Transcript& t, std::string_view reason);
 void TranscriptPrintStopped(Transcript& t, OSStatus status);
 // "warning: TEXT".
 void TranscriptWarning(Transcript& t, std::string_view text);

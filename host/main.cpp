@@ -7,6 +7,7 @@
 #include "PlugInLoader.h"
 #include "PrintDialog.h"
 #include "ScriptRunner.h"
+#include "StatusText.h"
 #include "TicketFiles.h"
 #include "WindowFrontEnd.h"
 #include "ScriptInput.h"
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -35,19 +37,60 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host;
 
-// The exit statuses, as --help lists them.
+// The exit statuses, as --help lists them: each says what became of the job.
 enum ExitStatus {
-  kExitDone = 0,        // the run went through
-  kExitScriptError = 1, // an action could not be carried out, or the input passed a limit
-  kExitUsage = 2,       // a bad command line or input file
-  kExitExtension = 3,   // the extension could not be loaded
-  kExitOutput = 4,      // the transcript (standard output) could not be written
+  kExitDone = 0,         // a Print went on (or --help, --version, --version-info)
+  kExitScriptError = 1,  // an error stopped the run, or the last Print's job could not be used
+  kExitUsage = 2,        // a bad command line or input file, or no display for --window
+  kExitExtension = 3,    // the extension could not be loaded
+  kExitOutput = 4,       // the transcript (standard output) could not be written
+  kExitCancelled = 5,    // the dialog ended without a Print going on
+  kExitPrintStopped = 6, // the last Print was stopped by the extension, and none went on after
 };
+
+// The exit status for what became of the dialog's job.
+int exitStatusFor(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::Printed: return kExitDone;
+    case JobOutcome::Failed: return kExitScriptError;
+    case JobOutcome::Stopped: return kExitPrintStopped;
+    case JobOutcome::None: break;
+  }
+  return kExitCancelled;
+}
+
+#ifdef PDE_HAVE_SDL2
+// Why --window cannot show a window here, or "" when a desktop is there to show it on. Without
+// a display SDL would fall back to a window in memory that nobody sees and wait for input that
+// never comes.
+std::string windowRefusal() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    return std::string("--window needs a desktop display, and SDL_VIDEODRIVER=") + driver + " shows none";
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland))
+    return "--window needs a desktop display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+           "(use --script or --interactive without one)";
+  return {};
+}
+#endif
 
 constexpr OSStatus kUserCanceled = -128;
 
 // A path from the command line as errors show it: escaped and cut when absurdly long.
 std::string shown(const std::string& path) { return Excerpt(path, kShownPathChars); }
+
+// Writes text on standard output outside the transcript (--help, --version). A failed write is
+// kept with its errno, as the transcript keeps its own, so that the run fails with the reason.
+void writeOutput(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) == EOF) {
+    Transcript& transcript = MainTranscript();
+    if (!transcript.failed) transcript.writeErrno = errno;
+    transcript.failed = true;
+  }
+}
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "pde-host: %s\n", message.c_str());
@@ -88,7 +131,7 @@ int printVersionInfo(const std::string& bundle) {
   OSStatus status =
       extension->slots().GetAPIVersion ? extension->slots().GetAPIVersion(extension->interface(), &version) : paramErr;
   if (status != noErr) {
-    std::fprintf(stderr, "pde-host: GetAPIVersion of %s failed (%d)\n", bundle.c_str(), static_cast<int>(status));
+    std::fprintf(stderr, "pde-host: GetAPIVersion of %s failed (%s)\n", bundle.c_str(), StatusText(status).c_str());
     return kExitExtension;
   }
   std::printf("api version: build %u.%u, base %u.%u\n", version.buildVersionMajor, version.buildVersionMinor,
@@ -121,8 +164,19 @@ int run(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) return usageError(error);
   if (options.help) {
-    std::fputs(UsageText(), stdout);
+    writeOutput(UsageText());
     return kExitDone;
+  }
+  if (options.version) {
+    writeOutput("pde-host " PDE_HOST_VERSION "\n");
+    return kExitDone;
+  }
+  if (options.window) {
+#ifdef PDE_HAVE_SDL2
+    if (std::string why = windowRefusal(); !why.empty()) return usageError(why);
+#else
+    return usageError("--window needs a build with SDL2 (libsdl2-dev)");
+#endif
   }
 
   // Where the host's own files are: beside the program in the build tree, or under the install
@@ -174,7 +228,7 @@ int run(int argc, char** argv) {
     PMTicketRef made = nullptr;
     OSStatus status = PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &made);
     ticket.reset(made);
-    if (status != noErr || !made) return usageError("cannot make a print-settings ticket (" + std::to_string(status) + ")");
+    if (status != noErr || !made) return usageError("cannot make a print-settings ticket (" + StatusText(status) + ")");
   }
   if (!options.saveTicketFile.empty()) {
     if (!folderOfFileExists(options.saveTicketFile))
@@ -206,7 +260,7 @@ int run(int argc, char** argv) {
   PMPrintSession sessionRef = nullptr;
   OSStatus status = PMCreateSession(&sessionRef);
   CFRef<PMPrintSession> session(sessionRef);
-  if (status != noErr || !sessionRef) return usageError("cannot make a print session (" + std::to_string(status) + ")");
+  if (status != noErr || !sessionRef) return usageError("cannot make a print session (" + StatusText(status) + ")");
   CFRef<CFURLRef> ppdURL(CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(printer.ppdPath.data()),
       static_cast<CFIndex>(printer.ppdPath.size()), false));
@@ -244,12 +298,17 @@ int run(int argc, char** argv) {
   config.session = session.get();
   config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
-  config.onPrint = [&options, &printer, &accounting](PMTicketRef printTicket, std::string& why) {
+  config.onPrint = [&options, &printer, &accounting](PMTicketRef printTicket, JobDelivery& delivery, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
     if (!options.submitFile.empty()) {
       int job = 0;
       if (!SubmitJob(printer, accounting, options.submitFile, printTicket, MainTranscript(), job, why)) return false;
       std::fprintf(stderr, "pde-host: job %d sent to %s\n", job, printer.queue.c_str());
+      delivery = JobDelivery::Sent;
+    } else if (!options.saveTicketFile.empty()) {
+      delivery = JobDelivery::TicketSaved;
+    } else {
+      delivery = printer.queue.empty() ? JobDelivery::NoPrinter : JobDelivery::NoDocument;
     }
     return true;
   };
@@ -267,11 +326,9 @@ int run(int argc, char** argv) {
       windowConfig.bundleDir = bundle;
       int failures = RunWindowFrontEnd(*dialog, windowConfig, error);
       if (failures < 0) std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+      // A window closed without Print leaves the dialog as Cancel would.
       dialog->close(kUserCanceled);
-      return failures < 0 ? kExitUsage : failures > 0 ? kExitScriptError : kExitDone;
-#else
-      std::fprintf(stderr, "pde-host: --window needs a build with SDL2 (libsdl2-dev)\n");
-      return kExitUsage;
+      return failures < 0 ? kExitUsage : exitStatusFor(dialog->jobOutcome());
 #endif
     }
     RunnerConfig runnerConfig;
@@ -282,13 +339,22 @@ int run(int argc, char** argv) {
     const bool interactive = options.scriptFile.empty();
     runnerConfig.stopAtFirstError = !interactive;
     runnerConfig.endWhenDialogCloses = interactive;
-    if (interactive && isatty(STDIN_FILENO)) runnerConfig.promptOut = &std::cerr;
+    if (interactive && isatty(STDIN_FILENO)) {
+      runnerConfig.promptOut = &std::cerr;
+      // A bare "type" asks for the text (an accounting code) with the terminal's echo off.
+      runnerConfig.hiddenTextTerminal = STDIN_FILENO;
+    }
     LineReader input(interactive ? STDIN_FILENO : scriptFile.get());
     ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
     runner.runToEnd();
     // A run that ends without Print or Cancel leaves the dialog as Cancel would.
     dialog->close(kUserCanceled);
-    if (runner.errorCount() > 0 || presenter.exhaustedLoops > 0) exitStatus = kExitScriptError;
+    // A script that ran dry while a prompt or alert waited is incomplete; standard input that
+    // ends there is the user leaving, as the end of input is anywhere else.
+    if (runner.stoppedAtError() || (!interactive && presenter.exhaustedLoops > 0))
+      exitStatus = kExitScriptError;
+    else
+      exitStatus = exitStatusFor(dialog->jobOutcome());
   }
   return exitStatus;
 }

@@ -23,7 +23,8 @@ SAVED = "@WORK_DIR@/saved.xml"
 # Pieces of a transcript.
 OPEN = ["window shown: Print", "pane opened: Accounting"]
 WINDOW = ["window shown: Accounting", "window closed: Accounting"]  # a prompt or the Alert
-SENT = ["print: sent", "pane closed: Accounting", "window closed: Print"]
+# Every case saves the ticket and sends no job (there is no printer).
+SENT = ["print: ticket saved", "pane closed: Accounting", "window closed: Print"]
 CLOSED = ["pane closed: Accounting", "window closed: Print"]
 
 
@@ -91,6 +92,7 @@ CASES = [
                    "type T7", "click SRVa:2", "dismiss", "cancel"]},
         transcript=lambda s: OPEN + WINDOW + [CANCEL_ALERT] + stopped(s) + CLOSED,
         keys=None,
+        exit=6,  # the pane stopped the last Print
         secrets=["user-4669", "T2002T7"],
     ),
     dict(
@@ -141,6 +143,8 @@ def write(case, mode, system):
         args.append("--ticket " + (ticket if ticket.startswith("@") else TICKETS + ticket))
     args.append("--save-ticket " + SAVED)
     lines.append("# args: " + " ".join(args))
+    if case.get("exit"):
+        lines.append(f"# exit: {case['exit']}")
     if keys is None:
         lines.append(f"# file-missing: {SAVED}")
     else:

@@ -53,6 +53,10 @@ TEST(Options, FlagsWithoutValues) {
   EXPECT_TRUE(options.versionInfo);
   EXPECT_TRUE(options.interactive);
   EXPECT_TRUE(options.help);
+  EXPECT_FALSE(options.version);
+  ASSERT_TRUE(parse({"--version"}, options, error)) << error;
+  EXPECT_TRUE(options.version);
+  EXPECT_FALSE(parse({"--version=2"}, options, error));
 }
 
 TEST(Options, MistakesGiveAOneLineMessage) {

@@ -16,6 +16,7 @@ OSStatus gPrintStatus = eventNotHandledErr;
 bool gPromptOnPrint = false;
 OSStatus gPrologStatus = noErr;
 OSStatus gLoadStatus = noErr;
+OSStatus gSaveStatus = noErr;
 
 void note(const std::string& line) {
   try {
@@ -153,6 +154,7 @@ OSStatus sync(PMPDEContext context, PMPrintSession session, PMPDESyncDirection d
   if (!context || !session) return kPMInvalidPrintSession;
   if (direction == kSyncDirectionSetUserSettings) return gLoadStatus;
   if (direction == kSyncDirectionSetTicket) {
+    if (gSaveStatus != noErr) return gSaveStatus;
     PMTicketRef ticket = PMSessionGetPrintSettingsTicket(session);
     if (ticket) PMTicketSetSInt32(ticket, CFSTR("test.recorder"), CFSTR("test.recorder.synced"), 1, false);
   }
@@ -287,11 +289,14 @@ PDE_EXPORT void RecorderReset(void) {
   gPromptOnPrint = false;
   gPrologStatus = noErr;
   gLoadStatus = noErr;
+  gSaveStatus = noErr;
 }
 // What Prolog answers from now on (non-zero: it makes no context).
 PDE_EXPORT void RecorderSetPrologStatus(OSStatus status) { gPrologStatus = status; }
 // What Sync with kSyncDirectionSetUserSettings answers from now on.
 PDE_EXPORT void RecorderSetLoadStatus(OSStatus status) { gLoadStatus = status; }
+// What Sync with kSyncDirectionSetTicket answers from now on (non-zero: it writes nothing).
+PDE_EXPORT void RecorderSetSaveStatus(OSStatus status) { gSaveStatus = status; }
 // Whether Print runs the modal prompt (and goes on only after its OK).
 PDE_EXPORT void RecorderSetPromptOnPrint(Boolean prompt) { gPromptOnPrint = prompt; }
 // What the window handler answers to 'ok  ' from now on.

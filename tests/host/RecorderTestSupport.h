@@ -30,7 +30,9 @@ class RecorderDialogTest : public ::testing::Test {
         reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetPrologStatus")));
     setLoadStatus =
         reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetLoadStatus")));
-    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint && setPrologStatus && setLoadStatus);
+    setSaveStatus =
+        reinterpret_cast<void (*)(OSStatus)>(CFBundleGetFunctionPointerForName(bundle, CFSTR("RecorderSetSaveStatus")));
+    ASSERT_TRUE(log && reset && setPrintStatus && setPromptOnPrint && setPrologStatus && setLoadStatus && setSaveStatus);
     reset();
 
     presenter.transcript = &transcript;
@@ -57,9 +59,10 @@ class RecorderDialogTest : public ::testing::Test {
     config.printerName = "Sarvi KP-240 MNC";
     config.session = session.get();
     config.transcript = &transcript;
-    config.onPrint = [this](PMTicketRef printTicket, std::string& why) {
+    config.onPrint = [this](PMTicketRef printTicket, host::JobDelivery& delivery, std::string& why) {
       ++printsHandedOn;
       printedTicket = printTicket;
+      delivery = deliveryOnPrint;
       if (refusePrint) why = "the disk is full";
       return !refusePrint;
     };
@@ -75,6 +78,15 @@ class RecorderDialogTest : public ::testing::Test {
     return dialog->afterInput(outcome, error);
   }
 
+  // Presses the Cancel button likewise.
+  bool pressCancel(std::string& error) {
+    ControlRef cancel = nullptr;
+    GetWindowCancelButton(dialog->window(), &cancel);
+    TBInputOutcome outcome{};
+    EXPECT_EQ(noErr, TBClickControl(cancel, &outcome));
+    return dialog->afterInput(outcome, error);
+  }
+
   std::string transcriptText() const { return out.str(); }
 
   std::unique_ptr<host::LoadedExtension> extension;
@@ -83,6 +95,7 @@ class RecorderDialogTest : public ::testing::Test {
   void (*setPromptOnPrint)(Boolean) = nullptr;
   void (*setPrologStatus)(OSStatus) = nullptr;
   void (*setLoadStatus)(OSStatus) = nullptr;
+  void (*setSaveStatus)(OSStatus) = nullptr;
   std::ostringstream out;
   host::Transcript transcript{&out};
   host::PresenterState presenter;
@@ -92,6 +105,7 @@ class RecorderDialogTest : public ::testing::Test {
   int printsHandedOn = 0;
   PMTicketRef printedTicket = nullptr;
   bool refusePrint = false;
+  host::JobDelivery deliveryOnPrint = host::JobDelivery::Sent;
 };
 
 }  // namespace hosttest

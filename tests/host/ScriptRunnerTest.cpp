@@ -52,12 +52,29 @@ TEST_F(ScriptRunnerTest, CancelInThePromptStopsThePrintAndTheDialogStays) {
   EXPECT_EQ(1, run("print\ncancel\nrender x # no folder\n", false));
   EXPECT_EQ(
       "window shown: Print\n"
+      "pane opened: Recorder\n"
       "window shown: Recorder Prompt\n"
       "window closed: Recorder Prompt\n"
       "print: stopped (-12345678)\n"
       "error: render: no --render folder was given (line 3)\n",
       transcriptText());
   EXPECT_TRUE(dialog->isOpen());
+}
+
+TEST_F(ScriptRunnerTest, APrintThatASyncStopsIsExplainedInAnAlert) {
+  makeDialog();
+  setSaveStatus(kPMItemIsLocked);
+  EXPECT_EQ(0, run("print\ndismiss\n"));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "alert: The job was not printed: the Recorder pane could not write its settings into the job ticket. - "
+      "Error -9588: a ticket setting is locked.\n"
+      "print: stopped (-9588)\n",
+      transcriptText());
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(host::JobOutcome::Stopped, dialog->jobOutcome());
+  EXPECT_EQ(0, printsHandedOn);
 }
 
 TEST_F(ScriptRunnerTest, AScriptThatRunsDryInsideAModalLoopEndsItWithAnError) {
@@ -83,6 +100,8 @@ TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
       {"\n# comment\nfrobnicate\n", "error: unknown action \"frobnicate\" (line 3)\n"},
       {"dismiss\n", "error: dismiss: no alert is in front (the front window is \"Print\") (line 1)\n"},
       {"type abc\n", "error: type: "},
+      // Only the interactive front end at a terminal asks for the text of a bare type.
+      {"type\n", "error: type needs text (a bare type asks for it only when the input is a terminal) (line 1)\n"},
       {"choose pdlg:2 Layout\n", "error: choose pdlg:2: no item \"Layout\" (line 1)\n"},
       {"pane Layout\n", "error: no pane named \"Layout\""},
   };
@@ -95,17 +114,19 @@ TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
 
 TEST_F(ScriptRunnerTest, AScriptStopsAtItsFirstErrorAndTheInteractiveFrontEndGoesOn) {
   makeDialog();
-  EXPECT_EQ(1, run("click test:99\npane Recorder\n"));
-  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened"));
-  EXPECT_EQ(2, run("click test:99\npane Recorder\nclick test:98\n", false));
-  EXPECT_NE(std::string::npos, transcriptText().find("pane opened: Recorder"));
+  EXPECT_EQ(1, run("click test:99\npane Summary\n"));
+  EXPECT_EQ(std::string::npos, transcriptText().find("pane opened: Summary"));
+  EXPECT_EQ(2, run("click test:99\npane Summary\nclick test:98\n", false));
+  EXPECT_NE(std::string::npos, transcriptText().find("pane opened: Summary"));
 }
 
 TEST_F(ScriptRunnerTest, NothingTakesActionsOnceTheDialogHasClosed) {
   makeDialog();
   EXPECT_EQ(1, run("cancel\npane Recorder\n"));
-  EXPECT_EQ("window shown: Print\nwindow closed: Print\nerror: pane: the print dialog has closed (line 2)\n",
-            transcriptText());
+  EXPECT_EQ(
+      "window shown: Print\npane opened: Recorder\npane closed: Recorder\nwindow closed: Print\n"
+      "error: pane: the print dialog has closed (line 2)\n",
+      transcriptText());
 }
 
 TEST_F(ScriptRunnerTest, RenderWritesAPictureOfTheFrontWindow) {
@@ -147,11 +168,11 @@ TEST_F(InteractiveRunnerTest, AMistakeIsReportedAndTheSessionGoesOnUntilTheDialo
     const char* left;  // what was not read: the session ended before it
   };
   const Case cases[] = {
-      {"bogus\npane Recorder\ncancel\npane Recorder\n", 1,
-       "pane opened: Recorder\npane closed: Recorder\nwindow closed: Print\n", "pane Recorder\n"},
-      {"click test:99\nprint\nprint\n", 1, "print: sent\nwindow closed: Print\n", "print\n"},
+      {"bogus\npane Summary\ncancel\npane Recorder\n", 1,
+       "pane opened: Summary\npane closed: Summary\nwindow closed: Print\n", "pane Recorder\n"},
+      {"click test:99\nprint\nprint\n", 1, "print: sent\npane closed: Recorder\nwindow closed: Print\n", "print\n"},
       // The input ends first: the dialog is still up for the host to close as cancelled.
-      {"pane Recorder\n", 0, "pane opened: Recorder\n", ""},
+      {"pane Summary\n", 0, "pane opened: Summary\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -221,10 +242,10 @@ TEST_F(InteractiveRunnerTest, ATranscriptThatCannotBeWrittenEndsTheSession) {
   std::ostream fullOut(&full);
   makeDialog();
   transcript.out = &fullOut;
-  EXPECT_EQ(0, run("pane Recorder\npane none\npane Recorder\n", nullptr));
+  EXPECT_EQ(0, run("pane none\npane Recorder\npane none\n", nullptr));
   transcript.out = &out;
   EXPECT_TRUE(transcript.failed);
-  EXPECT_EQ("pane none\npane Recorder\n", linesLeft);
+  EXPECT_EQ("pane Recorder\npane none\n", linesLeft);
 }
 
 }  // namespace

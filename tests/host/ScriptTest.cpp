@@ -64,6 +64,21 @@ TEST(ScriptLine, ActionsAndTheirArguments) {
   }
 }
 
+TEST(ScriptLine, ABareTypeAsksForItsText) {
+  for (const char* line : {"type", "  type  ", "type # the User ID", "type\t"}) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Action, host::ParseScriptLine(line, action, error)) << line << ": " << error;
+    EXPECT_EQ(ActionKind::Type, action.kind) << line;
+    EXPECT_TRUE(action.askText) << line;
+    EXPECT_EQ("", action.text) << line;
+  }
+  host::ScriptAction action;
+  std::string error;
+  ASSERT_EQ(LineResult::Action, host::ParseScriptLine("type 4711", action, error));
+  EXPECT_FALSE(action.askText);
+}
+
 TEST(ScriptLine, PaneNoneHidesThePane) {
   host::ScriptAction action;
   std::string error;
@@ -110,7 +125,7 @@ TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
       {"choose SRVa:101", "needs the item's text"},
       {"choose SRVa:101 #0", "#K"},
       {"choose SRVa:101 #2 junk", "#K"},
-      {"type", "needs text"},
+      {"type \"\"", "needs text"},
       {"type \"open", "not closed"},
       {"type \"a\" b", "after the closing quote"},
       {"type \"\\q\"", "unknown escape"},

@@ -23,6 +23,8 @@ TEST_F(TranscriptLines, EveryEventHasItsFixedForm) {
   host::TranscriptHelp(transcript, "Accounting Help", "Mac_topics/M_accounting_dialog.htm", "");
   host::TranscriptHelp(transcript, "Accounting Help", "", "anchor1");
   host::TranscriptPrintSent(transcript);
+  host::TranscriptPrintTicketSaved(transcript);
+  host::TranscriptPrintNotSent(transcript, "no printer");
   host::TranscriptPrintStopped(transcript, -12345678);
   host::TranscriptError(transcript, "no control SRVa:7 in window Print", 12);
   host::TranscriptError(transcript, "script ended inside a modal dialog", 0);
@@ -37,6 +39,8 @@ TEST_F(TranscriptLines, EveryEventHasItsFixedForm) {
       "help: Accounting Help Mac_topics/M_accounting_dialog.htm\n"
       "help: Accounting Help - anchor1\n"
       "print: sent\n"
+      "print: ticket saved\n"
+      "print: not sent (no printer)\n"
       "print: stopped (-12345678)\n"
       "error: no control SRVa:7 in window Print (line 12)\n"
       "error: script ended inside a modal dialog\n",

@@ -146,9 +146,9 @@ start_host() {
   wait_for 10 find_window || fail "no X window named Print"
 }
 
-# Waits at most 10 s for the host to end with status 0.
+# Waits at most 10 s for the host to end with status $1 (0 when not given).
 host_ends() {
-  local tries=100 status=0
+  local want=${1:-0} tries=100 status=0
   while kill -0 "$host_pid" 2>/dev/null; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "the host did not end"
@@ -156,7 +156,7 @@ host_ends() {
   done
   wait "$host_pid" || status=$?
   host_pid=""
-  [ "$status" -eq 0 ] || fail "the host ended with status $status"
+  [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
 }
 
 # The centre of a line's rectangle: "control ID KIND X Y W H" or "menu N X Y W H TEXT".
@@ -270,7 +270,7 @@ cmp -s "$snapshot" "$refs/prompt-typed.png" ||
 press_key Return
 
 host_ends
-grep -q "print: sent" "$host_out" || fail "the print did not go on"
+grep -qx "print: ticket saved" "$host_out" || fail "the print did not go on"
 grep -q "<string>U-42é</string>" "$work/ticket.xml" || fail "the ticket lacks the User ID"
 grep -q "<string>AC77</string>" "$work/ticket.xml" || fail "the ticket lacks the Account ID"
 if grep -q -e "U-42" -e "AC77" "$host_out" "$host_err"; then fail "a code reached the output"; fi
@@ -285,7 +285,7 @@ choose SRVa:101 None
 wait_for 5 sh -c "! grep -q '^control SRVa:110 ' '$layout'" || fail "None left the prompt choice shown"
 screen_is ticket-none
 press_key Escape
-host_ends
+host_ends 5
 
 # ---- a disabled popup: the Tallimar default account type while every job prompts --------------
 
@@ -301,5 +301,5 @@ wait_for 10 test -s "$snapshot" || fail "no snapshot after the click on the disa
 if grep -q "^menu " "$layout"; then fail "the disabled account type popup opened its menu"; fi
 screen_is tallimar-prompting
 press_key Escape
-host_ends
+host_ends 5
 echo "PASS"
