@@ -233,9 +233,10 @@ OSStatus DrawIconEventHandler(EventHandlerCallRef, EventRef event, void*) {
     return noErr;
   ByteCount size = 0;
   if (GetControlPropertySize(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag, &size) != noErr) return noErr;
-  // At least one byte, so that an empty property is an empty name rather than a failed
-  // allocation.
-  void* bytes = std::malloc(std::max<ByteCount>(size, 1));
+  // The default allocator gives no block for zero bytes: an empty property is a failed
+  // allocation, so nothing is drawn or erased (malloc(0) may answer a block; it is not asked).
+  if (size == 0) return noErr;
+  void* bytes = std::malloc(size);
   if (!bytes) return noErr;
   if (GetControlProperty(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag, size, nullptr, bytes) != noErr) {
     std::free(bytes);
