@@ -84,10 +84,11 @@ PDE_EXPORT Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCo
 PDE_EXPORT OSStatus DrawImage(CFStringRef name, ControlRef control, Boolean keepBackground);
 
 // The control draw handler that InitializeIcon installs: draws the file that the control's
-// 'SPDE'/'SImg' property names, over an erased background. Events other than the control draw
-// give eventNotHandledErr; the draw event always gives 0, so the toolbox does not paint the
-// control its own way, even when there is no property or no picture (nothing is then drawn
-// or erased).
+// 'SPDE'/'SImg' property names, over an erased background, as DrawImage does. Events other than
+// the control draw give eventNotHandledErr; the draw event always gives 0, so the toolbox does
+// not paint the control its own way. A control without the property, or with an empty one, is
+// neither drawn nor erased; a property that names no indexed file (or a file that gives no
+// picture, or holds one lone byte: an empty name) leaves the control's area erased.
 PDE_EXPORT OSStatus DrawIconEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
 
 // Installs DrawIconEventHandler for the control's draw events (no user data; the installation
