@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 CFMutableDictionaryRef ImageImportManager::fsSpecs = nullptr;
 CFMutableDictionaryRef ImageImportManager::components = nullptr;
@@ -125,7 +126,16 @@ void ImageImportManager::tearDownCaches() noexcept {
   }
 }
 
+ImageImportManager* CreateImageImportManager(const FSRef* container) {
+  if (!container) return nullptr;
+  return new (std::nothrow) ImageImportManager(*container);
+}
+
 void DeleteImageImportManager(ImageImportManager* manager) { delete manager; }
+
+IconRef ImageImportManagerIconForFilename(CFStringRef name) { return ImageImportManager::iconForFilename(name); }
+
+CGImageRef ImageImportManagerImageForFilename(CFStringRef name) { return ImageImportManager::imageForFilename(name); }
 
 // ---- Lookups ----------------------------------------------------------------------------------
 

@@ -95,7 +95,24 @@ PDE_EXPORT OSStatus DrawIconEventHandler(EventHandlerCallRef callRef, EventRef e
 // goes with the control). paramErr for a NULL control, otherwise 0.
 PDE_EXPORT OSStatus InitializeIcon(ControlRef control);
 
-// Destroys and frees an image manager made with new; NULL does nothing. Main thread only.
+// The manager for the maker's other PDEs, which reach the bundle by name with C linkage (the
+// class's own members have C++ names and are not exported). Main thread only.
+//
+// A new manager indexing the folder *container (a PDE passes its Resources folder, from
+// CFBundleCopyResourcesDirectoryURL and CFURLGetFSRef). Against the Create rule the result is
+// not a Core Foundation object: the caller ends it with DeleteImageImportManager, once. NULL
+// for a NULL container or when memory runs out.
+PDE_EXPORT ImageImportManager* CreateImageImportManager(const FSRef* container);
+
+// Destroys and frees an image manager made with CreateImageImportManager or new; NULL does
+// nothing.
 PDE_EXPORT void DeleteImageImportManager(ImageImportManager* manager);
+
+// ImageImportManager::iconForFilename and ::imageForFilename. The results are borrowed: they
+// belong to the caches, the caller never releases them, and they stay valid while any manager
+// lives. NULL for a NULL or unknown name, a file that gives no icon (resp. no picture), and
+// while no manager lives.
+PDE_EXPORT IconRef ImageImportManagerIconForFilename(CFStringRef name);
+PDE_EXPORT CGImageRef ImageImportManagerImageForFilename(CFStringRef name);
 
 PDE_EXTERN_C_END
