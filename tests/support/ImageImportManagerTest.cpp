@@ -378,7 +378,7 @@ TEST_F(Drawing, ErasesUnlessAskedToKeepTheBackgroundAndMayOverflow) {
 // The 'SImg' property of the pane: the name's UTF-16 units as they lie in memory.
 void SetImageProperty(ControlRef control, const std::u16string& name, ByteCount extraBytes = 0) {
   std::vector<unsigned char> bytes(name.size() * 2 + extraBytes, 0x41);
-  std::memcpy(bytes.data(), name.data(), name.size() * 2);
+  if (!name.empty()) std::memcpy(bytes.data(), name.data(), name.size() * 2);
   ASSERT_EQ(SetControlProperty(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag,
                                static_cast<ByteCount>(bytes.size()), bytes.data()),
             noErr);
