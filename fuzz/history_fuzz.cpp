@@ -1,7 +1,7 @@
 // Fuzzes the input-history path: the bytes become the user's input-history file, and a popup is
 // filled from a small map and the history under two keys, below a position taken from the
-// first byte. Whatever the file holds, the popup must end with at most the map's items plus the
-// history cap, and its maximum must be the count the fill returned.
+// first byte. Whatever the file holds, the popup must hold exactly as many items as the fill
+// counted (the count never wraps), and its maximum must be that count.
 #include <CoreFoundation/CoreFoundation.h>
 #include <Support/SettingMaps.h>
 #include <Toolbox/Toolbox.h>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (CFStringRef key : {CFSTR("Names"), CFSTR("")}) {
     UInt16 count = PopulatePopupButtonFromMapAndHistory(nullptr, gPopup, kMap, kNoJobContext, key, afterItem, 1, 2);
     MenuRef menu = GetControlPopupMenuHandle(gPopup);
-    if (count > 3 + kMaxInputHistoryItems || CountMenuItems(menu) != count || GetControl32BitMaximum(gPopup) != count)
+    if (count < 3 || CountMenuItems(menu) != count || GetControl32BitMaximum(gPopup) != count)
       std::abort();
     SetPopupButtonToTicketValue(gPopup, kPrinterDefaultTicketValue);
     if (GetPopupButtonTicketValue(gPopup) != kPrinterDefaultTicketValue) std::abort();

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 CFMutableDictionaryRef ImageImportManager::fsSpecs = nullptr;
 CFMutableDictionaryRef ImageImportManager::components = nullptr;
@@ -125,7 +126,16 @@ void ImageImportManager::tearDownCaches() noexcept {
   }
 }
 
+ImageImportManager* CreateImageImportManager(const FSRef* container) {
+  if (!container) return nullptr;
+  return new (std::nothrow) ImageImportManager(*container);
+}
+
 void DeleteImageImportManager(ImageImportManager* manager) { delete manager; }
+
+IconRef ImageImportManagerIconForFilename(CFStringRef name) { return ImageImportManager::iconForFilename(name); }
+
+CGImageRef ImageImportManagerImageForFilename(CFStringRef name) { return ImageImportManager::imageForFilename(name); }
 
 // ---- Lookups ----------------------------------------------------------------------------------
 
@@ -233,9 +243,10 @@ OSStatus DrawIconEventHandler(EventHandlerCallRef, EventRef event, void*) {
     return noErr;
   ByteCount size = 0;
   if (GetControlPropertySize(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag, &size) != noErr) return noErr;
-  // At least one byte, so that an empty property is an empty name rather than a failed
-  // allocation.
-  void* bytes = std::malloc(std::max<ByteCount>(size, 1));
+  // The default allocator gives no block for zero bytes: an empty property is a failed
+  // allocation, so nothing is drawn or erased (malloc(0) may answer a block; it is not asked).
+  if (size == 0) return noErr;
+  void* bytes = std::malloc(size);
   if (!bytes) return noErr;
   if (GetControlProperty(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag, size, nullptr, bytes) != noErr) {
     std::free(bytes);

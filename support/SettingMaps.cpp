@@ -51,25 +51,27 @@ SInt32 applicableIndex(const SettingMap* map, SInt32 value) {
   return -1;
 }
 
-// Inserts the strings of the history array stored under key below item afterItem; returns how
-// many were inserted.
-UInt16 insertHistory(MenuRef menu, CFStringRef key, SInt32 afterItem, UInt32 commandID) {
+// Inserts the strings of the history array stored under key below item afterItem, at most room
+// of them; returns how many were inserted.
+UInt16 insertHistory(MenuRef menu, CFStringRef key, SInt32 afterItem, UInt32 commandID, UInt16 room) {
   CFRef<CFMutableDictionaryRef> history(CopyUserPreferences(CFSTR(kInputHistoryFileName)));
   if (!history) return 0;
   CFTypeRef value = CFDictionaryGetValue(history.get(), key);
   if (!value || CFGetTypeID(value) != CFArrayGetTypeID()) return 0;
   CFArrayRef entries = static_cast<CFArrayRef>(value);
-  if (afterItem < 0) afterItem = 0;
-  // Past the end of the menu every item goes to the end, in order; keeping the index at the
-  // end keeps it from wrapping.
-  SInt32 items = CountMenuItems(menu);
-  if (afterItem > items) afterItem = items;
+  // The position is a 16-bit item index (a negative one lies far past the end). Past the end
+  // of the menu every item goes to the end, in order: the index is kept at the end rather than
+  // counted on until it wraps to the top.
+  MenuItemIndex first = static_cast<MenuItemIndex>(afterItem);
+  UInt16 items = CountMenuItems(menu);
+  if (first > items) first = items;
   UInt16 inserted = 0;
   CFIndex count = CFArrayGetCount(entries);
-  for (CFIndex i = 0; i < count && inserted < kMaxInputHistoryItems; ++i) {
+  for (CFIndex i = 0; i < count && inserted < room; ++i) {
     CFTypeRef entry = CFArrayGetValueAtIndex(entries, i);
     if (!entry || CFGetTypeID(entry) != CFStringGetTypeID()) continue;
-    auto after = static_cast<MenuItemIndex>(afterItem + inserted);
+    // first + inserted stays below the menu's item count, which is below 65535.
+    auto after = static_cast<MenuItemIndex>(first + inserted);
     if (InsertMenuItemTextWithCFString(menu, static_cast<CFStringRef>(entry), after, 0, commandID) != noErr) continue;
     // New items carry reference value 0; say so rather than rely on it.
     SetMenuItemRefCon(menu, static_cast<MenuItemIndex>(after + 1), 0);
@@ -115,7 +117,12 @@ UInt16 PopulatePopupButtonFromMapAndHistory(CFBundleRef bundle, ControlRef popup
   MenuRef menu = popupMenu(popup);
   if (!menu || !map) return 0;
   UInt16 count = refillPopup(bundle, menu, map, context, commandID);
-  if (historyKey) count = static_cast<UInt16>(count + insertHistory(menu, historyKey, afterItem, historyCommandID));
+  // The map's entries, hidden ones too, and the history items share one 16-bit count; the
+  // menu holds at most as many items, so history fills only the room the count leaves.
+  if (historyKey) {
+    auto room = static_cast<UInt16>(kMaxInputHistoryItems - count);
+    count = static_cast<UInt16>(count + insertHistory(menu, historyKey, afterItem, historyCommandID, room));
+  }
   SetControl32BitMaximum(popup, count);
   return count;
 }

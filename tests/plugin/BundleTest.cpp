@@ -1,4 +1,6 @@
 // The assembled Accounting.plugin, loaded the way the print dialog loads it: through CFPlugIn.
+#include "BundleExports.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Printing/PDEInterface.h>
@@ -7,6 +9,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+// The bundle's image manager, opaque to a PDE that reaches it through its C names.
+class ImageImportManager;
 
 namespace {
 
@@ -179,7 +185,10 @@ TEST(Bundle, ExportsTheSupportLibraryByName) {
       {"DrawIconEventHandler", false},
       {"InitializeIcon", false},
       {"ImageImportManagerFilterProc", false},
+      {"CreateImageImportManager", false},
       {"DeleteImageImportManager", false},
+      {"ImageImportManagerIconForFilename", false},
+      {"ImageImportManagerImageForFilename", false},
       // maps, features, preferences
       {"PopulateMenuFromMap", false},
       {"PopulatePopupButtonFromMap", false},
@@ -266,4 +275,64 @@ TEST(Bundle, ExportsTheSupportLibraryByName) {
   }
   for (CFStringRef hidden : {CFSTR("featureMap"), CFSTR("installableOptionsDict"), CFSTR("ppd")})
     EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), hidden), nullptr);
+}
+
+// Another PDE makes an image manager over its folders and looks pictures and icons up with the
+// bundle's C names alone, found with dlsym; what it gets stays valid while a manager lives, and
+// nothing is found once the last one is deleted.
+TEST(Bundle, AnotherPDECreatesAnImageManagerAndLooksUpThroughDlsym) {
+  AccountingExecutable executable;
+  ASSERT_TRUE(executable);
+  using Create = ImageImportManager* (*)(const FSRef*);
+  using Delete = void (*)(ImageImportManager*);
+  using IconLookup = IconRef (*)(CFStringRef);
+  using ImageLookup = CGImageRef (*)(CFStringRef);
+  auto create = executable.symbol<Create>("CreateImageImportManager");
+  auto destroy = executable.symbol<Delete>("DeleteImageImportManager");
+  auto icon = executable.symbol<IconLookup>("ImageImportManagerIconForFilename");
+  auto image = executable.symbol<ImageLookup>("ImageImportManagerImageForFilename");
+  ASSERT_TRUE(create && destroy && icon && image);
+
+  // The bundle's own Resources folder, and a folder with an icon family beside it.
+  const std::string resources = std::string(std::getenv("PDE_BUNDLE_DIR")) + "/Contents/Resources";
+  FSRef resourcesRef{}, iconsRef{};
+  ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(resources.c_str()), &resourcesRef, nullptr), noErr);
+  ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(PLUGIN_TEST_SUPPORT_IMAGES), &iconsRef, nullptr), noErr);
+  EXPECT_EQ(create(nullptr), nullptr);
+  EXPECT_EQ(image(CFSTR("Accounting-On.gif")), nullptr) << "found before any manager";
+
+  ImageImportManager* first = create(&resourcesRef);
+  ASSERT_NE(first, nullptr);
+  ImageImportManager* second = create(&iconsRef);
+  ASSERT_NE(second, nullptr);
+  struct Case {
+    CFStringRef name;
+    bool icon, image;
+  };
+  const Case cases[] = {
+      {CFSTR("Accounting-On.gif"), false, true},
+      {CFSTR("ErrorIcon.gif"), false, true},
+      {CFSTR("Badge.icns"), true, false},
+      {CFSTR("Missing.gif"), false, false},
+      {nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? CFStringGetCStringPtr(c.name, kCFStringEncodingUTF8) : "NULL");
+    IconRef foundIcon = icon(c.name);
+    CGImageRef foundImage = image(c.name);
+    EXPECT_EQ(foundIcon != nullptr, c.icon);
+    EXPECT_EQ(foundImage != nullptr, c.image);
+    // The caches answer with the same borrowed objects.
+    EXPECT_EQ(icon(c.name), foundIcon);
+    EXPECT_EQ(image(c.name), foundImage);
+  }
+  CGImageRef on = image(CFSTR("Accounting-On.gif"));
+  EXPECT_GT(CGImageGetWidth(on), 0u);
+
+  destroy(first);
+  EXPECT_EQ(image(CFSTR("Accounting-On.gif")), on) << "a live manager keeps what was handed out";
+  destroy(second);
+  destroy(nullptr);
+  EXPECT_EQ(image(CFSTR("Accounting-On.gif")), nullptr);
+  EXPECT_EQ(icon(CFSTR("Badge.icns")), nullptr);
 }

@@ -378,7 +378,7 @@ TEST_F(Drawing, ErasesUnlessAskedToKeepTheBackgroundAndMayOverflow) {
 // The 'SImg' property of the pane: the name's UTF-16 units as they lie in memory.
 void SetImageProperty(ControlRef control, const std::u16string& name, ByteCount extraBytes = 0) {
   std::vector<unsigned char> bytes(name.size() * 2 + extraBytes, 0x41);
-  std::memcpy(bytes.data(), name.data(), name.size() * 2);
+  if (!name.empty()) std::memcpy(bytes.data(), name.data(), name.size() * 2);
   ASSERT_EQ(SetControlProperty(control, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag,
                                static_cast<ByteCount>(bytes.size()), bytes.data()),
             noErr);
@@ -431,21 +431,40 @@ TEST_F(Drawing, IconHandlerPassesOnOtherEventsAndDrawsNothingWithoutAProperty) {
     ReleaseEvent(event);
   }
 
-  // A pane under a picture with the handler but no property leaves the picture as it was.
+  // A pane over a picture, with the handler: without a property, or with an empty one (no
+  // bytes to read a name from), it leaves the picture as it was; a property that names no
+  // picture of the folder, or holds a lone byte (an empty name), erases its area.
   static ControlRef under;
   under = pane_;
   EventTypeSpec draw{kEventClassControl, kEventControlDraw};
   Rect bounds{40, 40, 70, 100};
-  ControlRef empty = nullptr;
-  ASSERT_EQ(CreateUserPaneControl(window_, &bounds, 0, &empty), noErr);
+  ControlRef over = nullptr;
+  ASSERT_EQ(CreateUserPaneControl(window_, &bounds, 0, &over), noErr);
   SetBounds(60, 30);
   InstallEventHandler(
       GetControlEventTarget(pane_),
       [](EventHandlerCallRef, EventRef, void*) -> OSStatus { return DrawImage(CFSTR("w60h30.png"), under, false); }, 1,
       &draw, nullptr, nullptr);
-  InitializeIcon(empty);
-  Capture();
-  EXPECT_EQ(At(70, 55), kGreen);
+  InitializeIcon(over);
+  struct Property {
+    const char* what;
+    bool set;
+    std::u16string name;
+    ByteCount extraBytes;
+    Rgb shown;
+  };
+  const Property properties[] = {
+      {"no property", false, u"", 0, kGreen},
+      {"empty property", true, u"", 0, kGreen},
+      {"unknown name", true, u"Missing.png", 0, kBackground},
+      {"one odd byte", true, u"", 1, kBackground},
+  };
+  for (const Property& p : properties) {
+    RemoveControlProperty(over, kSarviPDEPropertyCreator, kSarviPDEImagePropertyTag);
+    if (p.set) SetImageProperty(over, p.name, p.extraBytes);
+    Capture();
+    EXPECT_EQ(At(70, 55), p.shown) << p.what;
+  }
 }
 
 TEST_F(Drawing, RendersAnIconCentredInItsControl) {

@@ -23,6 +23,26 @@ class LocalizedTexts : public supporttest::WindowTest {
     bundle = testBundle("Localized.bundle");
     ASSERT_TRUE(bundle);
   }
+  std::string windowTitle() const {
+    CFStringRef s = nullptr;
+    if (CopyWindowTitleAsCFString(window, &s) != noErr) return "<none>";
+    CFRef<CFStringRef> owned(s);
+    return utf8(s);
+  }
+  // A new menu with the items "one" and "two"; the caller releases it.
+  static MenuRef twoItemMenu() {
+    MenuRef menu = nullptr;
+    if (CreateNewMenu(1, 0, &menu) != noErr) return nullptr;
+    AppendMenuItemTextWithCFString(menu, CFSTR("one"), 0, 0, nullptr);
+    AppendMenuItemTextWithCFString(menu, CFSTR("two"), 0, 0, nullptr);
+    return menu;
+  }
+  static std::string menuItemText(MenuRef menu, MenuItemIndex item) {
+    CFStringRef s = nullptr;
+    if (CopyMenuItemTextAsCFString(menu, item, &s) != noErr) return "<none>";
+    CFRef<CFStringRef> owned(s);
+    return utf8(s);
+  }
   CFRef<CFBundleRef> bundle;
 };
 
@@ -65,11 +85,33 @@ TEST_F(LocalizedTexts, ArgumentsFillOnlyTheSpecifiersTheyWerePassedFor) {
   EXPECT_EQ(text(control), "b before a");
   SetLocalizedStaticText(bundle.get(), CFSTR("Plain"), control, CFSTR("unused"));
   EXPECT_EQ(text(control), "Plain text");
-  // The plain symbol cannot know its count: it reads nothing.
+  // The plain symbol is printf-style: it reads what the specifiers ask for.
   (SetLocalizedStaticText)(bundle.get(), CFSTR("Named"), control, CFSTR("Ann"));
-  EXPECT_EQ(text(control), "Name: %@");
+  EXPECT_EQ(text(control), "Name: Ann");
+  (SetLocalizedStaticText)(bundle.get(), CFSTR("Number"), control, 7);
+  EXPECT_EQ(text(control), "7 copies");
+  (SetLocalizedStaticText)(bundle.get(), CFSTR("Percent"), control);
+  EXPECT_EQ(text(control), "100% done");
   SetLocalizedStaticTextWithArguments(bundle.get(), CFSTR("Two"), control, 2, CFSTR("x"), CFSTR("y"));
   EXPECT_EQ(text(control), "x and y");
+  // A negative count is no count: nothing is read and nothing is set.
+  SetLocalizedStaticTextWithArguments(bundle.get(), CFSTR("Named"), control, -1, CFSTR("Ann"));
+  EXPECT_EQ(text(control), "x and y");
+}
+
+TEST_F(LocalizedTexts, PlainSymbolsOfTheOtherSettersFormatTheirArguments) {
+  ControlRef b = button("old");
+  (SetLocalizedControlTitle)(bundle.get(), CFSTR("Two"), b, CFSTR("p"), CFSTR("q"));
+  EXPECT_EQ(title(b), "p and q");
+  (SetLocalizedWindowTitle)(bundle.get(), CFSTR("Named"), window, CFSTR("Win"));
+  EXPECT_EQ(windowTitle(), "Name: Win");
+  MenuRef menu = twoItemMenu();
+  ASSERT_TRUE(menu);
+  // The item index comes before the format arguments and is not one of them.
+  (SetLocalizedMenuTitle)(bundle.get(), CFSTR("Number"), menu, 2, 5);
+  EXPECT_EQ(menuItemText(menu, 2), "5 copies");
+  EXPECT_EQ(menuItemText(menu, 1), "one");
+  ReleaseMenu(menu);
 }
 
 TEST_F(LocalizedTexts, TitlesWindowTitlesAndMenuItems) {

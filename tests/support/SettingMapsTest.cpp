@@ -263,7 +263,11 @@ TEST_F(SettingMaps, HistoryItemsGoBelowTheGivenItem) {
       {2, {"Plain Paper", "Heavy Paper", "Ann", "Bea", "Cy", "Booklet Finisher"}},
       {3, {"Plain Paper", "Heavy Paper", "Booklet Finisher", "Ann", "Bea", "Cy"}},
       {99, {"Plain Paper", "Heavy Paper", "Booklet Finisher", "Ann", "Bea", "Cy"}},
-      {-4, {"Ann", "Bea", "Cy", "Plain Paper", "Heavy Paper", "Booklet Finisher"}},
+      // The position is a 16-bit item index: a negative one is far past the end, and the
+      // whole run stays there in order (the index does not wrap to the top halfway).
+      {-4, {"Plain Paper", "Heavy Paper", "Booklet Finisher", "Ann", "Bea", "Cy"}},
+      {-1, {"Plain Paper", "Heavy Paper", "Booklet Finisher", "Ann", "Bea", "Cy"}},
+      {65536 + 1, {"Plain Paper", "Ann", "Bea", "Cy", "Heavy Paper", "Booklet Finisher"}},
       {65535, {"Plain Paper", "Heavy Paper", "Booklet Finisher", "Ann", "Bea", "Cy"}},
   };
   for (const Case& c : cases) {
@@ -324,15 +328,48 @@ TEST_F(SettingMaps, HistoryFileContentsThatAreNotTheFormatAddNothingOrAreSkipped
     EXPECT_EQ(Texts(), c.texts);
   }
 
-  // Many entries: only the first kMaxInputHistoryItems are added.
+  // Many entries: all of them, as far as the 16-bit item index and count reach.
   WriteHistory(head + "<key>Names</key><array>" + manyNames + "</array>" + tail);
-  EXPECT_EQ(PopulatePopupButtonFromMapAndHistory(bundle_.get(), popup_, map, kNoJobContext, CFSTR("Names"), 0, 0, 0),
-            kMaxInputHistoryItems + 1);
+  EXPECT_EQ(PopulatePopupButtonFromMapAndHistory(bundle_.get(), popup_, map, kNoJobContext, CFSTR("Names"), 0, 0, 0), 301);
   std::vector<std::string> texts = Texts();
-  ASSERT_EQ(texts.size(), static_cast<size_t>(kMaxInputHistoryItems + 1));
+  ASSERT_EQ(texts.size(), 301u);
   EXPECT_EQ(texts.front(), "n0");
-  EXPECT_EQ(texts[kMaxInputHistoryItems - 1], "n254");
+  EXPECT_EQ(texts[299], "n299");
   EXPECT_EQ(texts.back(), "Plain Paper");
+}
+
+// The count of map entries (hidden ones too) and history items is a 16-bit value: history
+// fills only the room that the map leaves below 65535, so the count never wraps and matches
+// the popup's maximum.
+TEST_F(SettingMaps, HistoryFillsOnlyTheRoomTheMapLeavesInTheCount) {
+  WriteHistory("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Names</key><array>"
+               "<string>h0</string><string>h1</string><string>h2</string><string>h3</string><string>h4</string>"
+               "<string>h5</string><string>h6</string><string>h7</string></array></dict></plist>");
+  struct Case {
+    size_t hidden;          // map entries whose feature is missing: counted, never shown
+    UInt16 count;           // the fill's answer and the popup's maximum
+    size_t historyShown;    // history items in the menu
+  };
+  const Case cases[] = {
+      {65530, 65535, 4},  // one shown entry and 65530 hidden ones leave room for 4
+      {65534, 65535, 0},  // no room left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hidden);
+    std::vector<SettingMap> map(c.hidden, SettingMap{CFSTR("Stapler"), 7, 0, CFSTR("Disk"), true});
+    map.insert(map.begin(), SettingMap{CFSTR("Plain"), 1, 0, nullptr, false});
+    map.push_back(SettingMap{nullptr, 0, 0, nullptr, false});
+    EXPECT_EQ(PopulatePopupButtonFromMapAndHistory(bundle_.get(), popup_, map.data(), kNoJobContext, CFSTR("Names"), 1, 0,
+                                                   0),
+              c.count);
+    EXPECT_EQ(GetControl32BitMaximum(popup_), c.count);
+    std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), 1 + c.historyShown);
+    EXPECT_EQ(texts.front(), "Plain Paper");
+    if (c.historyShown) {
+      EXPECT_EQ(texts.back(), "h" + std::to_string(c.historyShown - 1));
+    }
+  }
 }
 
 }  // namespace

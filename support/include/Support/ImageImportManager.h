@@ -84,17 +84,35 @@ PDE_EXPORT Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCo
 PDE_EXPORT OSStatus DrawImage(CFStringRef name, ControlRef control, Boolean keepBackground);
 
 // The control draw handler that InitializeIcon installs: draws the file that the control's
-// 'SPDE'/'SImg' property names, over an erased background. Events other than the control draw
-// give eventNotHandledErr; the draw event always gives 0, so the toolbox does not paint the
-// control its own way, even when there is no property or no picture (nothing is then drawn
-// or erased).
+// 'SPDE'/'SImg' property names, over an erased background, as DrawImage does. Events other than
+// the control draw give eventNotHandledErr; the draw event always gives 0, so the toolbox does
+// not paint the control its own way. A control without the property, or with an empty one, is
+// neither drawn nor erased; a property that names no indexed file (or a file that gives no
+// picture, or holds one lone byte: an empty name) leaves the control's area erased.
 PDE_EXPORT OSStatus DrawIconEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData);
 
 // Installs DrawIconEventHandler for the control's draw events (no user data; the installation
 // goes with the control). paramErr for a NULL control, otherwise 0.
 PDE_EXPORT OSStatus InitializeIcon(ControlRef control);
 
-// Destroys and frees an image manager made with new; NULL does nothing. Main thread only.
+// The manager for the maker's other PDEs, which reach the bundle by name with C linkage (the
+// class's own members have C++ names and are not exported). Main thread only.
+//
+// A new manager indexing the folder *container (a PDE passes its Resources folder, from
+// CFBundleCopyResourcesDirectoryURL and CFURLGetFSRef). Against the Create rule the result is
+// not a Core Foundation object: the caller ends it with DeleteImageImportManager, once. NULL
+// for a NULL container or when memory runs out.
+PDE_EXPORT ImageImportManager* CreateImageImportManager(const FSRef* container);
+
+// Destroys and frees an image manager made with CreateImageImportManager or new; NULL does
+// nothing.
 PDE_EXPORT void DeleteImageImportManager(ImageImportManager* manager);
+
+// ImageImportManager::iconForFilename and ::imageForFilename. The results are borrowed: they
+// belong to the caches, the caller never releases them, and they stay valid while any manager
+// lives. NULL for a NULL or unknown name, a file that gives no icon (resp. no picture), and
+// while no manager lives.
+PDE_EXPORT IconRef ImageImportManagerIconForFilename(CFStringRef name);
+PDE_EXPORT CGImageRef ImageImportManagerImageForFilename(CFStringRef name);
 
 PDE_EXTERN_C_END

@@ -11,13 +11,16 @@
 // forms:
 //   - ...WithArguments(bundle, key, target, argumentCount, ...) takes the count explicitly and
 //     reads no more than that many arguments; a specifier without its argument is shown as
-//     written.
+//     written. A negative count sets nothing.
 //   - The plain name, SetLocalizedStaticText(bundle, key, target, ...), is a macro of this header
 //     that counts the arguments written at the call (at most 32) and calls the counted form, so
 //     callers write the plain form and can never make a text read an argument they did not pass.
 // The plain names are exported as functions too, for callers that reach them without this
-// header (by name from the bundle, or written as (SetLocalizedStaticText)(...)); they cannot
-// know their count, so they read no argument at all and show every specifier as written.
+// header (by name from the bundle, or written as (SetLocalizedStaticText)(...)). Those are
+// printf-style functions: they read the arguments that the localized text's specifiers ask for
+// ("Hello %@!" reads one object), so the caller passes one for each specifier of the text, and a
+// translation with a specifier more than the development text reads an argument that was never
+// passed. Code built against this header gets the counted form and is safe from that.
 // Arguments must have the types that the specifiers of the development text ask for.
 #pragma once
 

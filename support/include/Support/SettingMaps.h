@@ -35,9 +35,10 @@ enum { kNoJobContext = 0, kInJobContext = 1 };
 
 // The file whose arrays of strings PopulatePopupButtonFromMapAndHistory adds to a popup.
 #define kInputHistoryFileName "com.sarvi.print.inputhistory.plist"
-// At most this many history items go into one popup, so that item indexes and the 16-bit
-// count cannot wrap, whatever another program wrote into the history file.
-enum { kMaxInputHistoryItems = 255 };
+// The most items, map entries counted (hidden ones too) and history items, that a popup filled
+// with history holds: the 16-bit item index and count, so that neither wraps, whatever another
+// program wrote into the history file.
+enum { kMaxInputHistoryItems = 0xFFFF };
 
 typedef struct SettingMap {
   CFStringRef localizedKey;  // key of the item's text in the bundle's default strings table; NULL ends the map
@@ -70,11 +71,12 @@ PDE_EXPORT UInt16 PopulateMenuFromMap(CFBundleRef bundle, MenuRef menu, const Se
 PDE_EXPORT UInt16 PopulatePopupButtonFromMap(CFBundleRef bundle, ControlRef popup, const SettingMap* map,
                                              JobContext context, UInt32 commandID);
 // As PopulatePopupButtonFromMap, then, when historyKey is not NULL, inserts the strings of the
-// array stored under historyKey in the input-history file below item afterItem (0: at the top;
-// negative counts as 0; past the end: at the end), in array order, with the command
-// historyCommandID and reference value 0. A value under the key that is not an array adds
-// nothing; entries that are not strings are skipped; at most kMaxInputHistoryItems are added.
-// The popup's maximum becomes the total, which is returned (cut to 16 bits).
+// array stored under historyKey in the input-history file below item afterItem, in array order,
+// with the command historyCommandID and reference value 0. afterItem is a 16-bit item index
+// (taken modulo 65536): 0 puts them at the top; past the end, a negative value included, puts
+// them all at the end. A value under the key that is not an array adds nothing; entries that are
+// not strings are skipped; history stops where the map's count and the history items reach
+// kMaxInputHistoryItems. The popup's maximum becomes the total, which is returned.
 PDE_EXPORT UInt16 PopulatePopupButtonFromMapAndHistory(CFBundleRef bundle, ControlRef popup, const SettingMap* map,
                                                        JobContext context, CFStringRef historyKey, SInt32 afterItem,
                                                        UInt32 historyCommandID, UInt32 commandID);
