@@ -200,13 +200,10 @@ CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
 
 UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
   if (!menu || !file || !keyword) return 0;
-  // The conflicts that the defaults have by themselves: a choice is left out only when it adds
-  // to them, so a PPD whose defaults conflict still fills its menus.
-  int baseConflicts = 0;
+  // Every other option stands at its default while this option's choices are tried.
   if (constrain) {
     PPD_CALL_BEGIN
     ppdMarkDefaults(file);
-    baseConflicts = ppdConflicts(file);
     PPD_CALL_END
   }
   DeleteMenuItems(menu, 1, CountMenuItems(menu));
@@ -220,10 +217,15 @@ UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef ke
   for (int i = 0; i < option->num_choices; ++i) {
     const ppd_choice_t& choice = option->choices[i];
     if (constrain) {
+      // Marking the choice flags every option that an active constraint involves. A choice that
+      // puts this option into conflict with another option's current choice is left out, whatever
+      // the other conflicts; the default choice stays, so that the menu can show the current
+      // value even when the defaults conflict.
       PPD_CALL_BEGIN
-      int conflicts = ppdMarkOption(file, option->keyword, choice.choice);
+      ppdMarkOption(file, option->keyword, choice.choice);
       PPD_CALL_END
-      if (conflicts > baseConflicts) continue;
+      bool isDefault = std::strncmp(choice.choice, option->defchoice, sizeof option->defchoice) == 0;
+      if (option->conflicted && !isDefault) continue;
     }
     CFRef<CFStringRef> name = fieldString(choice.choice, encoding);
     if (!name) continue;

@@ -228,9 +228,10 @@ TEST_F(Menus, MissingOptionEmptiesTheMenu) {
   EXPECT_EQ(PPDPopulateMenuWithChoices(menu_, ppd.file, nullptr, 0, false), 0);
 }
 
-// UIConstraints remove a choice only when it adds conflicts to those of the defaults; the
-// handle's marks are the defaults again afterwards.
-TEST_F(Menus, ConstraintsRemoveOnlyChoicesThatAddConflicts) {
+// UIConstraints remove a choice that conflicts with another option's current choice, whatever
+// conflicts the defaults have among themselves; the option's default stays even when it
+// conflicts. The handle's marks are the defaults again afterwards.
+TEST_F(Menus, ConstraintsRemoveChoicesThatConflictWithOtherOptions) {
   struct Row {
     const char* file;
     const char* keyword;
@@ -246,6 +247,12 @@ TEST_F(Menus, ConstraintsRemoveOnlyChoicesThatAddConflicts) {
       {"ConflictingDefaults.ppd", "Duplex", true, {1, 2, 3}},
       {"ConflictingDefaults.ppd", "InputSlot", true, {0, 1, 3, 100}},
       {"ConflictingDefaults.ppd", "MediaType", true, {1, 10, 12}},
+      // The defaults conflict once (envelope and long-edge binding). Short-edge binding does away
+      // with that conflict but brings its own with plain paper, the current paper type: it is
+      // left out. Long-edge binding stays, being the current choice.
+      {"ConflictingDuplex.ppd", "Duplex", true, {1, 2}},
+      {"ConflictingDuplex.ppd", "PageSize", true, {4, 46}},
+      {"ConflictingDuplex.ppd", "MediaType", true, {1, 10}},
   };
   for (const Row& row : rows) {
     OpenedPPD ppd(Fixture(row.file));

@@ -51,9 +51,10 @@ PDE_EXPORT CFStringRef PPDCopyChoiceText(ppd_file_t* ppd, CFStringRef keyword, C
 PDE_EXPORT CFStringRef PPDCopyDefaultChoice(ppd_file_t* ppd, CFStringRef keyword);
 // Empties menu and appends one item per choice of the option that the tables know, in PPD
 // order: the choice's text, command commandID, the ticket value as reference value. With
-// constrain, the defaults are marked first and a choice is left out when marking it raises the
-// number of conflicts above what the marked defaults have by themselves; the handle's marks are
-// then the defaults again. Returns the item count (0 for a NULL argument or a missing option).
+// constrain, the defaults are marked first and a choice is left out when marking it puts the
+// option into a conflict with another option's marked choice (UIConstraints); the option's
+// default choice always stays, also when the defaults conflict. The handle's marks are then the
+// defaults again. Returns the item count (0 for a NULL argument or a missing option).
 PDE_EXPORT UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* ppd, CFStringRef keyword, UInt32 commandID,
                                              bool constrain);
 // Fills the popup's menu as above with command 0 and sets the popup's maximum to the count,
