@@ -52,6 +52,34 @@ CFRef<CFStringRef> fieldString(const char (&field)[N], CFStringEncoding encoding
       CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(field), static_cast<CFIndex>(length), encoding, false));
 }
 
+// A new string from a display text of the handle (an option's or a choice's text). libcups
+// converts display texts to UTF-8 as it reads the file, taking the bytes of a file that names no
+// encoding for ISO Latin 1. Such a file is Mac Roman, so that reading is undone (each character
+// is one of the file's bytes again) and the bytes are read as Mac Roman. A text that is no such
+// reading (written into the record after libcups, by a localizing hook) is read as it stands in
+// the handle's encoding.
+template <size_t N>
+CFRef<CFStringRef> displayText(ppd_file_t* file, const char (&field)[N]) {
+  CFStringEncoding encoding = PPDGetEncoding(file);
+  if (!file->lang_encoding) {
+    CFRef<CFStringRef> read = fieldString(field, kCFStringEncodingUTF8);
+    if (read) {
+      CFIndex length = CFStringGetLength(read.get());
+      std::string bytes;
+      bytes.reserve(static_cast<size_t>(length));
+      for (CFIndex i = 0; i < length; ++i) {
+        UniChar c = CFStringGetCharacterAtIndex(read.get(), i);
+        if (c > 0xFF) break;
+        bytes += static_cast<char>(c);
+      }
+      if (bytes.size() == static_cast<size_t>(length))
+        return CFRef<CFStringRef>(CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
+                                                          length, encoding, false));
+    }
+  }
+  return fieldString(field, encoding);
+}
+
 // The option for keyword, converted into the PPD's encoding; NULL when there is none.
 ppd_option_t* findOption(ppd_file_t* file, CFStringRef keyword) {
   std::string name;
@@ -170,9 +198,7 @@ void PPDCloseCurrent(void) {
 }
 
 CFStringEncoding PPDGetEncoding(ppd_file_t* file) {
-  if (!file) return kCFStringEncodingMacRoman;
-  // libcups has converted the texts of a file without a name from ISO Latin 1 to UTF-8.
-  if (!file->lang_encoding) return kCFStringEncodingUTF8;
+  if (!file || !file->lang_encoding) return kCFStringEncodingMacRoman;
   for (const PPDEncodingEntry* entry = PPDEncodingMap; entry->name; ++entry) {
     if (std::strcmp(file->lang_encoding, entry->name) == 0) return entry->encoding;
   }
@@ -188,7 +214,7 @@ CFStringRef PPDCopyChoiceText(ppd_file_t* file, CFStringRef keyword, CFStringRef
   ppd_choice_t* found = ppdFindChoice(option, name.c_str());
   PPD_CALL_END
   if (!found) return nullptr;
-  return fieldString(found->text, PPDGetEncoding(file)).release();
+  return displayText(file, found->text).release();
 }
 
 CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
@@ -243,7 +269,7 @@ UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef ke
       diagnose("Skipped unrecognized choice in PPD: ", utf8(name.get()));
       continue;
     }
-    CFRef<CFStringRef> text = fieldString(choice.text, encoding);
+    CFRef<CFStringRef> text = displayText(file, choice.text);
     if (!text) continue;
     MenuItemIndex item = 0;
     if (AppendMenuItemTextWithCFString(menu, text.get(), 0, commandID, &item) != noErr) continue;

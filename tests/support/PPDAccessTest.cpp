@@ -86,18 +86,37 @@ class Menus : public ::testing::Test {
   MenuRef menu_ = nullptr;
 };
 
-// libcups hands out every text in UTF-8, whatever the file's encoding: each fixture shows the
-// same French texts, none garbled and none converted twice.
+// libcups hands out the texts of a file that names its encoding in UTF-8 and says so; a file
+// that names none is Mac Roman. Each fixture shows the same French texts, none garbled and none
+// converted twice.
 TEST(PPDEncoding, TextsReadTheSameInEveryFileEncoding) {
-  for (const char* name : {"Latin1.ppd", "UTF8.ppd", "LowerCaseUTF8.ppd", "NoEncoding.ppd"}) {
-    OpenedPPD ppd(Fixture(name));
-    ASSERT_NE(ppd.file, nullptr) << name;
-    EXPECT_EQ(PPDGetEncoding(ppd.file), kCFStringEncodingUTF8) << name;
+  const struct {
+    const char* name;
+    CFStringEncoding encoding;
+  } files[] = {{"Latin1.ppd", kCFStringEncodingUTF8},
+               {"UTF8.ppd", kCFStringEncodingUTF8},
+               {"LowerCaseUTF8.ppd", kCFStringEncodingUTF8},
+               {"NoEncoding.ppd", kCFStringEncodingMacRoman}};
+  for (const auto& f : files) {
+    OpenedPPD ppd(Fixture(f.name));
+    ASSERT_NE(ppd.file, nullptr) << f.name;
+    EXPECT_EQ(PPDGetEncoding(ppd.file), f.encoding) << f.name;
     CFRef<CFStringRef> recycled(PPDCopyChoiceText(ppd.file, CFSTR("MediaType"), CFSTR("Recycled")));
-    EXPECT_EQ(Str(recycled.get()), "Recyclé") << name;
+    EXPECT_EQ(Str(recycled.get()), "Recyclé") << f.name;
     CFRef<CFStringRef> bypass(PPDCopyChoiceText(ppd.file, CFSTR("InputSlot"), CFSTR("Bypass")));
-    EXPECT_EQ(Str(bypass.get()), "Bac à feuilles") << name;
+    EXPECT_EQ(Str(bypass.get()), "Bac à feuilles") << f.name;
   }
+  // The menus of a file without a name show its Mac Roman texts too.
+  OpenedPPD none(Fixture("NoEncoding.ppd"));
+  ASSERT_NE(none.file, nullptr);
+  MenuRef menu = nullptr;
+  ASSERT_EQ(CreateNewMenu(1, 0, &menu), noErr);
+  ::testing::internal::CaptureStderr();
+  PPDPopulateMenuWithChoices(menu, none.file, CFSTR("InputSlot"), 0, false);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_GE(CountMenuItems(menu), 1);
+  EXPECT_EQ(Items(menu).back(), (Item{"Bac à feuilles", 100}));
+  ReleaseMenu(menu);
 }
 
 // The table decides for a name in the record (which a localizing hook may set): exact names
@@ -120,6 +139,15 @@ TEST(PPDEncoding, NamesInTheRecordFollowTheTable) {
     ppd.file->lang_encoding = name.data();
     EXPECT_EQ(PPDGetEncoding(ppd.file), row.encoding) << row.name;
   }
+  ppd.file->lang_encoding = nullptr;
+  EXPECT_EQ(PPDGetEncoding(ppd.file), kCFStringEncodingMacRoman) << "no name";
+  // A record without a name whose text was written in Mac Roman (not as libcups reads a file)
+  // is read as it stands.
+  ppd_choice_t* standard = ppdFindChoice(ppdFindOption(ppd.file, "MediaType"), "Standard");
+  ASSERT_NE(standard, nullptr);
+  std::snprintf(standard->text, sizeof standard->text, "Ordinaire \x8e\xd0 \xc9");
+  CFRef<CFStringRef> asWritten(PPDCopyChoiceText(ppd.file, CFSTR("MediaType"), CFSTR("Standard")));
+  EXPECT_EQ(Str(asWritten.get()), "Ordinaire é– …");
   // A record said to be Latin 1 decodes its (then Latin 1) texts as such.
   std::string latin1 = "ISOLatin1";
   ppd.file->lang_encoding = latin1.data();

@@ -3,10 +3,11 @@
 // popups filled with an option's choices; the ticket's PPD dictionary; conversions between PPD
 // choice names and the maker's ticket values (PPDTables.h); the custom page size limits.
 //
-// Texts: libcups converts a PPD's option and choice texts to UTF-8 while it reads the file and
-// then reports "UTF-8" as the language encoding (or none when the file names none). The
-// conversions here decode with PPDGetEncoding's answer, which for a handle libcups opened is
-// UTF-8, so no text is decoded twice.
+// Texts: the handle's language encoding, looked up by PPDGetEncoding, decodes every name and
+// text. libcups converts a PPD's option and choice texts to UTF-8 while it reads the file and
+// then reports "UTF-8" as the language encoding, so no text is decoded twice. A file that names
+// no encoding is Mac Roman: libcups has read its texts as ISO Latin 1, and that reading is
+// undone before the file's bytes are read as Mac Roman.
 //
 // Ticket values are 32-bit signed (a `long` of the platform is 32-bit here); -1 stands for a
 // keyword or choice that the tables do not have (which "Lighten1" shares, see PPDTables.cpp).
@@ -40,9 +41,9 @@ PDE_EXTERN_C_BEGIN
 PDE_EXPORT ppd_file_t* PPDGetCurrent(void);
 // Closes and forgets the cached handle (and lets the localizing plug-in go); nothing when none.
 PDE_EXPORT void PPDCloseCurrent(void);
-// The text encoding of the handle's texts: the LanguageEncoding name libcups reports, looked
-// up in PPDEncodingMap (unknown names give Mac Roman); UTF-8 when the handle names none, since
-// libcups has then converted its texts from ISO Latin 1; Mac Roman for NULL.
+// The text encoding of the handle's names and texts: the LanguageEncoding name libcups reports,
+// looked up in PPDEncodingMap; Mac Roman for a name the table lacks, for a handle that names
+// none and for NULL.
 PDE_EXPORT CFStringEncoding PPDGetEncoding(ppd_file_t* ppd);
 // A new string with the display text of the option's choice, or NULL when an argument is NULL
 // or the option or choice is not there.
