@@ -8,6 +8,7 @@
 #include <Support/PPDTables.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/FileRead.h>
 
 #include <climits>
 #include <cstdio>
@@ -15,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // libcups marks its PPD interface deprecated; each call below keeps the warning quiet itself.
 #define PPD_CALL_BEGIN _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
 #define PPD_CALL_END _Pragma("GCC diagnostic pop")
 
 ppd_file_t* ppd = nullptr;
+
+static_assert(support::kPPDFileLimit == static_cast<long long>(PlatformBase::kPPDMaxBytes),
+              "the PPD limit of the support library and of the platform's readers are one");
 
 namespace {
 
@@ -150,24 +151,17 @@ namespace support {
 
 ppd_file_t* OpenPPDFile(const char* path) {
   if (!path || !*path) return nullptr;
-  // Without blocking, so that a FIFO is refused instead of waited on; then regular files only.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kPPDFileLimit) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  cups_file_t* file = cupsFileOpenFd(fd, "r");
-  if (!file) {
-    close(fd);
-    return nullptr;
-  }
+  // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
+  // within the limit, instead of the file.
+  PlatformBase::FileDescriptor plain;
+  if (PlatformBase::OpenUnpackedFile(path, kPPDFileLimit, plain) != 0) return nullptr;
+  cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
+  if (!file) return nullptr;
+  plain.release();  // the cups file closes it
   PPD_CALL_BEGIN
   ppd_file_t* opened = ppdOpen2(file);
   PPD_CALL_END
-  cupsFileClose(file);  // closes fd too
+  cupsFileClose(file);
   return opened;
 }
 

@@ -8,6 +8,8 @@
 #include <Support/SettingMaps.h>
 
 #include "SupportTestSupport.h"
+#include "common/Gzip.h"
+#include "common/ResidentMemory.h"
 
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
@@ -482,6 +484,52 @@ TEST_F(CurrentPPD, BadFilesGiveNoHandle) {
   // Over-long keywords and choice names are refused by libcups as a whole.
   UsePrinter(Fixture("LongKeyword.ppd"));
   EXPECT_EQ(PPDGetCurrent(), nullptr);
+}
+
+// A gzip-compressed PPD opens as its plain content; one that is damaged or compressed twice
+// gives no handle.
+TEST_F(CurrentPPD, CompressedPPDsOpenAsTheirContent) {
+  TempFolder temp;
+  const std::string plain = supporttest::ReadFile(Fixture("Latin1.ppd"));
+  const std::string packed = testgzip::Gzip(plain);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  } files[] = {
+      {"whole.ppd.gz", packed, true},
+      {"cut.ppd.gz", packed.substr(0, packed.size() / 2), false},
+      {"twice.ppd.gz", testgzip::Gzip(packed), false},
+  };
+  for (const auto& f : files) {
+    PPDCloseCurrent();
+    WriteFile(temp.file(f.name), f.bytes);
+    UsePrinter(temp.file(f.name));
+    EXPECT_EQ(PPDGetCurrent() != nullptr, f.opens) << f.name;
+    if (f.opens) {
+      EXPECT_EQ(MediaText("Recycled"), "Recyclé") << f.name;
+    }
+  }
+}
+
+// A small compressed file whose content passes the limit (40 MiB of choices in about 100 KB,
+// which libcups alone would make a handle of some hundreds of MiB from) is refused while it is
+// unpacked: the process's resident size stays well below the limit.
+TEST_F(CurrentPPD, ACompressedPPDPastTheLimitIsRefusedWithinItsBound) {
+  TempFolder temp;
+  const std::string whole = supporttest::ReadFile(Fixture("UTF8.ppd"));
+  const size_t choices = whole.find("*MediaType Standard/");
+  ASSERT_NE(choices, std::string::npos);
+  const std::string bomb = temp.file("bomb.ppd.gz");
+  ASSERT_TRUE(testgzip::WriteGzipBomb(bomb, whole.substr(0, choices), "*MediaType Standard/Ordinaire: \"\"\n",
+                                      40u << 20, whole.substr(choices)));
+  EXPECT_LT(fs::file_size(bomb), 1u << 20);
+  UsePrinter(bomb);
+  testmemory::PeakGrowth growth = testmemory::MeasurePeakGrowth([] { return PPDGetCurrent() != nullptr; });
+  ASSERT_TRUE(growth.ran);
+  EXPECT_FALSE(growth.result);
+  EXPECT_GE(growth.kib, 0);
+  EXPECT_LT(growth.kib, support::kPPDFileLimit / 1024 / 4) << "KiB above the start";
 }
 
 // Linux paths are longer than 1024 bytes.

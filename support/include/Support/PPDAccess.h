@@ -36,7 +36,8 @@ PDE_EXTERN_C_BEGIN
 // The cached handle, opened first when needed from the current print session's printer (its
 // "PMPPDDescriptionType" description URL). On 10.5 and later the sibling PDE's localizing hook
 // runs once right after opening. NULL when there is no session, printer or readable PPD (a
-// regular file of at most 32 MiB); the next call tries again. The handle does not follow a
+// regular file of at most 32 MiB, also once unpacked when it is gzip-compressed); the next call
+// tries again. The handle does not follow a
 // change of printer until PPDCloseCurrent. Callers never close it.
 PDE_EXPORT ppd_file_t* PPDGetCurrent(void);
 // Closes and forgets the cached handle (and lets the localizing plug-in go); nothing when none.
@@ -86,7 +87,8 @@ extern ppd_file_t* ppd;
 
 namespace support {
 // Opens a PPD file the way PPDGetCurrent does: a regular file of at most kPPDFileLimit bytes,
-// opened without blocking, read by libcups. NULL for anything else.
+// opened without blocking, that may be gzip-compressed and then unpacks to at most
+// kPPDFileLimit bytes too, read by libcups. NULL for anything else.
 inline constexpr long long kPPDFileLimit = 32ll << 20;
 ppd_file_t* OpenPPDFile(const char* path);
 }  // namespace support
