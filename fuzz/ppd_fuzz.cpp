@@ -1,5 +1,6 @@
 // Fuzzes PPD access: the bytes become the current printer's PPD file, opened through the print
-// session as the PDEs open it, and every option of the handle is read back: its default choice,
+// session as the PDEs open it (a gzip-compressed one unpacked within the PPD limit, the seeds
+// hold some), and every option of the handle is read back: its default choice,
 // each choice's text, and a menu filled with and without constraints. Whatever the file holds,
 // nothing may read past a record's fields, and a filled menu holds no more items than the
 // option has choices.

@@ -4,6 +4,7 @@
 #include "Transcript.h"
 
 #include <Accounting/AccountingTicketKeys.h>
+#include <PlatformBase/FileRead.h>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -95,7 +96,21 @@ void collectPPDChoice(const void* key, const void* value, void* context) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& error) {
-  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  // libcups would unpack a compressed PPD without any bound: it reads the plain content, unpacked
+  // within the PPD limit, instead of the file.
+  PlatformBase::FileDescriptor plain;
+  if (int status = PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain); status != 0) {
+    error = "cannot read the PPD " + path + ": " + PlatformBase::FileStatusText(status, PlatformBase::kPPDMaxBytes);
+    return false;
+  }
+  cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
+  if (!file) {
+    error = "cannot read the PPD " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  plain.release();  // the cups file closes it
+  ppd_file_t* ppd = ppdOpen2(file);
+  cupsFileClose(file);
   if (!ppd) {
     int line = 0;
     ppd_status_t status = ppdLastError(&line);

@@ -25,8 +25,10 @@ struct PrinterInfo {
   std::string uri;        // the ipp:// or ipps:// URI when --printer gave one
 };
 
-// Opens the PPD with libcups to check it and to learn the printer's name. A PPD that libcups
-// refuses gives false with the reason and line.
+// Opens the PPD with libcups to check it and to learn the printer's name: a regular file of at
+// most the PPD limit that may be gzip-compressed, unpacked within that limit too (the same
+// reader as the support library's). A file refused for that, or a PPD that libcups refuses,
+// gives false with the reason (and line).
 bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& error);
 
 // Finds a CUPS queue by name, or by an ipp:// or ipps:// URI naming /printers/QUEUE or

@@ -108,20 +108,73 @@ bool exceedsMaximum(ControlRef field, CFIndex typedLength) {
   return after > maximum;
 }
 
+// The character codes of the keys that edit the text or leave the field instead of bringing text.
+enum : UniChar {
+  kHomeKey = 0x01,
+  kEnterKey = 0x03,
+  kEndKey = 0x04,
+  kBackspaceKey = 0x08,
+  kTabKey = 0x09,
+  kPageUpKey = 0x0B,
+  kPageDownKey = 0x0C,
+  kReturnKey = 0x0D,
+  kEscapeKey = 0x1B,
+  kLeftArrowKey = 0x1C,
+  kRightArrowKey = 0x1D,
+  kUpArrowKey = 0x1E,
+  kDownArrowKey = 0x1F,
+  kForwardDeleteKey = 0x7F,
+};
+
+// Whether the field keeps to one line; a field that cannot say is taken as one, as edit fields
+// are made.
+bool isSingleLine(ControlRef field) {
+  Boolean single = true;
+  if (GetControlData(field, kControlEditTextPart, kControlEditTextSingleLineTag, sizeof single, &single, nullptr) != noErr)
+    return true;
+  return single != 0;
+}
+
+// True when the keystroke is one key that edits the text or leaves the field: Backspace,
+// forward Delete, the arrows, Home, End, Page Up and Down, Tab and Escape, and Return and Enter
+// where the field passes them on (a field of one line). Only these pass the limits; any other
+// text, control and format characters included, counts and is checked against the allowed set.
+bool isEditingKey(ControlRef field, CFStringRef typed) {
+  if (CFStringGetLength(typed) != 1) return false;
+  switch (CFStringGetCharacterAtIndex(typed, 0)) {
+    case kHomeKey:
+    case kEndKey:
+    case kBackspaceKey:
+    case kTabKey:
+    case kPageUpKey:
+    case kPageDownKey:
+    case kEscapeKey:
+    case kLeftArrowKey:
+    case kRightArrowKey:
+    case kUpArrowKey:
+    case kDownArrowKey:
+    case kForwardDeleteKey:
+      return true;
+    case kReturnKey:
+    case kEnterKey:
+      return isSingleLine(field);
+    default:
+      return false;
+  }
+}
+
 // One keystroke into a limited field (see the header).
 OSStatus limitTypedText(EventHandlerCallRef call, EventRef event, ControlRef field) {
   CFRef<CFStringRef> typed(copyTypedText(event));
-  if (typed) {
-    CFRef<CFCharacterSetRef> typedSet(CFCharacterSetCreateWithCharactersInString(nullptr, typed.get()));
-    bool editing = typedSet && CFCharacterSetIsSupersetOfSet(CFCharacterSetGetPredefined(kCFCharacterSetControl),
-                                                             typedSet.get());
-    if (!editing) {
-      if (exceedsMaximum(field, CFStringGetLength(typed.get()))) {
-        SysBeep(10);
-        return noErr;
-      }
-      CFCharacterSetRef allowed = storedCharacters(field);
-      if (allowed && typedSet && !CFCharacterSetIsSupersetOfSet(allowed, typedSet.get())) {
+  if (typed && !isEditingKey(field, typed.get())) {
+    if (exceedsMaximum(field, CFStringGetLength(typed.get()))) {
+      SysBeep(10);
+      return noErr;
+    }
+    CFCharacterSetRef allowed = storedCharacters(field);
+    if (allowed) {
+      CFRef<CFCharacterSetRef> typedSet(CFCharacterSetCreateWithCharactersInString(nullptr, typed.get()));
+      if (!typedSet || !CFCharacterSetIsSupersetOfSet(allowed, typedSet.get())) {
         SysBeep(10);
         return noErr;
       }

@@ -8,6 +8,7 @@
 #include <Support/PPDTables.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/FileRead.h>
 
 #include <climits>
 #include <cstdio>
@@ -15,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // libcups marks its PPD interface deprecated; each call below keeps the warning quiet itself.
 #define PPD_CALL_BEGIN _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
 #define PPD_CALL_END _Pragma("GCC diagnostic pop")
 
 ppd_file_t* ppd = nullptr;
+
+static_assert(support::kPPDFileLimit == static_cast<long long>(PlatformBase::kPPDMaxBytes),
+              "the PPD limit of the support library and of the platform's readers are one");
 
 namespace {
 
@@ -50,6 +51,34 @@ CFRef<CFStringRef> fieldString(const char (&field)[N], CFStringEncoding encoding
   size_t length = strnlen(field, N);
   return CFRef<CFStringRef>(
       CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(field), static_cast<CFIndex>(length), encoding, false));
+}
+
+// A new string from a display text of the handle (an option's or a choice's text). libcups
+// converts display texts to UTF-8 as it reads the file, taking the bytes of a file that names no
+// encoding for ISO Latin 1. Such a file is Mac Roman, so that reading is undone (each character
+// is one of the file's bytes again) and the bytes are read as Mac Roman. A text that is no such
+// reading (written into the record after libcups, by a localizing hook) is read as it stands in
+// the handle's encoding.
+template <size_t N>
+CFRef<CFStringRef> displayText(ppd_file_t* file, const char (&field)[N]) {
+  CFStringEncoding encoding = PPDGetEncoding(file);
+  if (!file->lang_encoding) {
+    CFRef<CFStringRef> read = fieldString(field, kCFStringEncodingUTF8);
+    if (read) {
+      CFIndex length = CFStringGetLength(read.get());
+      std::string bytes;
+      bytes.reserve(static_cast<size_t>(length));
+      for (CFIndex i = 0; i < length; ++i) {
+        UniChar c = CFStringGetCharacterAtIndex(read.get(), i);
+        if (c > 0xFF) break;
+        bytes += static_cast<char>(c);
+      }
+      if (bytes.size() == static_cast<size_t>(length))
+        return CFRef<CFStringRef>(CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
+                                                          length, encoding, false));
+    }
+  }
+  return fieldString(field, encoding);
 }
 
 // The option for keyword, converted into the PPD's encoding; NULL when there is none.
@@ -122,24 +151,17 @@ namespace support {
 
 ppd_file_t* OpenPPDFile(const char* path) {
   if (!path || !*path) return nullptr;
-  // Without blocking, so that a FIFO is refused instead of waited on; then regular files only.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kPPDFileLimit) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  cups_file_t* file = cupsFileOpenFd(fd, "r");
-  if (!file) {
-    close(fd);
-    return nullptr;
-  }
+  // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
+  // within the limit, instead of the file.
+  PlatformBase::FileDescriptor plain;
+  if (PlatformBase::OpenUnpackedFile(path, kPPDFileLimit, plain) != 0) return nullptr;
+  cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
+  if (!file) return nullptr;
+  plain.release();  // the cups file closes it
   PPD_CALL_BEGIN
   ppd_file_t* opened = ppdOpen2(file);
   PPD_CALL_END
-  cupsFileClose(file);  // closes fd too
+  cupsFileClose(file);
   return opened;
 }
 
@@ -170,9 +192,7 @@ void PPDCloseCurrent(void) {
 }
 
 CFStringEncoding PPDGetEncoding(ppd_file_t* file) {
-  if (!file) return kCFStringEncodingMacRoman;
-  // libcups has converted the texts of a file without a name from ISO Latin 1 to UTF-8.
-  if (!file->lang_encoding) return kCFStringEncodingUTF8;
+  if (!file || !file->lang_encoding) return kCFStringEncodingMacRoman;
   for (const PPDEncodingEntry* entry = PPDEncodingMap; entry->name; ++entry) {
     if (std::strcmp(file->lang_encoding, entry->name) == 0) return entry->encoding;
   }
@@ -188,7 +208,7 @@ CFStringRef PPDCopyChoiceText(ppd_file_t* file, CFStringRef keyword, CFStringRef
   ppd_choice_t* found = ppdFindChoice(option, name.c_str());
   PPD_CALL_END
   if (!found) return nullptr;
-  return fieldString(found->text, PPDGetEncoding(file)).release();
+  return displayText(file, found->text).release();
 }
 
 CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
@@ -200,13 +220,10 @@ CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
 
 UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
   if (!menu || !file || !keyword) return 0;
-  // The conflicts that the defaults have by themselves: a choice is left out only when it adds
-  // to them, so a PPD whose defaults conflict still fills its menus.
-  int baseConflicts = 0;
+  // Every other option stands at its default while this option's choices are tried.
   if (constrain) {
     PPD_CALL_BEGIN
     ppdMarkDefaults(file);
-    baseConflicts = ppdConflicts(file);
     PPD_CALL_END
   }
   DeleteMenuItems(menu, 1, CountMenuItems(menu));
@@ -220,10 +237,15 @@ UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef ke
   for (int i = 0; i < option->num_choices; ++i) {
     const ppd_choice_t& choice = option->choices[i];
     if (constrain) {
+      // Marking the choice flags every option that an active constraint involves. A choice that
+      // puts this option into conflict with another option's current choice is left out, whatever
+      // the other conflicts; the default choice stays, so that the menu can show the current
+      // value even when the defaults conflict.
       PPD_CALL_BEGIN
-      int conflicts = ppdMarkOption(file, option->keyword, choice.choice);
+      ppdMarkOption(file, option->keyword, choice.choice);
       PPD_CALL_END
-      if (conflicts > baseConflicts) continue;
+      bool isDefault = std::strncmp(choice.choice, option->defchoice, sizeof option->defchoice) == 0;
+      if (option->conflicted && !isDefault) continue;
     }
     CFRef<CFStringRef> name = fieldString(choice.choice, encoding);
     if (!name) continue;
@@ -241,7 +263,7 @@ UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef ke
       diagnose("Skipped unrecognized choice in PPD: ", utf8(name.get()));
       continue;
     }
-    CFRef<CFStringRef> text = fieldString(choice.text, encoding);
+    CFRef<CFStringRef> text = displayText(file, choice.text);
     if (!text) continue;
     MenuItemIndex item = 0;
     if (AppendMenuItemTextWithCFString(menu, text.get(), 0, commandID, &item) != noErr) continue;

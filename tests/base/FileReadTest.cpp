@@ -1,10 +1,13 @@
 #include "base/FileTestSupport.h"
+#include "common/Gzip.h"
 
 #include <PlatformBase/FileRead.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +91,83 @@ TEST(FileRead, CheckOpensWithoutReading) {
   EXPECT_EQ(kNotRegularFile, PlatformBase::CheckRegularFile(dir.file("fifo"), 100));
 }
 
+// What a descriptor holds from where it stands to its end.
+std::string rest(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+  return out;
+}
+
+// A compressed file is unpacked into a file of its own within the limit on what it holds; a
+// plain one is copied. With a limit of 128 bytes.
+TEST(FileRead, UnpackedFilesKeepToTheLimit) {
+  using PlatformBase::kBadCompressedData;
+  using PlatformBase::kUnpackedTooLarge;
+  const std::string text = "*PPD-Adobe: \"4.3\"\n*ModelName: \"Sarvi\"\n";
+  const std::string packed = testgzip::Gzip(text);
+  ASSERT_FALSE(packed.empty());
+  std::string crcDamaged = packed;
+  crcDamaged[crcDamaged.size() - 6] ^= 0x01;
+  std::string sizeDamaged = packed;
+  sizeDamaged[sizeDamaged.size() - 2] ^= 0x01;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string contents;
+  } cases[] = {
+      {"plain", text, 0, text},
+      {"empty", "", 0, ""},
+      {"one byte", "*", 0, "*"},
+      {"gzip", packed, 0, text},
+      {"two members", packed + testgzip::Gzip("*% more\n"), 0, text + "*% more\n"},
+      {"unpacks to the limit", testgzip::Gzip(std::string(128, 'x')), 0, std::string(128, 'x')},
+      {"unpacks past the limit", testgzip::Gzip(std::string(129, 'x')), kUnpackedTooLarge, ""},
+      {"cut short", packed.substr(0, packed.size() - 9), kBadCompressedData, ""},
+      {"trailer cut off", packed.substr(0, packed.size() - 1), kBadCompressedData, ""},
+      {"magic alone", "\x1f\x8b", kBadCompressedData, ""},
+      {"damaged check sum", crcDamaged, kBadCompressedData, ""},
+      {"damaged length", sizeDamaged, kBadCompressedData, ""},
+      {"other bytes after", packed + "tail", kBadCompressedData, ""},
+      // A reader that unpacks by itself must not be handed a second, unchecked stream.
+      {"gzip in gzip", testgzip::Gzip(packed), kBadCompressedData, ""},
+      {"compressed file past the limit", std::string("\x1f\x8b") + std::string(200, 'x'), -EFBIG, ""},
+  };
+  basetest::TempDir dir;
+  for (const auto& c : cases) {
+    std::string path = dir.file("file");
+    basetest::writeFile(path, c.bytes);
+    PlatformBase::FileDescriptor file(::open("/dev/null", O_RDONLY));
+    EXPECT_EQ(c.status, PlatformBase::OpenUnpackedFile(path, 128, file)) << c.name;
+    EXPECT_EQ(c.status == 0, static_cast<bool>(file)) << c.name;
+    if (file) {
+      EXPECT_EQ(c.contents, rest(file.get())) << c.name;
+    }
+  }
+  // Special files are refused at once, as by the other readers.
+  ::mkfifo(dir.file("fifo").c_str(), 0644);
+  PlatformBase::FileDescriptor file;
+  EXPECT_EQ(kNotRegularFile, PlatformBase::OpenUnpackedFile(dir.file("fifo"), 128, file));
+  EXPECT_EQ(kNotRegularFile, PlatformBase::OpenUnpackedFile("/dev/zero", 128, file));
+  EXPECT_EQ(-ENOENT, PlatformBase::OpenUnpackedFile(dir.file("missing"), 128, file));
+  EXPECT_FALSE(file);
+}
+
+// A file larger than the buffers it passes through, packed and plain: nothing is lost at the
+// seams of the chunks.
+TEST(FileRead, UnpackedLargeFilesArriveWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "*% line " + std::to_string(i * 7919 % 100003) + "\n";
+  basetest::TempDir dir;
+  for (const std::string& bytes : {text, testgzip::Gzip(text)}) {
+    basetest::writeFile(dir.file("large"), bytes);
+    PlatformBase::FileDescriptor file;
+    ASSERT_EQ(0, PlatformBase::OpenUnpackedFile(dir.file("large"), 1 << 20, file));
+    EXPECT_EQ(text, rest(file.get()));
+  }
+}
+
 TEST(FileRead, StatusTextsNameTheCause) {
   struct Case {
     int status;
@@ -99,6 +179,8 @@ TEST(FileRead, StatusTextsNameTheCause) {
       {-EFBIG, 4096, "larger than 4096 bytes"},
       {-ENOENT, 0, "No such file"},
       {-EISDIR, 0, "directory"},
+      {PlatformBase::kUnpackedTooLarge, 4096, "larger than 4096 bytes once unpacked"},
+      {PlatformBase::kBadCompressedData, 0, "compressed data damaged, cut short or compressed twice"},
   };
   for (const Case& c : cases)
     EXPECT_NE(std::string::npos, PlatformBase::FileStatusText(c.status, c.limit).find(c.part)) << c.part;

@@ -4,6 +4,8 @@
 #include <CoreFoundation/CFRef.h>
 #include <cups/cups.h>
 
+#include "common/Gzip.h"
+#include "common/ResidentMemory.h"
 #include "common/ScopedVariable.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,40 @@ TEST(PPDFile, SamplePrinterIsDescribedAndBrokenOnesRefused) {
   EXPECT_FALSE(host::DescribePPDFile(dir.file("broken.ppd"), info, error));
   EXPECT_NE(std::string::npos, error.find("cannot read the PPD")) << error;
   EXPECT_FALSE(host::DescribePPDFile(dir.file("missing.ppd"), info, error));
+}
+
+// The PPD of --ppd and the one a CUPS queue hands over may be gzip-compressed: it is unpacked
+// within the PPD limit, and one whose content passes the limit is refused while it is unpacked,
+// with the reason, before libcups makes a handle of it.
+TEST(PPDFile, CompressedPPDsAreUnpackedWithinTheLimit) {
+  hosttest::TempDir dir;
+  const std::string sample = hosttest::readFile(HOST_SAMPLE_PPD);
+  hosttest::writeFile(dir.file("sample.ppd.gz"), testgzip::Gzip(sample));
+  host::PrinterInfo info;
+  std::string error;
+  ASSERT_TRUE(host::DescribePPDFile(dir.file("sample.ppd.gz"), info, error)) << error;
+  EXPECT_EQ("Sarvi KP-240 MNC", info.name);
+
+  hosttest::writeFile(dir.file("twice.ppd.gz"), testgzip::Gzip(testgzip::Gzip(sample)));
+  EXPECT_FALSE(host::DescribePPDFile(dir.file("twice.ppd.gz"), info, error));
+  EXPECT_NE(std::string::npos, error.find("compressed data damaged, cut short or compressed twice")) << error;
+
+  // 40 MiB of one choice over and over, in about 100 KB.
+  const size_t choices = sample.find("*CloseUI: *MediaType");
+  ASSERT_NE(choices, std::string::npos);
+  const std::string bomb = dir.file("bomb.ppd.gz");
+  ASSERT_TRUE(testgzip::WriteGzipBomb(bomb, sample.substr(0, choices), "*MediaType Plain/Plain: \"\"\n", 40u << 20,
+                                      sample.substr(choices)));
+  testmemory::PeakGrowth growth = testmemory::MeasurePeakGrowth([&] {
+    host::PrinterInfo bombInfo;
+    std::string bombError;
+    bool described = host::DescribePPDFile(bomb, bombInfo, bombError);
+    return !described && bombError.find("larger than 33554432 bytes once unpacked") != std::string::npos;
+  });
+  ASSERT_TRUE(growth.ran);
+  EXPECT_TRUE(growth.result) << "refused with the reason";
+  EXPECT_GE(growth.kib, 0);
+  EXPECT_LT(growth.kib, 8 * 1024) << "KiB above the start";
 }
 
 TEST(Submit, NeedsAQueue) {

@@ -170,6 +170,74 @@ TEST_F(LimitedInput, BackspacePassesAFullField) {
   EXPECT_EQ(events, (std::vector<std::string>{"ICso", "ICso"}));
 }
 
+// Only the keys that edit the text or leave the field pass a full field or an allowed set; every
+// other character counts, format and control characters included (a right-to-left override, a
+// zero-width space, a byte-order mark, a soft hyphen, a C1 control, a bell).
+TEST_F(LimitedInput, OnlyEditingKeysPassTheLimits) {
+  LimitInputLengthAndCharacters(field, 0, 4, CFCharacterSetGetPredefined(kCFCharacterSetDecimalDigit));
+  const struct {
+    const char* name;
+    std::u16string typed;
+    bool passes;  // passes a full field of digits
+  } keys[] = {
+      {"backspace", u"\x08", true},    {"delete", u"\x7F", true},       {"left", u"\x1C", true},
+      {"right", u"\x1D", true},        {"up", u"\x1E", true},           {"down", u"\x1F", true},
+      {"home", u"\x01", true},         {"end", u"\x04", true},          {"page up", u"\x0B", true},
+      {"page down", u"\x0C", true},    {"tab", u"\x09", true},          {"return", u"\x0D", true},
+      {"enter", u"\x03", true},        {"escape", u"\x1B", true},       {"RLO", u"\u202E", false},
+      {"ZWSP", u"\u200B", false},      {"BOM", u"\uFEFF", false},       {"soft hyphen", u"\u00AD", false},
+      {"NEL", u"\u0085", false},       {"bell", u"\x07", false},        {"NUL", std::u16string(1, u'\0'), false},
+      {"two backspaces", u"\x08\x08", false},
+  };
+  for (const auto& k : keys) {
+    // A full field: only an editing key passes the length.
+    setText("1234");
+    select(4, 4);
+    gBeeps = 0;
+    events.clear();
+    sendText(k.typed);  // keys that the field passes on are left unhandled
+    EXPECT_EQ(gBeeps, k.passes ? 0 : 1) << k.name << " on a full field";
+    EXPECT_EQ(events.size(), k.passes ? 1u : 0u) << k.name << " on a full field";
+    // Room to spare: a character outside the digits is still refused.
+    setText("12");
+    select(2, 2);
+    gBeeps = 0;
+    sendText(k.typed);  // keys that the field passes on are left unhandled
+    EXPECT_EQ(gBeeps, k.passes ? 0 : 1) << k.name << " outside the set";
+    if (!k.passes) {
+      EXPECT_EQ(fieldText(), "12") << k.name;
+    }
+  }
+  // Format characters typed one by one never make the field longer than its maximum.
+  setText("");
+  select(0, 0);
+  for (int i = 0; i < 12; ++i) sendText(i % 2 ? u"\u202E" : u"\u200B");
+  EXPECT_EQ(fieldText(), "");
+  LimitInputLengthAndCharacters(field, 0, 4, nullptr);
+  for (int i = 0; i < 12; ++i) sendText(u"\u200B");
+  CFStringRef held = nullptr;
+  GetControlData(field, kControlEditTextPart, kControlEditTextCFStringTag, sizeof held, &held, nullptr);
+  CFRef<CFStringRef> owned(held);
+  EXPECT_EQ(CFStringGetLength(held), 4);
+}
+
+// Return brings a line break into a field of several lines: there it counts like any character.
+TEST_F(LimitedInput, ReturnCountsInAFieldOfSeveralLines) {
+  LimitInputLengthAndCharacters(field, 0, 4, CFCharacterSetGetPredefined(kCFCharacterSetDecimalDigit));
+  Boolean single = false;
+  ASSERT_EQ(SetControlData(field, kControlEditTextPart, kControlEditTextSingleLineTag, sizeof single, &single), noErr);
+  setText("1234");
+  select(4, 4);
+  for (const std::u16string& key : {std::u16string(u"\x0D"), std::u16string(u"\x03")}) {
+    gBeeps = 0;
+    sendText(key);
+    EXPECT_EQ(gBeeps, 1);
+  }
+  gBeeps = 0;
+  sendText(u"\x09");  // Tab still moves on
+  EXPECT_EQ(gBeeps, 0);
+}
+
 TEST_F(LimitedInput, StatusEventsFollowTheMinimum) {
   const struct {
     SInt32 minimum;

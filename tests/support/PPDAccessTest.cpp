@@ -8,6 +8,8 @@
 #include <Support/SettingMaps.h>
 
 #include "SupportTestSupport.h"
+#include "common/Gzip.h"
+#include "common/ResidentMemory.h"
 
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
@@ -86,18 +88,37 @@ class Menus : public ::testing::Test {
   MenuRef menu_ = nullptr;
 };
 
-// libcups hands out every text in UTF-8, whatever the file's encoding: each fixture shows the
-// same French texts, none garbled and none converted twice.
+// libcups hands out the texts of a file that names its encoding in UTF-8 and says so; a file
+// that names none is Mac Roman. Each fixture shows the same French texts, none garbled and none
+// converted twice.
 TEST(PPDEncoding, TextsReadTheSameInEveryFileEncoding) {
-  for (const char* name : {"Latin1.ppd", "UTF8.ppd", "LowerCaseUTF8.ppd", "NoEncoding.ppd"}) {
-    OpenedPPD ppd(Fixture(name));
-    ASSERT_NE(ppd.file, nullptr) << name;
-    EXPECT_EQ(PPDGetEncoding(ppd.file), kCFStringEncodingUTF8) << name;
+  const struct {
+    const char* name;
+    CFStringEncoding encoding;
+  } files[] = {{"Latin1.ppd", kCFStringEncodingUTF8},
+               {"UTF8.ppd", kCFStringEncodingUTF8},
+               {"LowerCaseUTF8.ppd", kCFStringEncodingUTF8},
+               {"NoEncoding.ppd", kCFStringEncodingMacRoman}};
+  for (const auto& f : files) {
+    OpenedPPD ppd(Fixture(f.name));
+    ASSERT_NE(ppd.file, nullptr) << f.name;
+    EXPECT_EQ(PPDGetEncoding(ppd.file), f.encoding) << f.name;
     CFRef<CFStringRef> recycled(PPDCopyChoiceText(ppd.file, CFSTR("MediaType"), CFSTR("Recycled")));
-    EXPECT_EQ(Str(recycled.get()), "Recyclé") << name;
+    EXPECT_EQ(Str(recycled.get()), "Recyclé") << f.name;
     CFRef<CFStringRef> bypass(PPDCopyChoiceText(ppd.file, CFSTR("InputSlot"), CFSTR("Bypass")));
-    EXPECT_EQ(Str(bypass.get()), "Bac à feuilles") << name;
+    EXPECT_EQ(Str(bypass.get()), "Bac à feuilles") << f.name;
   }
+  // The menus of a file without a name show its Mac Roman texts too.
+  OpenedPPD none(Fixture("NoEncoding.ppd"));
+  ASSERT_NE(none.file, nullptr);
+  MenuRef menu = nullptr;
+  ASSERT_EQ(CreateNewMenu(1, 0, &menu), noErr);
+  ::testing::internal::CaptureStderr();
+  PPDPopulateMenuWithChoices(menu, none.file, CFSTR("InputSlot"), 0, false);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_GE(CountMenuItems(menu), 1);
+  EXPECT_EQ(Items(menu).back(), (Item{"Bac à feuilles", 100}));
+  ReleaseMenu(menu);
 }
 
 // The table decides for a name in the record (which a localizing hook may set): exact names
@@ -120,6 +141,15 @@ TEST(PPDEncoding, NamesInTheRecordFollowTheTable) {
     ppd.file->lang_encoding = name.data();
     EXPECT_EQ(PPDGetEncoding(ppd.file), row.encoding) << row.name;
   }
+  ppd.file->lang_encoding = nullptr;
+  EXPECT_EQ(PPDGetEncoding(ppd.file), kCFStringEncodingMacRoman) << "no name";
+  // A record without a name whose text was written in Mac Roman (not as libcups reads a file)
+  // is read as it stands.
+  ppd_choice_t* standard = ppdFindChoice(ppdFindOption(ppd.file, "MediaType"), "Standard");
+  ASSERT_NE(standard, nullptr);
+  std::snprintf(standard->text, sizeof standard->text, "Ordinaire \x8e\xd0 \xc9");
+  CFRef<CFStringRef> asWritten(PPDCopyChoiceText(ppd.file, CFSTR("MediaType"), CFSTR("Standard")));
+  EXPECT_EQ(Str(asWritten.get()), "Ordinaire é– …");
   // A record said to be Latin 1 decodes its (then Latin 1) texts as such.
   std::string latin1 = "ISOLatin1";
   ppd.file->lang_encoding = latin1.data();
@@ -228,9 +258,10 @@ TEST_F(Menus, MissingOptionEmptiesTheMenu) {
   EXPECT_EQ(PPDPopulateMenuWithChoices(menu_, ppd.file, nullptr, 0, false), 0);
 }
 
-// UIConstraints remove a choice only when it adds conflicts to those of the defaults; the
-// handle's marks are the defaults again afterwards.
-TEST_F(Menus, ConstraintsRemoveOnlyChoicesThatAddConflicts) {
+// UIConstraints remove a choice that conflicts with another option's current choice, whatever
+// conflicts the defaults have among themselves; the option's default stays even when it
+// conflicts. The handle's marks are the defaults again afterwards.
+TEST_F(Menus, ConstraintsRemoveChoicesThatConflictWithOtherOptions) {
   struct Row {
     const char* file;
     const char* keyword;
@@ -246,6 +277,12 @@ TEST_F(Menus, ConstraintsRemoveOnlyChoicesThatAddConflicts) {
       {"ConflictingDefaults.ppd", "Duplex", true, {1, 2, 3}},
       {"ConflictingDefaults.ppd", "InputSlot", true, {0, 1, 3, 100}},
       {"ConflictingDefaults.ppd", "MediaType", true, {1, 10, 12}},
+      // The defaults conflict once (envelope and long-edge binding). Short-edge binding does away
+      // with that conflict but brings its own with plain paper, the current paper type: it is
+      // left out. Long-edge binding stays, being the current choice.
+      {"ConflictingDuplex.ppd", "Duplex", true, {1, 2}},
+      {"ConflictingDuplex.ppd", "PageSize", true, {4, 46}},
+      {"ConflictingDuplex.ppd", "MediaType", true, {1, 10}},
   };
   for (const Row& row : rows) {
     OpenedPPD ppd(Fixture(row.file));
@@ -447,6 +484,52 @@ TEST_F(CurrentPPD, BadFilesGiveNoHandle) {
   // Over-long keywords and choice names are refused by libcups as a whole.
   UsePrinter(Fixture("LongKeyword.ppd"));
   EXPECT_EQ(PPDGetCurrent(), nullptr);
+}
+
+// A gzip-compressed PPD opens as its plain content; one that is damaged or compressed twice
+// gives no handle.
+TEST_F(CurrentPPD, CompressedPPDsOpenAsTheirContent) {
+  TempFolder temp;
+  const std::string plain = supporttest::ReadFile(Fixture("Latin1.ppd"));
+  const std::string packed = testgzip::Gzip(plain);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  } files[] = {
+      {"whole.ppd.gz", packed, true},
+      {"cut.ppd.gz", packed.substr(0, packed.size() / 2), false},
+      {"twice.ppd.gz", testgzip::Gzip(packed), false},
+  };
+  for (const auto& f : files) {
+    PPDCloseCurrent();
+    WriteFile(temp.file(f.name), f.bytes);
+    UsePrinter(temp.file(f.name));
+    EXPECT_EQ(PPDGetCurrent() != nullptr, f.opens) << f.name;
+    if (f.opens) {
+      EXPECT_EQ(MediaText("Recycled"), "Recyclé") << f.name;
+    }
+  }
+}
+
+// A small compressed file whose content passes the limit (40 MiB of choices in about 100 KB,
+// which libcups alone would make a handle of some hundreds of MiB from) is refused while it is
+// unpacked: the process's resident size stays well below the limit.
+TEST_F(CurrentPPD, ACompressedPPDPastTheLimitIsRefusedWithinItsBound) {
+  TempFolder temp;
+  const std::string whole = supporttest::ReadFile(Fixture("UTF8.ppd"));
+  const size_t choices = whole.find("*MediaType Standard/");
+  ASSERT_NE(choices, std::string::npos);
+  const std::string bomb = temp.file("bomb.ppd.gz");
+  ASSERT_TRUE(testgzip::WriteGzipBomb(bomb, whole.substr(0, choices), "*MediaType Standard/Ordinaire: \"\"\n",
+                                      40u << 20, whole.substr(choices)));
+  EXPECT_LT(fs::file_size(bomb), 1u << 20);
+  UsePrinter(bomb);
+  testmemory::PeakGrowth growth = testmemory::MeasurePeakGrowth([] { return PPDGetCurrent() != nullptr; });
+  ASSERT_TRUE(growth.ran);
+  EXPECT_FALSE(growth.result);
+  EXPECT_GE(growth.kib, 0);
+  EXPECT_LT(growth.kib, support::kPPDFileLimit / 1024 / 4) << "KiB above the start";
 }
 
 // Linux paths are longer than 1024 bytes.

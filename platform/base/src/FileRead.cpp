@@ -103,6 +103,9 @@ std::string FileStatusText(int status, size_t limit) {
   if (status == 0) return "no error";
   if (status == kNotRegularFile) return "not a regular file (a device, FIFO or socket)";
   if (status == -EFBIG && limit > 0) return "larger than " + std::to_string(limit) + " bytes";
+  if (status == kUnpackedTooLarge && limit > 0) return "larger than " + std::to_string(limit) + " bytes once unpacked";
+  if (status == kUnpackedTooLarge) return "too large once unpacked";
+  if (status == kBadCompressedData) return "compressed data damaged, cut short or compressed twice";
   return std::strerror(status < 0 ? -status : status);
 }
 

@@ -47,7 +47,10 @@ PDE_EXPORT void LimitInputLengthAndCharacters(ControlRef field, SInt32 minimumLe
 
 // The limited field's handler; userData is the field. For typed text: 0 after a refused
 // keystroke (with a beep of 10), else the status of the rest of the chain, which inserted the
-// text, followed by the status event. For the disposal: the stored set is released, and for a
+// text, followed by the status event. A keystroke of one editing key (Backspace, forward Delete,
+// an arrow, Home, End, Page Up or Down, Tab, Escape, and Return or Enter in a field of one line)
+// is never refused; all other text counts towards the maximum and must lie in the allowed set,
+// control and format characters (a right-to-left override, a zero-width space) included. For the disposal: the stored set is released, and for a
 // chosen list item 'ICso' is sent; both, like every other event, give eventNotHandledErr.
 PDE_EXPORT OSStatus LimitInputEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
 

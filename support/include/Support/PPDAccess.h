@@ -3,10 +3,11 @@
 // popups filled with an option's choices; the ticket's PPD dictionary; conversions between PPD
 // choice names and the maker's ticket values (PPDTables.h); the custom page size limits.
 //
-// Texts: libcups converts a PPD's option and choice texts to UTF-8 while it reads the file and
-// then reports "UTF-8" as the language encoding (or none when the file names none). The
-// conversions here decode with PPDGetEncoding's answer, which for a handle libcups opened is
-// UTF-8, so no text is decoded twice.
+// Texts: the handle's language encoding, looked up by PPDGetEncoding, decodes every name and
+// text. libcups converts a PPD's option and choice texts to UTF-8 while it reads the file and
+// then reports "UTF-8" as the language encoding, so no text is decoded twice. A file that names
+// no encoding is Mac Roman: libcups has read its texts as ISO Latin 1, and that reading is
+// undone before the file's bytes are read as Mac Roman.
 //
 // Ticket values are 32-bit signed (a `long` of the platform is 32-bit here); -1 stands for a
 // keyword or choice that the tables do not have (which "Lighten1" shares, see PPDTables.cpp).
@@ -35,14 +36,15 @@ PDE_EXTERN_C_BEGIN
 // The cached handle, opened first when needed from the current print session's printer (its
 // "PMPPDDescriptionType" description URL). On 10.5 and later the sibling PDE's localizing hook
 // runs once right after opening. NULL when there is no session, printer or readable PPD (a
-// regular file of at most 32 MiB); the next call tries again. The handle does not follow a
+// regular file of at most 32 MiB, also once unpacked when it is gzip-compressed); the next call
+// tries again. The handle does not follow a
 // change of printer until PPDCloseCurrent. Callers never close it.
 PDE_EXPORT ppd_file_t* PPDGetCurrent(void);
 // Closes and forgets the cached handle (and lets the localizing plug-in go); nothing when none.
 PDE_EXPORT void PPDCloseCurrent(void);
-// The text encoding of the handle's texts: the LanguageEncoding name libcups reports, looked
-// up in PPDEncodingMap (unknown names give Mac Roman); UTF-8 when the handle names none, since
-// libcups has then converted its texts from ISO Latin 1; Mac Roman for NULL.
+// The text encoding of the handle's names and texts: the LanguageEncoding name libcups reports,
+// looked up in PPDEncodingMap; Mac Roman for a name the table lacks, for a handle that names
+// none and for NULL.
 PDE_EXPORT CFStringEncoding PPDGetEncoding(ppd_file_t* ppd);
 // A new string with the display text of the option's choice, or NULL when an argument is NULL
 // or the option or choice is not there.
@@ -51,9 +53,10 @@ PDE_EXPORT CFStringRef PPDCopyChoiceText(ppd_file_t* ppd, CFStringRef keyword, C
 PDE_EXPORT CFStringRef PPDCopyDefaultChoice(ppd_file_t* ppd, CFStringRef keyword);
 // Empties menu and appends one item per choice of the option that the tables know, in PPD
 // order: the choice's text, command commandID, the ticket value as reference value. With
-// constrain, the defaults are marked first and a choice is left out when marking it raises the
-// number of conflicts above what the marked defaults have by themselves; the handle's marks are
-// then the defaults again. Returns the item count (0 for a NULL argument or a missing option).
+// constrain, the defaults are marked first and a choice is left out when marking it puts the
+// option into a conflict with another option's marked choice (UIConstraints); the option's
+// default choice always stays, also when the defaults conflict. The handle's marks are then the
+// defaults again. Returns the item count (0 for a NULL argument or a missing option).
 PDE_EXPORT UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* ppd, CFStringRef keyword, UInt32 commandID,
                                              bool constrain);
 // Fills the popup's menu as above with command 0 and sets the popup's maximum to the count,
@@ -84,7 +87,8 @@ extern ppd_file_t* ppd;
 
 namespace support {
 // Opens a PPD file the way PPDGetCurrent does: a regular file of at most kPPDFileLimit bytes,
-// opened without blocking, read by libcups. NULL for anything else.
+// opened without blocking, that may be gzip-compressed and then unpacks to at most
+// kPPDFileLimit bytes too, read by libcups. NULL for anything else.
 inline constexpr long long kPPDFileLimit = 32ll << 20;
 ppd_file_t* OpenPPDFile(const char* path);
 }  // namespace support

@@ -1,4 +1,5 @@
-// Reading files that come from outside the process (bundles, nibs, images, tickets, scripts).
+// Reading files that come from outside the process (bundles, nibs, images, tickets, scripts,
+// PPDs).
 //
 // Every reader opens with O_RDONLY | O_NONBLOCK | O_CLOEXEC, so that a FIFO or a device cannot
 // block the open, then checks the opened file with fstat: only a regular file within the
@@ -58,6 +59,12 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// The statuses of OpenUnpackedFile beyond those above: a gzip stream whose content would pass
+// the limit, and one that is damaged, cut short, followed by other bytes, or holds another
+// gzip stream.
+inline constexpr int kUnpackedTooLarge = -EOVERFLOW;
+inline constexpr int kBadCompressedData = -EBADMSG;
+
 // Opens a regular file for reading and gives its size; the checks and statuses above.
 int OpenRegularFile(const std::string& path, size_t limit, FileDescriptor& file, uint64_t& size);
 
@@ -65,11 +72,23 @@ int OpenRegularFile(const std::string& path, size_t limit, FileDescriptor& file,
 int ReadRegularFile(const std::string& path, size_t limit, std::string& contents);
 int ReadRegularFile(const std::string& path, size_t limit, std::vector<unsigned char>& contents);
 
+// The plain content of a regular file of at most limit bytes that may be gzip-compressed (it
+// begins with the gzip magic bytes 1f 8b; one stream or several in a row), in a file of its own
+// in memory: file is a descriptor of it at offset 0, for a reader that takes a descriptor.
+// What is unpacked is held to the limit as well and unpacking stops as soon as it would pass
+// it, so a small compressed file never turns into more than limit bytes. The content handed
+// over never begins with the gzip magic itself, so a reader that unpacks on its own (libcups
+// does) has nothing left to unpack. A plain file is copied as it was read, so what the reader
+// gets is what was checked even when the file changes meanwhile. Statuses as above; on failure
+// file is closed.
+int OpenUnpackedFile(const std::string& path, size_t limit, FileDescriptor& file);
+
 // Whether path is a regular file within the limit that may be opened for reading; it is not read.
 int CheckRegularFile(const std::string& path, size_t limit);
 
 // A short reason for a status of the readers and writers here, for messages ("not a regular
-// file (a device, FIFO or socket)", "larger than 1048576 bytes", or the errno text).
+// file (a device, FIFO or socket)", "larger than 1048576 bytes", "larger than 1048576 bytes
+// once unpacked", "compressed data damaged, cut short or compressed twice", or the errno text).
 std::string FileStatusText(int status, size_t limit = 0);
 
 }  // namespace PlatformBase
