@@ -715,4 +715,45 @@ TEST_F(StoreLock, TheLockFileOpensOnlyToThoseWhoMayChangeTheStore) {
   }
 }
 
+// ---- the first use of a machine ------------------------------------------------------------
+
+// Writers that find no "Sarvi" folder yet all make it at once: the ones that lose the race to
+// make it find it made, and every save arrives.
+TEST_F(WatermarkStore, FirstTimeWritersAllArrive) {
+  const int kWriters = 8, kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove_all(store_);
+    int gate[2];
+    ASSERT_EQ(0, ::pipe(gate));
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        ::close(gate[1]);
+        char byte;
+        if (::read(gate[0], &byte, 1) != 0) ::_exit(2);  // all start when the gate closes
+        Record r;
+        std::snprintf(r->textString, sizeof r->textString, "writer %d", w);
+        r->isText = 1;
+        ::_exit(saveWatermarkData(kFile, r.get()) ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    EXPECT_EQ(0, failed) << "writers whose save failed";
+    CFRef<CFMutableDictionaryRef> root = Root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(kWriters, CFDictionaryGetCount(root.get()));
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
