@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -462,31 +463,41 @@ TEST_F(WatermarkStore, ConcurrentSavesFromSeveralProcessesAllArrive) {
   }
 }
 
+// A writer killed at any moment of its saves leaves the old store whole. A kill between the
+// moment the new file gets its temporary name and the rename may leave that name behind; the
+// next writer of the folder takes it away, since its process is gone.
 TEST_F(WatermarkStore, AWriterKilledMidSaveLeavesTheOldStoreWhole) {
   Record keep;
   Text(keep, "Keep");
   keep->angle = 17;
   ASSERT_TRUE(saveWatermarkData(kFile, keep.get()));
-  pid_t child = ::fork();
-  if (child == 0) {
-    // Large records, saved over and over until the parent kills the process.
-    Record r;
-    std::memset(r->filePath, 'p', sizeof r->filePath - 1);
-    for (int i = 0;; ++i) {
-      std::snprintf(r->textString, sizeof r->textString, "big %d", i % 50);
-      r->isText = 1;
-      saveWatermarkData(kFile, r.get());
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t child = ::fork();
+    if (child == 0) {
+      // Large records, saved over and over until the parent kills the process.
+      Record r;
+      std::memset(r->filePath, 'p', sizeof r->filePath - 1);
+      for (int i = 0;; ++i) {
+        std::snprintf(r->textString, sizeof r->textString, "big %d", i % 50);
+        r->isText = 1;
+        saveWatermarkData(kFile, r.get());
+      }
     }
+    ::usleep(static_cast<useconds_t>(20 * 1000 + random() % (30 * 1000)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    Record r;
+    ASSERT_TRUE(loadWatermarkData(kFile, CFSTR("Keep"), r.get()));
+    EXPECT_EQ(17, r->angle);
   }
-  ::usleep(150 * 1000);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  Record r;
-  ASSERT_TRUE(loadWatermarkData(kFile, CFSTR("Keep"), r.get()));
-  EXPECT_EQ(17, r->angle);
-  // Only the store and its lock file: no half-written file beside them.
+  Record next;
+  Text(next, "Next");
+  ASSERT_TRUE(saveWatermarkData(kFile, next.get()));
+  // Only the store and its lock file: no half-written or left-over file beside them.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(store_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
