@@ -1,6 +1,8 @@
 // Temporary file names of the atomic writer, and the removal of those a killed writer left.
 #include "AtomicFileTemps.h"
 
+#include <PlatformBase/AtomicFile.h>
+
 #include <PlatformBase/FileRead.h>
 #include <PlatformBase/Paths.h>
 

@@ -1,5 +1,5 @@
-// The named temporary files of the atomic writer (AtomicFile.h): names that say which process of
-// which boot made them, and the removal of those whose process is gone.
+// The names of the atomic writer's named temporary files (AtomicFile.h), which say which process
+// of which boot made them.
 #pragma once
 
 #include <string>
@@ -13,9 +13,6 @@ namespace PlatformBase {
 // between characters, so that the whole fits a folder entry.
 std::string TemporaryFilePath(const std::string& folder, std::string_view name, unsigned n);
 
-// Removes the regular files in folder that carry such names and whose process is surely gone:
-// it no longer runs, its pid belongs to a process that started later, or it ran in an earlier
-// boot. Best effort: what cannot be told or removed stays.
-void RemoveOrphanedTemporaryFiles(const std::string& folder) noexcept;
+// Their removal, RemoveOrphanedTemporaryFiles, is declared in PlatformBase/AtomicFile.h.
 
 }  // namespace PlatformBase

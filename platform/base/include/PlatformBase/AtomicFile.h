@@ -68,6 +68,11 @@ class AtomicFile {
 // Open, Write and Commit in one call.
 int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode);
 
+// What every Commit does in its folder: removes the regular files named as temporary files of
+// this writer whose process is surely gone (see above). Best effort: what cannot be told or
+// removed stays.
+void RemoveOrphanedTemporaryFiles(const std::string& folder) noexcept;
+
 // For tests only: a function called by Commit after the contents are written and before the file
 // takes the target's place (a test kills the process there). Null, the default, calls nothing.
 void SetAtomicFileCommitHookForTesting(void (*hook)());
