@@ -1,11 +1,11 @@
 // Locks on lock files over the platform's file lock (PlatformBase/FileLock.h).
 #include <Toolbox/FileLocks.h>
-#include <Toolbox/Files.h>
 
 #include <PlatformBase/FileLock.h>
 #include <PlatformBase/Guard.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 
 struct OpaqueTBFileLock {
@@ -16,7 +16,7 @@ OSStatus TBAcquireFileLock(CFURLRef lockFile, UInt32 waitMilliseconds, TBFileLoc
   if (!outLock) return paramErr;
   *outLock = nullptr;
   if (!lockFile) return paramErr;
-  UInt8 path[kTBMaxPathLength];
+  UInt8 path[PATH_MAX];
   if (!CFURLGetFileSystemRepresentation(lockFile, true, path, sizeof path) || path[0] != '/') return paramErr;
   return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
     std::unique_ptr<OpaqueTBFileLock> held(new OpaqueTBFileLock);
