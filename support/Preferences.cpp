@@ -32,10 +32,14 @@ bool isFileName(CFStringRef name) {
   return !bytes.empty() && bytes != "." && bytes != "..";
 }
 
-// The URL of the folder of a domain and type, or NULL when it cannot be found.
-CFRef<CFURLRef> folderURL(FSVolumeRefNum domain, OSType type, FSRef* ref) {
-  if (FSFindFolder(domain, type, kDontCreateFolder, ref) != noErr) return CFRef<CFURLRef>();
-  return CFRef<CFURLRef>(CFURLCreateFromFSRef(kCFAllocatorDefault, ref));
+// The URL of the folder of a domain and type, made when create is set, or NULL when it cannot be
+// found (or made); *status says why.
+CFRef<CFURLRef> folderURL(FSVolumeRefNum domain, OSType type, Boolean create, FSRef* ref, OSErr* status) {
+  *status = FSFindFolder(domain, type, create, ref);
+  if (*status != noErr) return CFRef<CFURLRef>();
+  CFRef<CFURLRef> url(CFURLCreateFromFSRef(kCFAllocatorDefault, ref));
+  if (!url) *status = memFullErr;
+  return url;
 }
 
 // The file's property list, or NULL when it cannot be read or parsed; a parser's complaint is
@@ -66,11 +70,13 @@ CFMutableDictionaryRef asDictionary(CFRef<CFPropertyListRef> root) {
   return static_cast<CFMutableDictionaryRef>(const_cast<void*>(root.release()));
 }
 
-// The URL of the user preference file name, or NULL.
-CFRef<CFURLRef> userFileURL(CFStringRef name) {
+// The URL of the user preference file name, or NULL. A writer has the Preferences folder made
+// when it is missing (a fresh account has no ~/.config yet); *status says why there is none.
+CFRef<CFURLRef> userFileURL(CFStringRef name, Boolean create, OSErr* status) {
+  *status = paramErr;
   if (!isFileName(name)) return CFRef<CFURLRef>();
   FSRef folder;
-  CFRef<CFURLRef> preferences = folderURL(kUserDomain, kPreferencesFolderType, &folder);
+  CFRef<CFURLRef> preferences = folderURL(kUserDomain, kPreferencesFolderType, create, &folder, status);
   if (!preferences) return CFRef<CFURLRef>();
   return CFRef<CFURLRef>(CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, preferences.get(), name, false));
 }
@@ -80,18 +86,23 @@ CFRef<CFURLRef> userFileURL(CFStringRef name) {
 CFURLRef CopyPreferenceFileURL(CFStringRef name) {
   if (!isFileName(name)) return nullptr;
   FSRef support;
-  CFRef<CFURLRef> supportURL = folderURL(kLocalDomain, kApplicationSupportFolderType, &support);
+  OSErr found;
+  CFRef<CFURLRef> supportURL = folderURL(kLocalDomain, kApplicationSupportFolderType, kDontCreateFolder, &support, &found);
   if (!supportURL) return nullptr;
   std::string text = utf8(CFURLGetString(supportURL.get()));
   if (text.empty()) return nullptr;
   if (text.back() != '/') text += '/';
   text += "Sarvi/";
 
-  // Make the "Sarvi" folder the first time.
+  // Make the "Sarvi" folder the first time. Another process may make it between the look and
+  // the making; a folder that is there by then is as good as one made here.
   static const UniChar kStoreFolder[] = {'S', 'a', 'r', 'v', 'i'};
   FSRef store;
   OSErr status = FSMakeFSRefUnicode(&support, 5, kStoreFolder, 0, &store);
-  if (status == fnfErr) status = FSCreateDirectoryUnicode(&support, 5, kStoreFolder, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr);
+  if (status == fnfErr) {
+    status = FSCreateDirectoryUnicode(&support, 5, kStoreFolder, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr);
+    if (status == dupFNErr) status = FSMakeFSRefUnicode(&support, 5, kStoreFolder, 0, &store);
+  }
   if (status != noErr) return nullptr;
 
   // The name goes in as a path component, so that a space, "%", "?" or "#" in it names the file
@@ -110,17 +121,24 @@ CFMutableDictionaryRef CopyXMLData(CFStringRef name) {
 }
 
 CFMutableDictionaryRef CopyUserPreferences(CFStringRef name) {
-  CFRef<CFURLRef> url = userFileURL(name);
+  OSErr found;
+  CFRef<CFURLRef> url = userFileURL(name, kDontCreateFolder, &found);
   if (!url) return nullptr;
   if (CFMutableDictionaryRef root = asDictionary(readPropertyList(url.get(), nullptr))) return root;
   return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
 }
 
 Boolean WriteUserPreferences(CFStringRef name, CFPropertyListRef plist) {
-  CFRef<CFURLRef> url = userFileURL(name);
-  if (!url || !plist) return false;
+  if (!isFileName(name) || !plist) return false;
   CFRef<CFDataRef> data(CFPropertyListCreateXMLData(kCFAllocatorDefault, plist));
   if (!data) return false;
+  // No Preferences folder, and none could be made: say why nothing was written.
+  OSErr found;
+  CFRef<CFURLRef> url = userFileURL(name, kCreateFolder, &found);
+  if (!url) {
+    std::fprintf(stderr, "WriteUserPreferences() failed (%d)\n", static_cast<int>(found));
+    return false;
+  }
   // The write goes through a temporary file in the same folder and a rename: on failure the old
   // file stays whole.
   SInt32 error = 0;

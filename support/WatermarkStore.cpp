@@ -5,6 +5,7 @@
 #include <Support/Preferences.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <Toolbox/FileLocks.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,44 +16,34 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
 const CFStringRef kListKey = CFSTR("WatermarkListEntries");
 
-// The lock file beside a store file, held exclusively while it lives. Other processes that
-// change the same store wait for it; the store itself is never locked, since it is replaced by a
-// rename and a lock on it would stay with the old file.
+// How long a writer waits for another process that holds the store's lock. A change of the
+// store takes milliseconds; a holder that keeps it longer is stuck or hostile, and the dialog's
+// main thread must not freeze behind it.
+constexpr UInt32 kStoreLockWaitMilliseconds = 3000;
+
+// The exclusive lock of a store, held while it lives, on the lock file beside the store file
+// (Toolbox/FileLocks.h). The store itself is never locked, since it is replaced by a rename and
+// a lock on it would stay with the old file.
 class StoreLock {
  public:
-  explicit StoreLock(CFURLRef store) {
-    UInt8 path[4096];
-    if (!store || !CFURLGetFileSystemRepresentation(store, true, path, sizeof path - 8)) return;
-    std::string lockPath = std::string(reinterpret_cast<const char*>(path)) + ".lock";
-    // Everyone who shares the store must be able to lock it: the lock file is made writable by
-    // all, and a lock file that may only be read still takes a lock.
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd_ < 0) fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~StoreLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
-  }
+  StoreLock() = default;
+  ~StoreLock() { TBReleaseFileLock(lock_); }
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
 
+  // Takes the lock of the store at url: noErr, or why it could not be taken.
+  OSStatus Take(CFURLRef store) {
+    CFRef<CFURLRef> lockFile(CFURLCreateCopyAppendingPathExtension(kCFAllocatorDefault, store, CFSTR("lock")));
+    if (!lockFile) return memFullErr;
+    return TBAcquireFileLock(lockFile.get(), kStoreLockWaitMilliseconds, &lock_);
+  }
+
  private:
-  int fd_ = -1;
+  TBFileLockRef lock_ = nullptr;
 };
 
 bool isString(CFTypeRef value) { return value && CFGetTypeID(value) == CFStringGetTypeID(); }
@@ -94,15 +85,27 @@ bool writeRoot(CFURLRef url, CFDictionaryRef root, SInt32* error) {
 }
 
 // One change of the store: the lock, the store's URL and its root. The change runs while the
-// lock is held; the root is NULL when the store could not be read.
+// lock is held; the root is NULL when the store could not be read. No change is made without
+// the lock: when it cannot be taken the answer is false and *lockStatus says why (noErr
+// otherwise).
 template <typename Change>
-bool changeStore(CFStringRef file, Change change) {
+bool changeStore(CFStringRef file, OSStatus* lockStatus, Change change) {
+  *lockStatus = noErr;
   if (!file) return false;
   CFRef<CFURLRef> url(CopyPreferenceFileURL(file));
   if (!url) return false;
-  StoreLock lock(url.get());
+  StoreLock lock;
+  *lockStatus = lock.Take(url.get());
+  if (*lockStatus != noErr) return false;
   CFRef<CFMutableDictionaryRef> root(CopyXMLData(file));
   return change(url.get(), root);
+}
+
+// The same for the writers that report nothing.
+template <typename Change>
+bool changeStore(CFStringRef file, Change change) {
+  OSStatus ignored;
+  return changeStore(file, &ignored, change);
 }
 
 // ---- the record's fields -----------------------------------------------------------------
@@ -322,19 +325,24 @@ Boolean saveWatermarkData(CFStringRef file, const WatermarkRecord* record) {
   if (!isEntryName(name.get())) return false;
   CFRef<CFMutableDictionaryRef> entry = entryOf(record);
   if (!entry) return false;
-  return changeStore(file, [&](CFURLRef url, CFRef<CFMutableDictionaryRef>& root) {
+  // A write that fails, or a lock that cannot be taken, is reported with its error code.
+  SInt32 error = 0;
+  OSStatus lockStatus = noErr;
+  bool saved = changeStore(file, &lockStatus, [&](CFURLRef url, CFRef<CFMutableDictionaryRef>& root) {
     if (!root) root = newRoot();
     if (!root) return false;
     CFDictionarySetValue(root.get(), name.get(), entry.get());
     CFRef<CFDataRef> data(CFPropertyListCreateXMLData(kCFAllocatorDefault, root.get()));
     if (!data) return false;
-    SInt32 error = 0;
     if (!CFURLWriteDataAndPropertiesToResource(url, data.get(), nullptr, &error) || error != 0) {
-      std::fprintf(stderr, "saveWatermarkData: Error %ld writing data to file\n", static_cast<long>(error));
+      if (error == 0) error = ioErr;
       return false;
     }
     return true;
   });
+  if (lockStatus != noErr) error = lockStatus;
+  if (!saved && error != 0) std::fprintf(stderr, "saveWatermarkData: Error %ld writing data to file\n", static_cast<long>(error));
+  return saved;
 }
 
 Boolean removeWatermarkData(CFStringRef file, CFStringRef name) {

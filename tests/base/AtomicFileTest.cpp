@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,6 +211,135 @@ TEST(AtomicFile, NothingAppearsBeforeCommit) {
   ASSERT_EQ(0, file.Commit());
   EXPECT_EQ("one two", basetest::readFile(path));
   EXPECT_EQ(std::vector<std::string>{"picture.png"}, dir.names());
+}
+
+// ---- temporary files left by a kill --------------------------------------------------------
+
+// This boot's identifier as temporary names carry it: 32 hex digits.
+std::string bootId() {
+  std::string id;
+  std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), id);
+  id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+  return id;
+}
+
+// When the process started, in clock ticks after boot (field 22 of /proc/PID/stat).
+std::string startTime(pid_t pid) {
+  std::string stat;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  return field;
+}
+
+// A pid that no process can have.
+pid_t impossiblePid() {
+  long max = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> max;
+  return static_cast<pid_t>(max + 1);
+}
+
+// Writes path in a child that is killed once the new file has its temporary name, before the
+// rename; gives the child's wait status.
+int writeKilledBeforeTheRename(const std::string& path) {
+  return inChild([&] {
+    PlatformBase::SetAtomicFileLinkedHookForTesting([] { ::raise(SIGKILL); });
+    WriteFileAtomically(path, "new contents", NewFileMode::FromUmask);
+    return 1;
+  });
+}
+
+// A writer killed after its new file got its temporary name leaves that name behind; the next
+// writer of the folder, whatever file it writes, takes it away.
+TEST(AtomicFile, TheNextWriterRemovesATemporaryFileOfAKilledWriter) {
+  basetest::TempDir dir;
+  std::string path = dir.file("ticket.xml");
+  basetest::writeFile(path, "old contents");
+  ASSERT_TRUE(WIFSIGNALED(writeKilledBeforeTheRename(path)));
+  std::vector<std::string> names = dir.names();
+  ASSERT_EQ(2u, names.size());  // the kill came between the naming and the rename
+  EXPECT_EQ(0u, names[0].rfind(".ticket.xml.tmp-", 0)) << names[0];
+  EXPECT_EQ("old contents", basetest::readFile(path));
+
+  ASSERT_EQ(0, WriteFileAtomically(dir.file("picture.png"), "png", NewFileMode::FromUmask));
+  EXPECT_EQ((std::vector<std::string>{"picture.png", "ticket.xml"}), dir.names());
+  EXPECT_EQ("old contents", basetest::readFile(path));
+}
+
+// Only temporary files whose writer is surely gone are removed: a process that no longer runs,
+// a pid that a later process took over (another start time), a boot before this one. Those of
+// running writers and whatever merely looks like one stay.
+TEST(AtomicFile, OnlyTemporaryFilesOfGoneWritersAreRemoved) {
+  const std::string boot = bootId();
+  if (boot.size() != 32 || startTime(::getpid()).empty()) GTEST_SKIP() << "needs /proc";
+  const std::string self = std::to_string(::getpid()), selfStart = startTime(::getpid());
+  const std::string init = "1", initStart = startTime(1);
+  const std::string gone = std::to_string(impossiblePid());
+  const std::string otherBoot(32, 'f');
+  struct Case {
+    std::string name;
+    bool file;  // a regular file, else a folder
+    bool stays;
+  };
+  auto temp = [](const std::string& b, const std::string& pid, const std::string& start) {
+    return ".store.plist.tmp-" + b + "-" + pid + "-" + start + "-1";
+  };
+  const Case cases[] = {
+      {temp(boot, self, selfStart), true, true},                   // this process, writing now
+      {temp(boot, init, initStart), true, true},                   // another running process
+      {temp(boot, gone, "5"), true, false},                        // a process that is gone
+      {temp(boot, self, selfStart + "0"), true, false},            // this pid, but an earlier process
+      {temp(otherBoot, self, selfStart), true, false},             // written before this boot
+      {temp(boot, gone, "5") + "x", true, true},                   // not the pattern
+      {".notes.tmp-" + gone + "-1", true, true},                   // the pattern of no writer here
+      {temp(boot, gone, "5").substr(1), true, true},               // no leading dot
+      {".x.tmp-" + otherBoot.substr(1) + "-" + gone + "-5-1", true, true},  // a short boot id
+      {".dir.tmp-" + boot + "-" + gone + "-5-1", false, true},     // a folder
+  };
+  basetest::TempDir dir;
+  std::vector<std::string> expected = {"written"};
+  for (const Case& c : cases) {
+    if (c.file)
+      basetest::writeFile(dir.file(c.name), "left");
+    else
+      ::mkdir(dir.file(c.name).c_str(), 0755);
+    if (c.stays) expected.push_back(c.name);
+  }
+  ::symlink("nowhere", dir.file(".link.tmp-" + boot + "-" + gone + "-5-1").c_str());  // a link stays
+  expected.push_back(".link.tmp-" + boot + "-" + gone + "-5-1");
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(0, WriteFileAtomically(dir.file("written"), "new", NewFileMode::FromUmask));
+  EXPECT_EQ(expected, dir.names());
+}
+
+// The temporary name fits a folder entry however long the target's name is: a name of the
+// longest length the system takes is written as well as a short one.
+TEST(AtomicFile, TargetsWithTheLongestNamesAreWritten) {
+  basetest::TempDir dir;
+  // 255 bytes of ASCII, and 255 bytes of three-byte characters (the euro sign) after "www": the
+  // temporary name keeps whole characters of the target's name.
+  std::string ascii(255, 'n');
+  std::string wide = std::string(3, 'w');
+  while (wide.size() + 3 <= 255) wide += "\xe2\x82\xac";
+  for (const std::string& name : {ascii, wide}) {
+    SCOPED_TRACE(name.size());
+    std::string path = dir.file(name);
+    ASSERT_EQ(0, WriteFileAtomically(path, "first", NewFileMode::FromUmask));
+    ASSERT_TRUE(WIFSIGNALED(writeKilledBeforeTheRename(path)));
+    std::vector<std::string> names = dir.names();
+    ASSERT_EQ(2u, names.size());
+    std::string left = names[0] == name ? names[1] : names[0];
+    size_t kept = left.rfind(".tmp-") - 1;  // bytes of the target's name in the temporary one
+    EXPECT_EQ(0u, name.compare(0, kept, left, 1, kept));
+    if (name == wide) {
+      EXPECT_EQ(0u, (kept - 3) % 3) << "a character cut in two";
+    }
+    ASSERT_EQ(0, WriteFileAtomically(path, "third", NewFileMode::FromUmask));
+    EXPECT_EQ("third", basetest::readFile(path));
+    EXPECT_EQ(std::vector<std::string>{name}, dir.names());
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace

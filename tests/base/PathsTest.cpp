@@ -86,4 +86,17 @@ TEST(PathLastComponentAndParent, SplitAtTheLastSlash) {
   EXPECT_EQ(PlatformBase::PathLastComponent("name"), "name");
 }
 
+TEST(PathFolderOf, KeepsRelativePathsRelative) {
+  struct {
+    const char* path;
+    const char* folder;
+  } const cases[] = {
+      {"/a", "/"}, {"/a/b", "/a"}, {"name", "."}, {"dir/name", "dir"}, {"../x", ".."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(PlatformBase::PathFolderOf(c.path), c.folder);
+  }
+}
+
 }  // namespace

@@ -155,6 +155,42 @@ TEST_F(Preferences, WrittenFilesReadBack) {
   EXPECT_NE(ReadFile(prefs_ + "/user.plist").find("user.plist"), std::string::npos);
 }
 
+// A fresh account has no Preferences folder yet: the first write makes it, the user's alone, as
+// the user domain has its folders. Where none can be made the write says why.
+TEST_F(Preferences, AWriteMakesAMissingPreferencesFolder) {
+  WriteFile(temp_.file("file"), "x");
+  struct Case {
+    const char* what;
+    const char* home;       // relative to the temporary folder, nullptr to unset
+    const char* xdgConfig;  // as home
+    const char* made;       // the preference file's folder, or nullptr when none can be made
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"no ~/.config", "home", nullptr, "home/.config", ""},
+      {"no home and no ~/.config", "nohome", nullptr, "nohome/.config", ""},
+      {"XDG_CONFIG_HOME several folders deep", "home", "xdg/a/b", "xdg/a/b", ""},
+      {"neither HOME nor XDG_CONFIG_HOME", nullptr, nullptr, nullptr, "WriteUserPreferences() failed (-43)\n"},
+      {"HOME is a file", "file", nullptr, nullptr, "WriteUserPreferences() failed (-43)\n"},
+      {"XDG_CONFIG_HOME is a file", "home", "file", nullptr, "WriteUserPreferences() failed (-120)\n"},
+  };
+  std::filesystem::create_directories(temp_.file("home"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string home = c.home ? temp_.file(c.home) : "", xdg = c.xdgConfig ? temp_.file(c.xdgConfig) : "";
+    ScopedVariable h("HOME", c.home ? home.c_str() : nullptr);
+    ScopedVariable x("XDG_CONFIG_HOME", c.xdgConfig ? xdg.c_str() : nullptr);
+    testing::internal::CaptureStderr();
+    Boolean written = WriteUserPreferences(CFSTR("user.plist"), CFSTR("x"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.complaint);
+    EXPECT_EQ(written, c.made != nullptr);
+    if (!c.made) continue;
+    std::string folder = temp_.file(c.made);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/user.plist"));
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+  }
+}
+
 // A write that cannot finish prints the diagnostic, answers false and leaves the old file whole
 // and no temporary file behind. The file-size limit stops a write even for root (unlike folder
 // permissions, which root ignores), so it stands in for a full disk.

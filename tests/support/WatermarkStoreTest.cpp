@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -459,31 +463,41 @@ TEST_F(WatermarkStore, ConcurrentSavesFromSeveralProcessesAllArrive) {
   }
 }
 
+// A writer killed at any moment of its saves leaves the old store whole. A kill between the
+// moment the new file gets its temporary name and the rename may leave that name behind; the
+// next writer of the folder takes it away, since its process is gone.
 TEST_F(WatermarkStore, AWriterKilledMidSaveLeavesTheOldStoreWhole) {
   Record keep;
   Text(keep, "Keep");
   keep->angle = 17;
   ASSERT_TRUE(saveWatermarkData(kFile, keep.get()));
-  pid_t child = ::fork();
-  if (child == 0) {
-    // Large records, saved over and over until the parent kills the process.
-    Record r;
-    std::memset(r->filePath, 'p', sizeof r->filePath - 1);
-    for (int i = 0;; ++i) {
-      std::snprintf(r->textString, sizeof r->textString, "big %d", i % 50);
-      r->isText = 1;
-      saveWatermarkData(kFile, r.get());
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t child = ::fork();
+    if (child == 0) {
+      // Large records, saved over and over until the parent kills the process.
+      Record r;
+      std::memset(r->filePath, 'p', sizeof r->filePath - 1);
+      for (int i = 0;; ++i) {
+        std::snprintf(r->textString, sizeof r->textString, "big %d", i % 50);
+        r->isText = 1;
+        saveWatermarkData(kFile, r.get());
+      }
     }
+    ::usleep(static_cast<useconds_t>(20 * 1000 + random() % (30 * 1000)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    Record r;
+    ASSERT_TRUE(loadWatermarkData(kFile, CFSTR("Keep"), r.get()));
+    EXPECT_EQ(17, r->angle);
   }
-  ::usleep(150 * 1000);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  Record r;
-  ASSERT_TRUE(loadWatermarkData(kFile, CFSTR("Keep"), r.get()));
-  EXPECT_EQ(17, r->angle);
-  // Only the store and its lock file: no half-written file beside them.
+  Record next;
+  Text(next, "Next");
+  ASSERT_TRUE(saveWatermarkData(kFile, next.get()));
+  // Only the store and its lock file: no half-written or left-over file beside them.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(store_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -533,6 +547,223 @@ TEST_F(WatermarkStore, AFailedWriteReportsItAndKeepsTheOldStore) {
     EXPECT_EQ(0, result);
     EXPECT_EQ("saveWatermarkData: Error " + std::to_string(c.error) + " writing data to file\n", ReadFile(errors));
     EXPECT_EQ(before, ReadFile(path_));
+  }
+}
+
+// ---- the store's lock ----------------------------------------------------------------------
+
+// What a writer in a child process did: its exit code (-signal when killed, kHung when it did
+// not end within the watchdog's time and was killed) and what it wrote to standard error.
+constexpr int kHung = 1000;
+struct ChildRun {
+  int result;
+  std::string errors;
+};
+
+// Runs body in a child process whose standard error goes to a file; prepare runs first in the
+// child (it may give up root) and must answer true. The watchdog only keeps a hanging writer
+// from hanging the test; it is far above any bound the writers keep.
+ChildRun RunWriter(const std::string& errors, const std::function<bool()>& prepare, const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::dup2(fd, 2) < 0 || !prepare()) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  for (int tick = 0; tick < 30 * 100; ++tick) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadFile(errors)};
+    ::usleep(10 * 1000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return {kHung, ReadFile(errors)};
+}
+
+bool DropToNobody() { return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0); }
+
+std::string Diagnostic(int error) { return "saveWatermarkData: Error " + std::to_string(error) + " writing data to file\n"; }
+
+class StoreLock : public WatermarkStore {
+ protected:
+  void SetUp() override {
+    WatermarkStore::SetUp();
+    Record keep;
+    Text(keep, "Keep");
+    ASSERT_TRUE(saveWatermarkData(kFile, keep.get()));
+    before_ = ReadFile(path_);
+  }
+  std::string lock_ = path_ + ".lock";
+  std::string errors_ = temp_.file("stderr");
+  std::string before_;
+};
+
+// Another process that holds the lock, even through a descriptor that may only read, makes a
+// writer give up after its bounded wait: the save fails with its diagnostic, the store stays,
+// and once the lock is free the next save goes through.
+TEST_F(StoreLock, ALockHeldByAnotherProcessFailsTheWriteWithinItsBound) {
+  int holder = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+  ChildRun run = RunWriter(errors_, [] { return true; }, [] {
+    Record r;
+    Text(r, "Blocked");
+    return saveWatermarkData(kFile, r.get()) ? 1 : 0;
+  });
+  ::close(holder);
+  EXPECT_NE(kHung, run.result) << "the writer waited for the lock without end";
+  EXPECT_EQ(0, run.result);
+  EXPECT_EQ(Diagnostic(-ETIMEDOUT), run.errors);
+  EXPECT_TRUE(before_ == ReadFile(path_)) << "the store changed";
+  Record r;
+  Text(r, "After");
+  EXPECT_TRUE(saveWatermarkData(kFile, r.get()));
+  EXPECT_TRUE(Has("After"));
+}
+
+// A lock file that cannot be opened as one: no writer goes ahead without the lock. Each writer
+// answers false, only saveWatermarkData says so, and neither the store nor what stands at the
+// lock's place changes.
+TEST_F(StoreLock, AWriteThatCannotTakeTheLockFailsAndKeepsTheStore) {
+  const std::string elsewhere = temp_.file("elsewhere");
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // puts something at the lock's place
+    bool asNobody;               // the writer gives up root (a user the lock file shuts out)
+    int error;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a file", [&] { WriteFile(elsewhere, "x"); ::symlink(elsewhere.c_str(), lock_.c_str()); }, false, -ELOOP},
+      {"a dangling symbolic link", [&] { ::symlink(elsewhere.c_str(), lock_.c_str()); }, false, -ELOOP},
+      {"a folder", [&] { ::mkdir(lock_.c_str(), 0755); }, false, -EISDIR},
+      {"a FIFO", [&] { ::mkfifo(lock_.c_str(), 0666); }, false, -ENODEV},
+      {"a lock file the writer may not open",
+       [&] {
+         WriteFile(lock_, "");
+         ::chmod(lock_.c_str(), 0);
+       },
+       true, -EACCES},
+  };
+  // Open to everyone, so that only the lock file shuts a user out.
+  for (const std::string& folder : {temp_.path(), support_}) ::chmod(folder.c_str(), 0755);
+  ::chmod(store_.c_str(), 0777);
+  ::chmod(path_.c_str(), 0666);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(lock_);
+    std::filesystem::remove_all(elsewhere);
+    c.make();
+    struct stat made {};
+    ::lstat(lock_.c_str(), &made);
+    ChildRun run = RunWriter(errors_, [&] { return !c.asNobody || DropToNobody(); }, [] {
+      Record r;
+      Text(r, "Unlocked");
+      const void* names[] = {CFSTR("Unlocked")};
+      CFRef<CFArrayRef> list(CFArrayCreate(nullptr, names, 1, &kCFTypeArrayCallBacks));
+      CFRef<CFDataRef> blob(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("f"), 1));
+      // One bit for each writer that went ahead.
+      return (saveWatermarkData(kFile, r.get()) ? 1 : 0) | (saveWatermarkList(kFile, list.get()) ? 2 : 0) |
+             (removeWatermarkData(kFile, CFSTR("Keep")) ? 4 : 0) | (storeFontData(kFile, CFSTR("Font"), blob.get()) ? 8 : 0);
+    });
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(Diagnostic(c.error), run.errors);
+    EXPECT_TRUE(before_ == ReadFile(path_)) << "the store changed";
+    struct stat after {};
+    ::lstat(lock_.c_str(), &after);
+    EXPECT_EQ(made.st_mode, after.st_mode);
+    EXPECT_EQ(made.st_ino, after.st_ino);
+    if (std::filesystem::exists(elsewhere)) {
+      EXPECT_EQ("x", ReadFile(elsewhere));
+    }
+  }
+}
+
+// The lock file lets exactly those hold the lock who may change the store, whatever the umask:
+// the owner, and the group or others where the store folder lets them write. A lock file of
+// the process's user with another mode (an older writer made them 0644) is given that mode.
+TEST_F(StoreLock, TheLockFileOpensOnlyToThoseWhoMayChangeTheStore) {
+  struct Case {
+    mode_t folder;
+    mode_t umask;
+    mode_t lock;
+  };
+  const Case cases[] = {
+      {0755, 022, 0600}, {0755, 0, 0600}, {0700, 077, 0600}, {0775, 002, 0660},
+      {0777, 077, 0666}, {01777, 022, 0666}, {0757, 022, 0606},
+  };
+  const mode_t oldUmask = ::umask(022);
+  for (const std::string& folder : {temp_.path(), support_}) ::chmod(folder.c_str(), 0755);
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::oct << "folder " << c.folder << ", umask " << c.umask
+                                      << (existing ? ", a 0644 lock file" : ", no lock file"));
+      ::chmod(store_.c_str(), c.folder);
+      std::filesystem::remove(lock_);
+      if (existing) {
+        WriteFile(lock_, "");
+        ::chmod(lock_.c_str(), 0644);
+      }
+      ::umask(c.umask);
+      Record r;
+      Text(r, "Mode");
+      EXPECT_TRUE(saveWatermarkData(kFile, r.get()));
+      ::umask(022);
+      struct stat info {};
+      ASSERT_EQ(0, ::stat(lock_.c_str(), &info));
+      EXPECT_EQ(c.lock, info.st_mode & 07777);
+    }
+  }
+  ::umask(oldUmask);
+  // Someone who may not write the store cannot open the lock file to hold it.
+  ::chmod(store_.c_str(), 0755);
+  Record r;
+  Text(r, "Closed");
+  ASSERT_TRUE(saveWatermarkData(kFile, r.get()));
+  if (::geteuid() == 0) {
+    ChildRun run = RunWriter(errors_, DropToNobody, [&] { return ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES ? 0 : 1; });
+    EXPECT_EQ(0, run.result);
+  }
+}
+
+// ---- the first use of a machine ------------------------------------------------------------
+
+// Writers that find no "Sarvi" folder yet all make it at once: the ones that lose the race to
+// make it find it made, and every save arrives.
+TEST_F(WatermarkStore, FirstTimeWritersAllArrive) {
+  const int kWriters = 8, kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove_all(store_);
+    int gate[2];
+    ASSERT_EQ(0, ::pipe(gate));
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        ::close(gate[1]);
+        char byte;
+        if (::read(gate[0], &byte, 1) != 0) ::_exit(2);  // all start when the gate closes
+        Record r;
+        std::snprintf(r->textString, sizeof r->textString, "writer %d", w);
+        r->isText = 1;
+        ::_exit(saveWatermarkData(kFile, r.get()) ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    EXPECT_EQ(0, failed) << "writers whose save failed";
+    CFRef<CFMutableDictionaryRef> root = Root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(kWriters, CFDictionaryGetCount(root.get()));
+    if (HasFailure()) break;
   }
 }
 

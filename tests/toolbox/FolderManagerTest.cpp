@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 using drawtest::TempFolder;
 
 namespace {
@@ -96,6 +98,37 @@ TEST_F(FolderManager, CreateFolderMakesTheMissingFolders) {
   EXPECT_EQ(PathOf(ref), where);
   EXPECT_TRUE(std::filesystem::is_directory(where));
   EXPECT_EQ(FSFindFolder(kUserDomain, kApplicationSupportFolderType, kCreateFolder, nullptr), paramErr);
+}
+
+// A user's folders are made for the user alone, whatever the umask lets through; machine-wide
+// ones as the umask says.
+TEST_F(FolderManager, MadeFoldersOfTheUserAreTheUsersAlone) {
+  const mode_t oldUmask = ::umask(022);
+  ScopedVariable h("HOME", (root_ + "/fresh").c_str());
+  ScopedVariable x("XDG_CONFIG_HOME", nullptr);
+  ScopedVariable d("XDG_DATA_HOME", nullptr);
+  ScopedVariable l("PDE_LOCAL_SUPPORT_DIR", (root_ + "/machine/support").c_str());
+  FSRef ref;
+  EXPECT_EQ(FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &ref), noErr);
+  EXPECT_EQ(FSFindFolder(kUserDomain, kApplicationSupportFolderType, kCreateFolder, &ref), noErr);
+  EXPECT_EQ(FSFindFolder(kLocalDomain, kApplicationSupportFolderType, kCreateFolder, &ref), noErr);
+  ::umask(oldUmask);
+  using std::filesystem::perms;
+  const struct {
+    const char* folder;
+    perms mode;
+  } made[] = {
+      {"/fresh", perms::owner_all},
+      {"/fresh/.config", perms::owner_all},
+      {"/fresh/.local", perms::owner_all},
+      {"/fresh/.local/share", perms::owner_all},
+      {"/machine", perms(0755)},
+      {"/machine/support", perms(0755)},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.folder);
+    EXPECT_EQ(std::filesystem::status(root_ + m.folder).permissions(), m.mode);
+  }
 }
 
 TEST_F(FolderManager, APlaceThatIsNotAFolderIsRefused) {

@@ -3,6 +3,8 @@
 
 #include <PlatformBase/Paths.h>
 
+#include "AtomicFileTemps.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,20 +20,13 @@ namespace PlatformBase {
 namespace {
 
 void (*gCommitHook)() = nullptr;
+void (*gLinkedHook)() = nullptr;
 
 std::atomic<unsigned> gTempCounter{0};
 
-// ".<name>.tmp-<pid>-<n>" in the folder.
+// A new temporary name beside the target (AtomicFileTemps.h).
 std::string tempName(const std::string& folder, std::string_view name) {
-  return PathJoin(folder, "." + std::string(name) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(gTempCounter.fetch_add(1, std::memory_order_relaxed) + 1));
-}
-
-// The target's folder, or "." for a bare name.
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+  return TemporaryFilePath(folder, name, gTempCounter.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 // Flushes the folder's entries, so that the rename survives a crash of the machine. Some file
@@ -45,6 +40,7 @@ void syncFolder(const std::string& folder) {
 }  // namespace
 
 void SetAtomicFileCommitHookForTesting(void (*hook)()) { gCommitHook = hook; }
+void SetAtomicFileLinkedHookForTesting(void (*hook)()) { gLinkedHook = hook; }
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -79,7 +75,7 @@ int AtomicFile::Open(const std::string& path, NewFileMode mode) {
     return -errno;
   }
   if (PathLastComponent(target_).empty()) return -EISDIR;
-  folder_ = folderOf(target_);
+  folder_ = std::string(PathFolderOf(target_));
 
   // An unnamed file is never seen in the folder, and goes with the process however it ends.
   file_.reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
@@ -141,12 +137,16 @@ int AtomicFile::Commit() {
     status = linkBeside(named);
     if (status == 0) tempPath_ = named;
   }
+  if (status == 0 && gLinkedHook) gLinkedHook();
   if (status == 0 && ::rename(named.c_str(), target_.c_str()) != 0) status = -errno;
   if (status == 0) {
     tempPath_.clear();  // it is the target now
     syncFolder(folder_);
   }
   discard();
+  // A writer killed between naming its file and the rename leaves the name behind; the next
+  // writer of the folder takes such names away.
+  RemoveOrphanedTemporaryFiles(folder_);
   return status;
 }
 

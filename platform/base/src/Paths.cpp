@@ -64,4 +64,10 @@ std::string_view PathParent(std::string_view path) {
   return path.substr(0, slash);
 }
 
+std::string_view PathFolderOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
+}
+
 }  // namespace PlatformBase

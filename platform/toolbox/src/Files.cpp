@@ -313,12 +313,13 @@ std::string folderPath(FSVolumeRefNum domain, OSType type) {
   return std::string();
 }
 
-// Makes the folder and the missing folders above it, like mkdir -p.
-OSErr makeFolders(const std::string& path) {
+// Makes the folder and the missing folders above it, like mkdir -p, each with mode (less the
+// umask).
+OSErr makeFolders(const std::string& path, mode_t mode) {
   std::string partial;
   for (const std::string& component : PlatformBase::PathComponents(path)) {
     partial += "/" + component;
-    if (::mkdir(partial.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    if (::mkdir(partial.c_str(), mode) == 0 || errno == EEXIST) continue;
     return statusForErrno(errno);
   }
   return noErr;
@@ -336,7 +337,9 @@ OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFold
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
       if (errno != ENOENT || !createFolder) return statusForErrno(errno);
-      if (OSErr status = makeFolders(path); status != noErr) return status;
+      // A user's folders are the user's alone, as XDG has them made; machine-wide ones are
+      // made the way the umask says.
+      if (OSErr status = makeFolders(path, vRefNum == kUserDomain ? 0700 : 0777); status != noErr) return status;
       if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
     }
     if (!S_ISDIR(st.st_mode)) return dirNFErr;

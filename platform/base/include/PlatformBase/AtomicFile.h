@@ -1,7 +1,10 @@
 // Replacing a file in one step: the new contents go to an unnamed temporary file in the target's
 // folder, which is linked in beside the target and renamed over it once it is complete and on
 // disk. A failure, or the process being killed, leaves the old file whole and no half-written
-// one.
+// one. A kill between the link and the rename leaves the new file under its temporary name,
+// ".NAME.tmp-BOOT-PID-START-N"; every Commit removes such names from its folder once their
+// process is surely gone (it no longer runs, its pid belongs to a later process, or it ran in an
+// earlier boot).
 //
 // The policy for every file the platform writes:
 // - Only a regular file is replaced. A folder (-EISDIR) or a device, FIFO or socket
@@ -65,8 +68,16 @@ class AtomicFile {
 // Open, Write and Commit in one call.
 int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode);
 
+// What every Commit does in its folder: removes the regular files named as temporary files of
+// this writer whose process is surely gone (see above). Best effort: what cannot be told or
+// removed stays.
+void RemoveOrphanedTemporaryFiles(const std::string& folder) noexcept;
+
 // For tests only: a function called by Commit after the contents are written and before the file
 // takes the target's place (a test kills the process there). Null, the default, calls nothing.
 void SetAtomicFileCommitHookForTesting(void (*hook)());
+// For tests only: a function called by Commit once the new file has its temporary name beside
+// the target and before it is renamed over the target.
+void SetAtomicFileLinkedHookForTesting(void (*hook)());
 
 }  // namespace PlatformBase

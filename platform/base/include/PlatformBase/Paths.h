@@ -31,4 +31,8 @@ std::string_view PathLastComponent(std::string_view path);
 // for the root and for items directly inside it).
 std::string_view PathParent(std::string_view path);
 
+// The folder part of a path as it is written: everything before its last slash ("/" for items
+// directly inside the root), or "." for a name without a slash.
+std::string_view PathFolderOf(std::string_view path);
+
 }  // namespace PlatformBase

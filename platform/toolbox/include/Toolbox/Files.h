@@ -113,7 +113,7 @@ enum {
 
 /* The reference of the folder of type folderType in the domain vRefNum. Without createFolder a
  * missing folder gives fnfErr; with it the folder and its missing parents are made (permErr or
- * ioErr when that fails). dirNFErr when the place holds something that is not a folder;
+ * ioErr when that fails): owner-only (0700) in the user domain, by the umask in the local one. dirNFErr when the place holds something that is not a folder;
  * bdNamErr when its path does not fit a reference. */
 PDE_EXPORT OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef);
 

@@ -20,5 +20,6 @@
 #include <Toolbox/Drawing.h>
 #include <Toolbox/MacMemory.h>
 #include <Toolbox/Files.h>
+#include <Toolbox/FileLocks.h>
 #include <Toolbox/MoreFilesX.h>
 #include <Toolbox/Images.h>
