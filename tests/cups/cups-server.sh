@@ -81,6 +81,8 @@ Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs"
 
 write_config() {
   local work=$1 port=$2 socket=$3
+  # The system group, the server's administrators, is that of whoever runs the server: root's
+  # in CI, so that the setup's lpadmin is the administrator's whoever runs the tests.
   cat > "$work/etc/cups-files.conf" <<CONF
 ServerRoot $work/etc
 ServerBin $work/bin
@@ -95,7 +97,7 @@ ErrorLog $work/log/error_log
 PageLog $work/log/page_log
 FileDevice No
 Sandboxing Relaxed
-SystemGroup root
+SystemGroup $(id -gn)
 PeerCred On
 CONF
   # Both policies leave the queues to the system group and every other operation (printer
