@@ -3,7 +3,10 @@
 # checks what the recording backend and the server got, for accounting on (each account type,
 # systems 2, 3 and 9), off, entered at the device (with and without the auxiliary device), a
 # printer that takes no codes, and a queue that refuses jobs; then that no code is in the
-# server's logs.
+# server's logs. The queue that takes codes authenticates every job request, so the host
+# reaches it as a local user does, through the server's domain socket (CUPS_SERVER) by its
+# name, where libcups authenticates with the peer credentials; the queue that takes no codes
+# is reached by its ipp:// URI over TCP.
 #
 #   cups-accounting.sh HOST SOURCE_DIR WORK RUN
 #
@@ -11,7 +14,10 @@
 set -euo pipefail
 HOST=$1 SOURCE=$2 WORK=$3 RUN=$4
 PORT=$(cat "$WORK/port")
+SOCKET=$(cat "$WORK/socket")
 SERVER="ipp://127.0.0.1:$PORT/printers"
+# The same server through its domain socket, as an ipp:// URI for ipptool.
+LOCAL_SERVER="ipp://${SOCKET//\//%2F}/printers"
 # Codes no log line, attribute or option could hold by chance.
 USER_CODE="UsrQ7-1001"
 ACCOUNT_CODE="AccZ9-4242"
@@ -38,10 +44,11 @@ make_ticket() {
 
 # Runs pde-host for one case; sets exit_status and job (0 when none was sent).
 run_host() {
-  local queue=$1 script=$2
+  local queue=$1 script=$2 printer=$1
+  [ "$queue" = Plain ] && printer=$SERVER/$queue
   exit_status=0
-  timeout 40 "$HOST" --printer "$SERVER/$queue" --ticket "$RUN/$case.xml" --script "$script" \
-    --submit "$RUN/document.txt" >"$RUN/$case.out" 2>"$RUN/$case.err" || exit_status=$?
+  CUPS_SERVER=$SOCKET timeout 40 "$HOST" --printer "$printer" --ticket "$RUN/$case.xml" --script "$script" \
+    --submit "$RUN/document.txt" >"$RUN/$case.out" 2>"$RUN/$case.err" </dev/null || exit_status=$?
   job=$(sed -n "s/^pde-host: job \([0-9][0-9]*\) sent to $queue\$/\1/p" "$RUN/$case.err")
   job=${job:-0}
 }
@@ -57,8 +64,8 @@ wait_record() {
   return 1
 }
 
-# The job's accounting attributes as the server keeps them, asked as the job's owner:
-# "NAME (TYPE) = VALUE" lines.
+# The job's accounting attributes as the server keeps them, asked as the job's owner (through
+# the socket, which authenticates the test's user): "NAME (TYPE) = VALUE" lines.
 job_attributes() {
   cat > "$RUN/get-job.test" <<TEST
 {
@@ -76,7 +83,7 @@ job_attributes() {
   DISPLAY job-account-type
 }
 TEST
-  timeout 20 ipptool -T 10 -tv "$SERVER/$1" "$RUN/get-job.test" | sed -n 's/^ *\(job-account[a-z-]*\) /\1 /p'
+  timeout 20 ipptool -T 10 -tv "$LOCAL_SERVER/$1" "$RUN/get-job.test" | sed -n 's/^ *\(job-account[a-z-]*\) /\1 /p'
 }
 
 # Checks one printed job: WANT_CODES yes|no, WANT_TYPE keyword or "".
@@ -143,9 +150,9 @@ done
 # A queue that refuses jobs: one error line with the server's message, a failing exit, no job.
 case=refused
 make_ticket "$RUN/$case.xml" On=3 AT=2
-timeout 20 cupsreject -h "127.0.0.1:$PORT" -r "closed for the test" Recorder
+timeout 20 cupsreject -h "$SOCKET" -r "closed for the test" Recorder
 run_host Recorder "$RUN/print.script"
-timeout 20 cupsaccept -h "127.0.0.1:$PORT" Recorder
+timeout 20 cupsaccept -h "$SOCKET" Recorder
 [ "$exit_status" -eq 1 ] || fail "exit $exit_status, not 1"
 [ "$job" -eq 0 ] || fail "a job was reported sent"
 errors=$(grep -c '^error: ' "$RUN/$case.out" || true)
