@@ -188,6 +188,31 @@ TEST(CFStringGetBytes, StopsAtTheFirstUnconvertibleCharacterOrSubstitutesTheLoss
   EXPECT_FALSE(CFRef<CFDataRef>(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, 0)));
 }
 
+TEST(CFStringGetBytes, PlainASCIIGivesTheSameBytesInEveryEncodingAndStopsWhereTheBufferEnds) {
+  auto s = str("Duplex~\\Tumble");
+  struct Case {
+    CFStringEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {kCFStringEncodingUTF8, "Duplex~\\Tumble"},        {kCFStringEncodingASCII, "Duplex~\\Tumble"},
+      {kCFStringEncodingMacRoman, "Duplex~\\Tumble"},    {kCFStringEncodingISOLatin1, "Duplex~\\Tumble"},
+      {kCFStringEncodingISOLatin2, "Duplex~\\Tumble"},   {kCFStringEncodingWindowsLatin1, "Duplex~\\Tumble"},
+      {kCFStringEncodingUTF16LE, std::string("D\0u\0p\0l\0e\0x\0~\0\\\0T\0u\0m\0b\0l\0e\0", 28)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    EXPECT_EQ(toBytes(s.get(), c.encoding), c.bytes);
+    // Five bytes of room take five characters of a one-byte encoding, and say so.
+    UInt8 buffer[5];
+    CFIndex used = 0;
+    CFIndex done = CFStringGetBytes(s.get(), CFRangeMake(0, 14), c.encoding, 0, false, buffer, sizeof buffer, &used);
+    const CFIndex width = c.encoding == kCFStringEncodingUTF16LE ? 2 : 1;
+    EXPECT_EQ(done, 5 / width);
+    EXPECT_EQ(used, done * width);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(used)), c.bytes.substr(0, static_cast<size_t>(used)));
+  }
+}
+
 TEST(CFStringConstant, EqualLiteralsAreOneImmortalObjectEqualToMadeStrings) {
   CFStringRef a = CFSTR("Accounting");
   EXPECT_EQ(a, CFSTR("Accounting"));

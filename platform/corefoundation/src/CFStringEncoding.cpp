@@ -5,6 +5,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -335,6 +336,18 @@ bool CFStringDecodeBytes(const UInt8* bytes, size_t length, CFStringEncoding enc
 }
 
 // Encodes units into out, character by character when the fast whole-text path cannot be used.
+namespace {
+
+// True when every unit is a 7-bit character.
+bool isPlainASCII(std::u16string_view units) {
+  for (char16_t unit : units) {
+    if (unit >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 size_t CFStringEncodeUnits(std::u16string_view units, CFStringEncoding encoding, UInt8 lossByte, bool external,
                            std::string& out, bool* complete, size_t maxBytes) {
   if (complete) *complete = false;
@@ -348,6 +361,20 @@ size_t CFStringEncodeUnits(std::u16string_view units, CFStringEncoding encoding,
     else
       appendUTF32Unit(result, 0xFEFF, kHostIsBigEndian);
     if (result.size() > maxBytes) return 0;
+  }
+
+  // Plain ASCII is the same bytes in every encoding here but Shift JIS, whose ICU tables may
+  // give 0x5C and 0x7E other meanings: copied as it stands, without a conversion per character.
+  if (info.codec != Codec::NonLossyASCII && info.codec != Codec::UTF16 && info.codec != Codec::UTF16BE &&
+      info.codec != Codec::UTF16LE && info.codec != Codec::UTF32 && info.codec != Codec::UTF32BE &&
+      info.codec != Codec::UTF32LE && encoding != kCFStringEncodingShiftJIS && isPlainASCII(units)) {
+    size_t fits = std::min(units.size(), maxBytes - std::min(maxBytes, result.size()));
+    out += result;
+    const size_t start = out.size();
+    out.resize(start + fits);
+    std::copy_n(units.begin(), fits, out.begin() + static_cast<std::ptrdiff_t>(start));
+    if (complete) *complete = fits == units.size();
+    return fits;
   }
 
   // Most texts convert whole: one ICU call instead of one per character.
