@@ -25,6 +25,12 @@ namespace {
 
 constexpr size_t kLongestOptionValue = 255;
 
+// Outside text in a message, escaped and cut: a path, a server name, what a server said.
+std::string shown(std::string_view text) { return Excerpt(text, kShownPathChars); }
+
+// The message of libcups' last failure. It may carry what a server sent back.
+std::string lastError() { return shown(cupsLastErrorString()); }
+
 bool isPlainName(const std::string& name) {
   if (name.empty() || name.size() > 127) return false;
   for (char c : name) {
@@ -70,8 +76,8 @@ bool connect(const PrinterInfo& printer, HttpConnection& connection, std::string
                                 printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
                                 nullptr));
   if (!connection) {
-    error = "cannot reach the print server " + printer.server + ":" + std::to_string(printer.port) + ": " +
-            cupsLastErrorString();
+    error = "cannot reach the print server " + shown(printer.server) + ":" + std::to_string(printer.port) + ": " +
+            lastError();
     return false;
   }
   return true;
@@ -100,12 +106,12 @@ bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& er
   // within the PPD limit, instead of the file.
   PlatformBase::FileDescriptor plain;
   if (int status = PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain); status != 0) {
-    error = "cannot read the PPD " + path + ": " + PlatformBase::FileStatusText(status, PlatformBase::kPPDMaxBytes);
+    error = "cannot read the PPD " + shown(path) + ": " + PlatformBase::FileStatusText(status, PlatformBase::kPPDMaxBytes);
     return false;
   }
   cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
   if (!file) {
-    error = "cannot read the PPD " + path + ": " + std::strerror(errno);
+    error = "cannot read the PPD " + shown(path) + ": " + std::strerror(errno);
     return false;
   }
   plain.release();  // the cups file closes it
@@ -114,7 +120,7 @@ bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& er
   if (!ppd) {
     int line = 0;
     ppd_status_t status = ppdLastError(&line);
-    error = "cannot read the PPD " + path + ": " + ppdErrorString(status) +
+    error = "cannot read the PPD " + shown(path) + ": " + ppdErrorString(status) +
             (line > 0 ? " (line " + std::to_string(line) + ")" : "");
     return false;
   }
@@ -173,8 +179,8 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
     connection.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
     if (!connection) {
       int why = errno;
-      error = "cannot reach the CUPS server " + where + (where.front() == '/' ? "" : ":" + std::to_string(ippPort())) +
-              " for printer " + info.queue + ": " + (why ? std::strerror(why) : cupsLastErrorString());
+      error = "cannot reach the CUPS server " + shown(where) + (where.front() == '/' ? "" : ":" + std::to_string(ippPort())) +
+              " for printer " + info.queue + ": " + (why ? std::strerror(why) : lastError());
       return false;
     }
   } else if (!connect(info, connection, error)) {
@@ -189,9 +195,9 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
   if (status != HTTP_STATUS_OK) {
     if (ppdPath[0]) std::remove(ppdPath);
     if (status == HTTP_STATUS_NOT_FOUND)
-      error = "printer " + info.queue + " on the CUPS server " + where + " has no PPD (or there is no such queue)";
+      error = "printer " + info.queue + " on the CUPS server " + shown(where) + " has no PPD (or there is no such queue)";
     else
-      error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + where + ": " + cupsLastErrorString();
+      error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + shown(where) + ": " + lastError();
     return false;
   }
   std::string queue = info.queue, server = info.server, uri = info.uri;
@@ -378,7 +384,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
   d.dest.reset(printer.uri.empty() ? cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.queue.c_str(), nullptr)
                                    : cupsGetDestWithURI(printer.queue.c_str(), printer.uri.c_str()));
   if (!d.dest) {
-    error = "no CUPS printer " + printer.queue + ": " + cupsLastErrorString();
+    error = "no CUPS printer " + printer.queue + ": " + lastError();
     return false;
   }
   cups_dest_t* dest = d.dest.get();
@@ -392,7 +398,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
     d.http.reset(cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource, sizeof resource,
                                  nullptr, nullptr));
     if (!d.http) {
-      error = "cannot reach the print server of " + printer.queue + ": " + cupsLastErrorString();
+      error = "cannot reach the print server of " + printer.queue + ": " + lastError();
       return false;
     }
     httpSetTimeout(d.http.get(), kConnectTimeoutMs / 1000.0, nullptr, nullptr);
@@ -411,7 +417,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
   }
   d.info.reset(cupsCopyDestInfo(d.http.get(), d.dest.get()));
   if (!d.info) {
-    error = "cannot read the attributes of printer " + printer.queue + ": " + cupsLastErrorString();
+    error = "cannot read the attributes of printer " + printer.queue + ": " + lastError();
     return false;
   }
   return true;
@@ -479,7 +485,7 @@ bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accou
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
   IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
-    error = "cannot ask printer " + printer.queue + " about accounting: " + cupsLastErrorString();
+    error = "cannot ask printer " + printer.queue + " about accounting: " + lastError();
     return false;
   }
   ipp_t* r = response.get();
@@ -515,7 +521,7 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
 
   const std::string title = file.substr(file.find_last_of('/') + 1);
   auto refused = [&](const std::string& what) {
-    error = what + " " + printer.queue + ": " + HideCodes(cupsLastErrorString(), codes);
+    error = what + " " + printer.queue + ": " + shown(HideCodes(cupsLastErrorString(), codes));
     return false;
   };
   int job = createJob(d, title, list, plan.accountType);
@@ -523,7 +529,7 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
 
   // From here on a failure cancels the job, so that no half-sent job waits on the queue.
   auto cancel = [&](const std::string& what) {
-    std::string message = HideCodes(cupsLastErrorString(), codes);
+    std::string message = shown(HideCodes(cupsLastErrorString(), codes));
     cupsCancelDestJob(d.http.get(), d.dest.get(), job);
     error = what + " " + printer.queue + ": " + message;
     return false;

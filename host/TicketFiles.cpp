@@ -39,7 +39,8 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   }
   CFStringRef type = PMTicketGetType(ticket);
   if (!type || ToUTF8(type) != ToUTF8(kPMPrintSettingsTicketType)) {
-    error = "the ticket " + Excerpt(path, kShownPathChars) + " is a \"" + ToUTF8(type) + "\" ticket, not print settings";
+    // The type is the file's own text: quoted escaped and cut, as any outside text.
+    error = "the ticket " + Excerpt(path, kShownPathChars) + " is a \"" + Excerpt(ToUTF8(type)) + "\" ticket, not print settings";
     return {};
   }
   return owned;

@@ -566,7 +566,10 @@ class FrontEnd {
   // ---- the presenter ---------------------------------------------------------------------------
 
   static void alertShown(void*, AlertType, const char* message, const char*) {
-    std::fprintf(stderr, "pde-host: alert: %s\n", message ? message : "");
+    try {
+      std::fprintf(stderr, "pde-host: alert: %s\n", Excerpt(message ? message : "", kShownPathChars).c_str());
+    } catch (...) {
+    }
   }
 
   static void beep(void*, SInt16) {
@@ -601,7 +604,8 @@ class FrontEnd {
     try {
       std::string path = self->helpPage(book ? book : "", page ? page : "");
       if (path.empty()) {
-        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? page : "(start)", book ? book : "");
+        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? Excerpt(page, kShownPathChars).c_str() : "(start)",
+                     Excerpt(book ? book : "", kShownPathChars).c_str());
         return;
       }
       pid_t pid = 0;
@@ -610,7 +614,7 @@ class FrontEnd {
       if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0)
         self->children_.push_back(pid);
       else
-        std::fprintf(stderr, "pde-host: help: %s\n", path.c_str());
+        std::fprintf(stderr, "pde-host: help: %s\n", Excerpt(path, kShownPathChars).c_str());
     } catch (...) {
     }
   }

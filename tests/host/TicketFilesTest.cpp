@@ -79,6 +79,28 @@ TEST(TicketFiles, BadFilesAreRefusedWithAReason) {
   }
 }
 
+// What a ticket file says of itself is outside text: a type string of a megabyte that starts
+// with a terminal's escape introducer is quoted escaped and cut, on one short line.
+TEST(TicketFiles, RefusalsQuoteTheFilesOwnTextEscapedAndCut) {
+  hosttest::TempDir dir;
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+  // C1 CSI and OSC (XML has no other control characters to offer).
+  const std::string hostile = "\xc2\x9b" "31m\xc2\x9d" "0;title" + std::string(1000000, 'x');
+  hosttest::writeFile(dir.file("type.xml"), head + "<key>com.apple.ticket.type</key><string>" + hostile +
+                                                "</string></dict></plist>");
+  hosttest::writeFile(dir.file("key.xml"), head + "<key>com.apple.ticket.type</key><string>com.apple.printsettingsticket"
+                                               "</string><key>items</key><dict><key>" + hostile +
+                                               "</key><string>not a dictionary</string></dict></dict></plist>");
+  for (const char* name : {"type.xml", "key.xml"}) {
+    std::string error;
+    EXPECT_FALSE(host::ReadTicketFile(dir.file(name), error)) << name;
+    EXPECT_LT(error.size(), 600u) << name;
+    EXPECT_EQ(std::string::npos, error.find("\xc2\x9b")) << name;
+    EXPECT_EQ(std::string::npos, error.find("\xc2\x9d")) << name;
+    EXPECT_NE(std::string::npos, error.find("\\xc2\\x9b31m\\xc2\\x9d0;title")) << name << ": " << error.substr(0, 300);
+  }
+}
+
 TEST(TicketFiles, FailedWriteLeavesNothingBehind) {
   hosttest::TempDir dir;
   CFRef<PMTicketRef> ticket = newTicket();
