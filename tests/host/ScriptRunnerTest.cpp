@@ -97,7 +97,9 @@ TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
   const Case cases[] = {
       {"click test:99\n", "error: no control test:99 in window \"Print\" (line 1)\n"},
       {"pane Recorder\nclick test:2\n", "error: click test:2: "},
-      {"\n# comment\nfrobnicate\n", "error: unknown action \"frobnicate\" (line 3)\n"},
+      {"\n# comment\nfrobnicate\n",
+       "error: unknown action (the line's first word is none of pane, click, choose, focus, type, key, print, cancel, "
+       "help, dismiss, render) (line 3)\n"},
       {"dismiss\n", "error: dismiss: no alert is in front (the front window is \"Print\") (line 1)\n"},
       {"type abc\n", "error: type: "},
       // Only the interactive front end at a terminal asks for the text of a bare type.
