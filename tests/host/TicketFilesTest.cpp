@@ -132,7 +132,7 @@ TEST(TicketFiles, WriteReplacesAnEarlierFileWhole) {
 }
 
 // What stands at the save path decides what a save does: a special file is refused and stays;
-// a link is written through; an existing file keeps its mode.
+// a link is written through; an existing file that others could read becomes the owner's alone.
 TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
   hosttest::TempDir dir;
   CFRef<PMTicketRef> ticket = newTicket();
@@ -151,7 +151,47 @@ TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
   EXPECT_TRUE(host::ReadTicketFile(dir.file("shared.xml"), error)) << error;
   struct stat info {};
   ASSERT_EQ(0, ::stat(dir.file("shared.xml").c_str(), &info));
-  EXPECT_EQ(0640u, info.st_mode & 0777);
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+}
+
+// A ticket saved over a file that someone made readable or writable by all (a shared folder's
+// job-ticket.xml) holds the codes only for its owner afterwards, and the user is told once.
+TEST(TicketFiles, SavingOverAFileOpenToOthersMakesItOwnerOnlyWithAWarning) {
+  hosttest::TempDir dir;
+  CFRef<PMTicketRef> ticket = newTicket();
+  PMTicketSetCString(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.UID"), "U1", false);
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file there
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"world.xml", 0666, "pde-host: the ticket @ was open to others (mode 0666); it is 0600 now, since it holds the job's codes\n"},
+      {"group.xml", 0640, "pde-host: the ticket @ was open to others (mode 0640); it is 0600 now, since it holds the job's codes\n"},
+      {"writable.xml", 0622, "pde-host: the ticket @ was open to others (mode 0622); it is 0600 now, since it holds the job's codes\n"},
+      {"own.xml", 0600, ""},
+      {"read-only.xml", 0400, ""},
+      {"new.xml", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    if (c.before) {
+      hosttest::writeFile(path, "old");
+      ASSERT_EQ(0, ::chmod(path.c_str(), c.before));
+    }
+    std::string error;
+    testing::internal::CaptureStderr();
+    bool written = host::WriteTicketFile(ticket.get(), path, error);
+    std::string notes = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << c.name << ": " << error;
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777) << c.name;
+    std::string warning = c.warning;
+    if (size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
+    EXPECT_EQ(warning, notes) << c.name;
+    EXPECT_EQ(std::string::npos, notes.find("U1")) << c.name;
+  }
 }
 
 }  // namespace
