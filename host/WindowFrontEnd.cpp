@@ -5,6 +5,7 @@
 #include "Transcript.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/AtomicFile.h>
 
 #include <Toolbox/Toolbox.h>
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -308,15 +308,10 @@ class FrontEnd {
     std::string text = out.str();
     if (text == lastLayout_) return;
     lastLayout_ = text;
-    // Replaced whole, so that a reader never sees half of it.
-    std::string temporary = layoutPath_ + ".tmp";
-    {
-      std::ofstream file(temporary, std::ios::trunc);
-      file << text;
-      if (!file) return;
-    }
-    std::error_code ec;
-    fs::rename(temporary, layoutPath_, ec);
+    // Replaced whole through the platform's writer, so that a reader never sees half of it and
+    // no temporary name beside it can be a link planted to make the host write elsewhere. A
+    // layout that cannot be written is left to the next change.
+    PlatformBase::WriteFileAtomically(layoutPath_, text, PlatformBase::NewFileMode::FromUmask);
   }
 
   // ---- input ---------------------------------------------------------------------------------
