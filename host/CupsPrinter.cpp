@@ -50,6 +50,30 @@ bool isPrintableValue(const std::string& value) {
   return true;
 }
 
+// Reads the text item into buffer (of size bytes) when an IPP name can carry it: null then, or
+// when the ticket holds no text under the key (the buffer is left empty). Otherwise the buffer
+// is cleared and the answer says what is wrong with the text.
+const char* codeRefusal(PMTicketRef ticket, CFStringRef key, char* buffer, size_t size) {
+  explicit_bzero(buffer, size);
+  CFTypeRef item = nullptr;
+  if (PMTicketGetItem(ticket, kPMTopLevel, kPMTopItem, key, &item) != noErr || !item ||
+      CFGetTypeID(item) != CFStringGetTypeID())
+    return nullptr;
+  // Looked at in the string itself, so that a NUL, which would end the C text early, is seen.
+  auto text = static_cast<CFStringRef>(item);
+  for (CFIndex i = 0, length = CFStringGetLength(text); i < length; ++i) {
+    UniChar c = CFStringGetCharacterAtIndex(text, i);
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
+      return "it holds a control character (a tab, a line break or the like), which an IPP name cannot carry";
+  }
+  OSStatus status = PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, key, static_cast<UInt32>(size),
+                                       kCFStringEncodingUTF8, buffer);
+  if (status == noErr) return nullptr;
+  explicit_bzero(buffer, size);
+  if (status == kPMBufferTooSmall) return "it is longer than 79 bytes";
+  return "it is not text that can be written in UTF-8";
+}
+
 // An identifier for the session's printer made from its name: letters and digits, '_' between.
 std::string printerIDFrom(const std::string& name) {
   std::string id;
@@ -236,6 +260,7 @@ AccountingCodes::~AccountingCodes() {
 void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   codes.on = false;
   codes.accountType = 1;
+  codes.userIDRefused = codes.accountIDRefused = nullptr;
   explicit_bzero(codes.userID, sizeof codes.userID);
   explicit_bzero(codes.accountID, sizeof codes.accountID);
   if (!ticket) return;
@@ -258,14 +283,11 @@ void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   struct Code {
     CFStringRef key;
     char* buffer;
+    const char** refused;
   };
-  const Code list[] = {{CFSTR(kAccountingKeyUID), codes.userID}, {CFSTR(kAccountingKeyAID), codes.accountID}};
-  for (const Code& code : list) {
-    if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, code.key, sizeof codes.userID, kCFStringEncodingUTF8,
-                           code.buffer) != noErr ||
-        !isPrintableValue(code.buffer))
-      explicit_bzero(code.buffer, sizeof codes.userID);
-  }
+  const Code list[] = {{CFSTR(kAccountingKeyUID), codes.userID, &codes.userIDRefused},
+                       {CFSTR(kAccountingKeyAID), codes.accountID, &codes.accountIDRefused}};
+  for (const Code& code : list) *code.refused = codeRefusal(ticket, code.key, code.buffer, sizeof codes.userID);
 }
 
 const char* AccountTypeKeyword(SInt32 accountType) {
@@ -292,19 +314,26 @@ AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccount
   }
   struct Code {
     const char* value;
+    const char* refused;
     bool taken;
     const char* attribute;
     const char* name;
     bool* send;
   };
-  const Code list[] = {{codes.userID, printer.takesUserID, "job-accounting-user-id", "User ID", &plan.sendUserID},
-                       {codes.accountID, printer.takesAccountID, "job-account-id", "Account ID", &plan.sendAccountID}};
+  const Code list[] = {
+      {codes.userID, codes.userIDRefused, printer.takesUserID, "job-accounting-user-id", "User ID", &plan.sendUserID},
+      {codes.accountID, codes.accountIDRefused, printer.takesAccountID, "job-account-id", "Account ID", &plan.sendAccountID}};
   for (const Code& code : list) {
-    if (!*code.value) continue;  // nothing to send, nothing to warn about
-    if (code.taken)
-      *code.send = true;
-    else
+    if (!*code.value && !code.refused) continue;  // nothing to send, nothing to warn about
+    if (!code.taken) {
       plan.warnings.push_back(who + " does not take " + code.attribute + ": the " + code.name + " is not sent");
+    } else if (code.refused) {
+      // The printer would take the code, but not as it is: the job does not go without it.
+      plan.refusal += std::string(plan.refusal.empty() ? "" : " ") + "The " + code.name + " cannot be sent to " + who +
+                      ": " + code.refused + ".";
+    } else {
+      *code.send = true;
+    }
   }
   if (const char* type = AccountTypeKeyword(codes.accountType)) {
     bool listed = std::find(printer.accountTypes.begin(), printer.accountTypes.end(), type) != printer.accountTypes.end();
@@ -498,6 +527,12 @@ bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accou
   return true;
 }
 
+std::string AccountingRefusal(PMTicketRef ticket, const PrinterAccounting& printer, const std::string& queue) {
+  AccountingCodes codes;
+  ReadAccountingCodes(ticket, codes);
+  return PlanAccounting(codes, printer, queue).refusal;
+}
+
 bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, const std::string& file,
                PMTicketRef ticket, Transcript& transcript, int& jobID, std::string& error) {
   jobID = 0;
@@ -512,6 +547,10 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
   AccountingCodes codes;
   ReadAccountingCodes(ticket, codes);
   const AccountingPlan plan = PlanAccounting(codes, accounting, printer.queue);
+  if (!plan.refusal.empty()) {
+    error = plan.refusal;
+    return false;
+  }
   for (const std::string& warning : plan.warnings) TranscriptWarning(transcript, warning);
 
   OptionList list;

@@ -491,6 +491,15 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     CFRef<CFArrayRef> ownSummaries(summaries);
   }
   PMTicketRef ticket = PMSessionGetPrintSettingsTicket(config_.session);
+  if (config_.checkPrint) {
+    std::string why;
+    if (!config_.checkPrint(ticket, why)) {
+      jobOutcome_ = JobOutcome::Stopped;
+      alertPrintStopped("The job was not printed.", why);
+      TranscriptPrintStopped(*config_.transcript, kPMInvalidValue);
+      return true;
+    }
+  }
   JobDelivery delivery = JobDelivery::NoPrinter;
   if (config_.onPrint && !config_.onPrint(ticket, delivery, error)) {
     jobOutcome_ = JobOutcome::Failed;
@@ -511,7 +520,11 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
 // ticket: a stop alert over the dialog, which the user dismisses.
 void PrintDialog::alertPrintStopped(const Pane& pane, OSStatus status) {
   std::string message = "The job was not printed: the " + shown(pane.title) + " pane could not write its settings into the job ticket.";
-  std::string explanation = "Error " + StatusText(status) + ".";
+  alertPrintStopped(message, "Error " + StatusText(status) + ".");
+}
+
+// A stop alert over the dialog saying why the Print did not go on, which the user dismisses.
+void PrintDialog::alertPrintStopped(const std::string& message, const std::string& explanation) {
   CFRef<CFStringRef> messageText = MakeCFString(message);
   CFRef<CFStringRef> explanationText = MakeCFString(explanation);
   DialogRef alert = nullptr;

@@ -298,6 +298,13 @@ int run(int argc, char** argv) {
   config.session = session.get();
   config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
+  // A job for a printer must carry every code the printer takes: one that cannot be sent stops the
+  // Print before anything is saved or sent, and the user is told which and why.
+  if (!options.submitFile.empty())
+    config.checkPrint = [&printer, &accounting](PMTicketRef printTicket, std::string& why) {
+      why = AccountingRefusal(printTicket, accounting, printer.queue);
+      return why.empty();
+    };
   config.onPrint = [&options, &printer, &accounting](PMTicketRef printTicket, JobDelivery& delivery, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
     if (!options.submitFile.empty()) {

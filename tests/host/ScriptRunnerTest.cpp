@@ -77,6 +77,32 @@ TEST_F(ScriptRunnerTest, APrintThatASyncStopsIsExplainedInAnAlert) {
   EXPECT_EQ(0, printsHandedOn);
 }
 
+// A ticket the job cannot go with (a code the printer takes but an IPP name cannot carry) stops
+// the Print after the panes wrote it: an alert says why, nothing is handed on, the dialog stays
+// open for the user to mend the setting, and a Print after that goes on.
+TEST_F(ScriptRunnerTest, APrintThatTheTicketCheckStopsIsExplainedInAnAlert) {
+  makeDialog();
+  refusedByCheck = "The User ID cannot be sent to printer Q: it holds a control character.";
+  EXPECT_EQ(0, run("print\ndismiss\n"));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "alert: The job was not printed. - The User ID cannot be sent to printer Q: it holds a control character.\n"
+      "print: stopped (-9593)\n",
+      transcriptText());
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(host::JobOutcome::Stopped, dialog->jobOutcome());
+  EXPECT_EQ(1, printsChecked);
+  EXPECT_EQ(0, printsHandedOn);
+  // The check comes after the panes wrote the ticket, as the ticket it judges is the job's.
+  EXPECT_NE(std::string::npos, std::string(log()).find("Sync 0")) << log();
+
+  refusedByCheck.clear();
+  EXPECT_EQ(0, run("print\n"));
+  EXPECT_EQ(1, printsHandedOn);
+  EXPECT_EQ(host::JobOutcome::Printed, dialog->jobOutcome());
+}
+
 TEST_F(ScriptRunnerTest, AScriptThatRunsDryInsideAModalLoopEndsItWithAnError) {
   makeDialog();
   setPromptOnPrint(true);
