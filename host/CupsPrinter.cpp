@@ -25,6 +25,12 @@ namespace {
 
 constexpr size_t kLongestOptionValue = 255;
 
+// Outside text in a message, escaped and cut: a path, a server name, what a server said.
+std::string shown(std::string_view text) { return Excerpt(text, kShownPathChars); }
+
+// The message of libcups' last failure. It may carry what a server sent back.
+std::string lastError() { return shown(cupsLastErrorString()); }
+
 bool isPlainName(const std::string& name) {
   if (name.empty() || name.size() > 127) return false;
   for (char c : name) {
@@ -42,6 +48,30 @@ bool isPrintableValue(const std::string& value) {
     if (u < 0x20 || u == 0x7f) return false;
   }
   return true;
+}
+
+// Reads the text item into buffer (of size bytes) when an IPP name can carry it: null then, or
+// when the ticket holds no text under the key (the buffer is left empty). Otherwise the buffer
+// is cleared and the answer says what is wrong with the text.
+const char* codeRefusal(PMTicketRef ticket, CFStringRef key, char* buffer, size_t size) {
+  explicit_bzero(buffer, size);
+  CFTypeRef item = nullptr;
+  if (PMTicketGetItem(ticket, kPMTopLevel, kPMTopItem, key, &item) != noErr || !item ||
+      CFGetTypeID(item) != CFStringGetTypeID())
+    return nullptr;
+  // Looked at in the string itself, so that a NUL, which would end the C text early, is seen.
+  auto text = static_cast<CFStringRef>(item);
+  for (CFIndex i = 0, length = CFStringGetLength(text); i < length; ++i) {
+    UniChar c = CFStringGetCharacterAtIndex(text, i);
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
+      return "it holds a control character (a tab, a line break or the like), which an IPP name cannot carry";
+  }
+  OSStatus status = PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, key, static_cast<UInt32>(size),
+                                       kCFStringEncodingUTF8, buffer);
+  if (status == noErr) return nullptr;
+  explicit_bzero(buffer, size);
+  if (status == kPMBufferTooSmall) return "it is longer than 79 bytes";
+  return "it is not text that can be written in UTF-8";
 }
 
 // An identifier for the session's printer made from its name: letters and digits, '_' between.
@@ -70,8 +100,8 @@ bool connect(const PrinterInfo& printer, HttpConnection& connection, std::string
                                 printer.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
                                 nullptr));
   if (!connection) {
-    error = "cannot reach the print server " + printer.server + ":" + std::to_string(printer.port) + ": " +
-            cupsLastErrorString();
+    error = "cannot reach the print server " + shown(printer.server) + ":" + std::to_string(printer.port) + ": " +
+            lastError();
     return false;
   }
   return true;
@@ -100,12 +130,12 @@ bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& er
   // within the PPD limit, instead of the file.
   PlatformBase::FileDescriptor plain;
   if (int status = PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain); status != 0) {
-    error = "cannot read the PPD " + path + ": " + PlatformBase::FileStatusText(status, PlatformBase::kPPDMaxBytes);
+    error = "cannot read the PPD " + shown(path) + ": " + PlatformBase::FileStatusText(status, PlatformBase::kPPDMaxBytes);
     return false;
   }
   cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
   if (!file) {
-    error = "cannot read the PPD " + path + ": " + std::strerror(errno);
+    error = "cannot read the PPD " + shown(path) + ": " + std::strerror(errno);
     return false;
   }
   plain.release();  // the cups file closes it
@@ -114,7 +144,7 @@ bool DescribePPDFile(const std::string& path, PrinterInfo& info, std::string& er
   if (!ppd) {
     int line = 0;
     ppd_status_t status = ppdLastError(&line);
-    error = "cannot read the PPD " + path + ": " + ppdErrorString(status) +
+    error = "cannot read the PPD " + shown(path) + ": " + ppdErrorString(status) +
             (line > 0 ? " (line " + std::to_string(line) + ")" : "");
     return false;
   }
@@ -173,8 +203,8 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
     connection.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
     if (!connection) {
       int why = errno;
-      error = "cannot reach the CUPS server " + where + (where.front() == '/' ? "" : ":" + std::to_string(ippPort())) +
-              " for printer " + info.queue + ": " + (why ? std::strerror(why) : cupsLastErrorString());
+      error = "cannot reach the CUPS server " + shown(where) + (where.front() == '/' ? "" : ":" + std::to_string(ippPort())) +
+              " for printer " + info.queue + ": " + (why ? std::strerror(why) : lastError());
       return false;
     }
   } else if (!connect(info, connection, error)) {
@@ -189,9 +219,9 @@ bool FetchCupsPrinter(const std::string& nameOrURI, PrinterInfo& info, std::stri
   if (status != HTTP_STATUS_OK) {
     if (ppdPath[0]) std::remove(ppdPath);
     if (status == HTTP_STATUS_NOT_FOUND)
-      error = "printer " + info.queue + " on the CUPS server " + where + " has no PPD (or there is no such queue)";
+      error = "printer " + info.queue + " on the CUPS server " + shown(where) + " has no PPD (or there is no such queue)";
     else
-      error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + where + ": " + cupsLastErrorString();
+      error = "cannot get the PPD of printer " + info.queue + " from the CUPS server " + shown(where) + ": " + lastError();
     return false;
   }
   std::string queue = info.queue, server = info.server, uri = info.uri;
@@ -230,6 +260,7 @@ AccountingCodes::~AccountingCodes() {
 void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   codes.on = false;
   codes.accountType = 1;
+  codes.userIDRefused = codes.accountIDRefused = nullptr;
   explicit_bzero(codes.userID, sizeof codes.userID);
   explicit_bzero(codes.accountID, sizeof codes.accountID);
   if (!ticket) return;
@@ -252,14 +283,11 @@ void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes) {
   struct Code {
     CFStringRef key;
     char* buffer;
+    const char** refused;
   };
-  const Code list[] = {{CFSTR(kAccountingKeyUID), codes.userID}, {CFSTR(kAccountingKeyAID), codes.accountID}};
-  for (const Code& code : list) {
-    if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopItem, code.key, sizeof codes.userID, kCFStringEncodingUTF8,
-                           code.buffer) != noErr ||
-        !isPrintableValue(code.buffer))
-      explicit_bzero(code.buffer, sizeof codes.userID);
-  }
+  const Code list[] = {{CFSTR(kAccountingKeyUID), codes.userID, &codes.userIDRefused},
+                       {CFSTR(kAccountingKeyAID), codes.accountID, &codes.accountIDRefused}};
+  for (const Code& code : list) *code.refused = codeRefusal(ticket, code.key, code.buffer, sizeof codes.userID);
 }
 
 const char* AccountTypeKeyword(SInt32 accountType) {
@@ -286,19 +314,26 @@ AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccount
   }
   struct Code {
     const char* value;
+    const char* refused;
     bool taken;
     const char* attribute;
     const char* name;
     bool* send;
   };
-  const Code list[] = {{codes.userID, printer.takesUserID, "job-accounting-user-id", "User ID", &plan.sendUserID},
-                       {codes.accountID, printer.takesAccountID, "job-account-id", "Account ID", &plan.sendAccountID}};
+  const Code list[] = {
+      {codes.userID, codes.userIDRefused, printer.takesUserID, "job-accounting-user-id", "User ID", &plan.sendUserID},
+      {codes.accountID, codes.accountIDRefused, printer.takesAccountID, "job-account-id", "Account ID", &plan.sendAccountID}};
   for (const Code& code : list) {
-    if (!*code.value) continue;  // nothing to send, nothing to warn about
-    if (code.taken)
-      *code.send = true;
-    else
+    if (!*code.value && !code.refused) continue;  // nothing to send, nothing to warn about
+    if (!code.taken) {
       plan.warnings.push_back(who + " does not take " + code.attribute + ": the " + code.name + " is not sent");
+    } else if (code.refused) {
+      // The printer would take the code, but not as it is: the job does not go without it.
+      plan.refusal += std::string(plan.refusal.empty() ? "" : " ") + "The " + code.name + " cannot be sent to " + who +
+                      ": " + code.refused + ".";
+    } else {
+      *code.send = true;
+    }
   }
   if (const char* type = AccountTypeKeyword(codes.accountType)) {
     bool listed = std::find(printer.accountTypes.begin(), printer.accountTypes.end(), type) != printer.accountTypes.end();
@@ -378,7 +413,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
   d.dest.reset(printer.uri.empty() ? cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.queue.c_str(), nullptr)
                                    : cupsGetDestWithURI(printer.queue.c_str(), printer.uri.c_str()));
   if (!d.dest) {
-    error = "no CUPS printer " + printer.queue + ": " + cupsLastErrorString();
+    error = "no CUPS printer " + printer.queue + ": " + lastError();
     return false;
   }
   cups_dest_t* dest = d.dest.get();
@@ -392,7 +427,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
     d.http.reset(cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource, sizeof resource,
                                  nullptr, nullptr));
     if (!d.http) {
-      error = "cannot reach the print server of " + printer.queue + ": " + cupsLastErrorString();
+      error = "cannot reach the print server of " + printer.queue + ": " + lastError();
       return false;
     }
     httpSetTimeout(d.http.get(), kConnectTimeoutMs / 1000.0, nullptr, nullptr);
@@ -411,7 +446,7 @@ bool openDestination(const PrinterInfo& printer, Destination& d, std::string& er
   }
   d.info.reset(cupsCopyDestInfo(d.http.get(), d.dest.get()));
   if (!d.info) {
-    error = "cannot read the attributes of printer " + printer.queue + ": " + cupsLastErrorString();
+    error = "cannot read the attributes of printer " + printer.queue + ": " + lastError();
     return false;
   }
   return true;
@@ -479,7 +514,7 @@ bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accou
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
   IppMessage response(cupsDoRequest(d.http.get(), request.release(), d.resource.c_str()));
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
-    error = "cannot ask printer " + printer.queue + " about accounting: " + cupsLastErrorString();
+    error = "cannot ask printer " + printer.queue + " about accounting: " + lastError();
     return false;
   }
   ipp_t* r = response.get();
@@ -490,6 +525,12 @@ bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accou
   accounting.accountTypes = stringsOf(types);
   accounting.mandatory = stringsOf(ippFindAttribute(r, "printer-mandatory-job-attributes", IPP_TAG_ZERO));
   return true;
+}
+
+std::string AccountingRefusal(PMTicketRef ticket, const PrinterAccounting& printer, const std::string& queue) {
+  AccountingCodes codes;
+  ReadAccountingCodes(ticket, codes);
+  return PlanAccounting(codes, printer, queue).refusal;
 }
 
 bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, const std::string& file,
@@ -506,6 +547,10 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
   AccountingCodes codes;
   ReadAccountingCodes(ticket, codes);
   const AccountingPlan plan = PlanAccounting(codes, accounting, printer.queue);
+  if (!plan.refusal.empty()) {
+    error = plan.refusal;
+    return false;
+  }
   for (const std::string& warning : plan.warnings) TranscriptWarning(transcript, warning);
 
   OptionList list;
@@ -515,7 +560,7 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
 
   const std::string title = file.substr(file.find_last_of('/') + 1);
   auto refused = [&](const std::string& what) {
-    error = what + " " + printer.queue + ": " + HideCodes(cupsLastErrorString(), codes);
+    error = what + " " + printer.queue + ": " + shown(HideCodes(cupsLastErrorString(), codes));
     return false;
   };
   int job = createJob(d, title, list, plan.accountType);
@@ -523,7 +568,7 @@ bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, 
 
   // From here on a failure cancels the job, so that no half-sent job waits on the queue.
   auto cancel = [&](const std::string& what) {
-    std::string message = HideCodes(cupsLastErrorString(), codes);
+    std::string message = shown(HideCodes(cupsLastErrorString(), codes));
     cupsCancelDestJob(d.http.get(), d.dest.get(), job);
     error = what + " " + printer.queue + ": " + message;
     return false;

@@ -51,6 +51,10 @@ struct AccountingCodes {
   SInt32 accountType = 1;
   char userID[80] = "";   // empty, or printable text that fits an IPP name
   char accountID[80] = "";
+  // Why the ticket's code cannot go as an IPP name (its buffer is then empty); null when it can,
+  // or when the ticket holds none. Says what is wrong with the text, never the text.
+  const char* userIDRefused = nullptr;
+  const char* accountIDRefused = nullptr;
   AccountingCodes() = default;
   AccountingCodes(const AccountingCodes&) = delete;
   AccountingCodes& operator=(const AccountingCodes&) = delete;
@@ -59,7 +63,8 @@ struct AccountingCodes {
 
 // Reads the codes from the ticket as the pane's Sync left them: on for accounting systems 2, 3 and
 // 9 unless the pane wrote its default codes while an auxiliary device takes the codes (keys Prm
-// 0, FDI and EAD not 0); a code that is not printable text is left empty.
+// 0, FDI and EAD not 0). A code that an IPP name cannot carry (a control character, more than 79
+// bytes) is left empty and its refusal says why; it is never quietly dropped.
 void ReadAccountingCodes(PMTicketRef ticket, AccountingCodes& codes);
 
 // The IPP keyword of an account type: "general" for 2, "group" for 3, none (the printer's own
@@ -79,12 +84,14 @@ struct PrinterAccounting {
 
 // The accounting attributes a job carries and the transcript's warnings about them: a code the
 // printer does not take is not sent, and a printer that requires an accounting attribute of a
-// job without accounting is named. Warnings name attributes, never codes.
+// job without accounting is named. A code that the printer takes but that cannot be sent stops
+// the job: refusal says which code and why. Warnings and refusals name codes, never their text.
 struct AccountingPlan {
   bool sendUserID = false;
   bool sendAccountID = false;
   const char* accountType = nullptr;  // the keyword to send, or none
   std::vector<std::string> warnings;  // texts of "warning:" lines
+  std::string refusal;                // empty, or why the job cannot go, in sentences
 };
 AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccounting& printer, const std::string& queue);
 
@@ -101,11 +108,17 @@ bool KeepSecretsOutOfCoreFiles();
 // Asks the printer's CUPS server what the queue says about accounting.
 bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accounting, std::string& error);
 
+// Why a job with this ticket cannot go to the printer, as the plan's refusal says (a code the
+// printer takes that cannot be sent); "" when it can. Asked before the ticket is used, so that
+// the Print stops with nothing saved or sent.
+std::string AccountingRefusal(PMTicketRef ticket, const PrinterAccounting& printer, const std::string& queue);
+
 // Sends the file to the printer's queue through libcups' destination API, with the ticket's PPD
 // choices as options and, when accounting is on for the job, the codes as the job attributes
 // job-accounting-user-id and job-account-id (names) and job-account-type (keyword), as far as
-// the printer takes them; the plan's warnings go to the transcript first. A job the server
-// refuses gives false with the server's message (codes hidden). The codes are never logged.
+// the printer takes them; the plan's warnings go to the transcript first. A plan that refuses
+// the job sends nothing and gives false with its refusal. A job the server refuses gives false
+// with the server's message (codes hidden). The codes are never logged.
 bool SubmitJob(const PrinterInfo& printer, const PrinterAccounting& accounting, const std::string& file,
                PMTicketRef ticket, Transcript& transcript, int& jobID, std::string& error);
 

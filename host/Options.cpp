@@ -215,7 +215,8 @@ const char* UsageText() {
          "  5  cancelled: the dialog ended without a Print going on (Cancel, Escape, the\n"
          "     window closed, or the input ended)\n"
          "  6  not printed: the extension stopped the last Print (its prompt cancelled, a\n"
-         "     code missing, its settings not written) and no Print went on after it\n";
+         "     code missing, its settings not written), or the dialog did (a code the\n"
+         "     printer takes cannot be sent), and no Print went on after it\n";
 }
 
 }  // namespace host

@@ -138,24 +138,27 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
   std::sort(paths.begin(), paths.end());
 
   for (const std::string& path : paths) {
+    // The folder's entries are outside text: a name may be made of terminal escapes.
+    const std::string shown = Excerpt(path, kShownPathChars);
     // The bundle is looked at before it becomes a plug-in: making it one registers its
     // factories, and a copy must not take the factories of the bundle it copies.
     CFRef<CFURLRef> url = folderURL(path);
     CFRef<CFBundleRef> bundle(url ? CFBundleCreate(kCFAllocatorDefault, url.get()) : nullptr);
     if (!bundle) {
-      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", path.c_str());
+      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", shown.c_str());
       continue;
     }
     std::string realPath = std::filesystem::canonical(path, ec).string();
     CFStringRef identifier = CFBundleGetIdentifier(bundle.get());
     std::string same = known.Same(realPath, identifier ? ToUTF8(identifier) : std::string());
     if (!same.empty()) {
-      std::fprintf(stderr, "pde-host: skipped %s: same bundle as %s\n", path.c_str(), same.c_str());
+      std::fprintf(stderr, "pde-host: skipped %s: same bundle as %s\n", shown.c_str(),
+                   Excerpt(same, kShownPathChars).c_str());
       continue;
     }
     CFRef<CFPlugInRef> plugIn(CFPlugInCreate(kCFAllocatorDefault, url.get()));
     if (!plugIn) {
-      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", path.c_str());
+      std::fprintf(stderr, "pde-host: skipped %s: not a plug-in bundle\n", shown.c_str());
       continue;
     }
     known.Add(CFPlugInGetBundle(plugIn.get()));
@@ -167,7 +170,7 @@ bool OpenPlugInFolder(const std::string& folder, PlugInFolderContents& contents,
     if (extension)
       contents.extensions.push_back(std::move(extension));
     else
-      std::fprintf(stderr, "pde-host: skipped %s: %s\n", path.c_str(), why.c_str());
+      std::fprintf(stderr, "pde-host: skipped %s: %s\n", shown.c_str(), why.c_str());
   }
   return true;
 }

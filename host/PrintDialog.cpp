@@ -28,6 +28,10 @@ Rect makeRect(int top, int left, int bottom, int right) {
   return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(bottom), static_cast<SInt16>(right)};
 }
 
+// A pane title or an extension's path as a message shows it: the title comes from the
+// extension's strings, the path from a plug-in folder's entries, so either may hold anything.
+std::string shown(std::string_view text) { return Excerpt(text, kShownPathChars); }
+
 // Looks up one of the host window's own controls.
 ControlRef dialogControl(WindowRef window, SInt32 id) {
   ControlID controlID{kDialogSignature, id};
@@ -154,12 +158,12 @@ bool PrintDialog::startExtensions(std::string& error) {
     PMPlugInAPIVersion version{};
     if (!slots.GetAPIVersion || !slots.Prolog || !slots.Initialize || !slots.Sync || !slots.GetSummaryText ||
         !slots.Open || !slots.Close || !slots.Terminate) {
-      error = "the PDE interface of " + extension->path() + " has empty slots";
+      error = "the PDE interface of " + shown(extension->path()) + " has empty slots";
       return false;
     }
     OSStatus status = slots.GetAPIVersion(extension->interface(), &version);
     if (status != noErr) {
-      error = "GetAPIVersion of " + extension->path() + " failed (" + StatusText(status) + ")";
+      error = "GetAPIVersion of " + shown(extension->path()) + " failed (" + StatusText(status) + ")";
       return false;
     }
 
@@ -173,7 +177,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     status = slots.Prolog(&pane.context, &creator, &kind, &title, &maxH, &maxV);
     if (status != noErr) {
       // No context exists, so nothing is owed: the dialog goes on without this pane.
-      std::fprintf(stderr, "pde-host: dropped the pane of %s: Prolog failed (%s)\n", extension->path().c_str(),
+      std::fprintf(stderr, "pde-host: dropped the pane of %s: Prolog failed (%s)\n", shown(extension->path()).c_str(),
                    StatusText(status).c_str());
       continue;
     }
@@ -199,7 +203,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       OSStatus status = CreateUserPaneControl(window_, &bounds, 0, &pane.parent);
       if (status == noErr) status = EmbedControl(pane.parent, paneArea_);
       if (status != noErr) {
-        error = "cannot make the parent pane of " + pane.title + " (" + StatusText(status) + ")";
+        error = "cannot make the parent pane of " + shown(pane.title) + " (" + StatusText(status) + ")";
         return false;
       }
       ControlID id{kDialogSignature, kDialogFirstParentPane + static_cast<SInt32>(i)};
@@ -223,7 +227,7 @@ bool PrintDialog::startExtensions(std::string& error) {
     OSStatus status = pane.extension->slots().Initialize(pane.context, &flags, static_cast<PMPDERef>(i), pane.parent,
                                                          config_.session);
     if (status != noErr) {
-      error = "Initialize of " + pane.title + " failed (" + StatusText(status) + ")";
+      error = "Initialize of " + shown(pane.title) + " failed (" + StatusText(status) + ")";
       return false;
     }
   }
@@ -234,7 +238,7 @@ bool PrintDialog::startExtensions(std::string& error) {
       if (!pane.extension) continue;
       OSStatus status = syncFromTicket(pane);
       if (status != noErr) {
-        error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
+        error = "the pane " + shown(pane.title) + " could not take the ticket (" + StatusText(status) + ")";
         return false;
       }
     }
@@ -311,7 +315,7 @@ bool PrintDialog::selectPane(const std::string& title, std::string& error) {
   OSStatus status = TBChoosePopupItemWithText(panePopup_, title.c_str(), &outcome);
   if (status == kTBItemNotFoundErr) {
     std::string known;
-    for (const Pane& pane : panes_) known += (known.empty() ? "" : ", ") + pane.title;
+    for (const Pane& pane : panes_) known += (known.empty() ? "" : ", ") + shown(pane.title);
     error = "no pane named \"" + Excerpt(title) + "\" (panes: " + known + ")";
     return false;
   }
@@ -360,12 +364,12 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
     // unless the ticket lacks what the pane holds.
     OSStatus status = pane.unsaved ? noErr : syncFromTicket(pane);
     if (status != noErr) {
-      error = "the pane " + pane.title + " could not take the ticket (" + StatusText(status) + ")";
+      error = "the pane " + shown(pane.title) + " could not take the ticket (" + StatusText(status) + ")";
       return false;
     }
     status = pane.extension->slots().Open(pane.context);
     if (status != noErr) {
-      error = "the pane " + pane.title + " did not open (" + StatusText(status) + ")";
+      error = "the pane " + shown(pane.title) + " did not open (" + StatusText(status) + ")";
       return false;
     }
   }
@@ -385,7 +389,7 @@ bool PrintDialog::closeCurrentPane(std::string& error) {
   HideControl(pane.parent);
   TranscriptPaneClosed(*config_.transcript, pane.title);
   if (status != noErr) {
-    error = "the pane " + pane.title + " reported " + StatusText(status) + " when it closed";
+    error = "the pane " + shown(pane.title) + " reported " + StatusText(status) + " when it closed";
     return false;
   }
   return true;
@@ -400,7 +404,7 @@ bool PrintDialog::leaveCurrentPane(std::string& error) {
     pane.unsaved = status != noErr;
     if (pane.unsaved)
       std::fprintf(stderr, "pde-host: the pane %s could not write its settings into the ticket (%s); it keeps them\n",
-                   pane.title.c_str(), StatusText(status).c_str());
+                   shown(pane.title).c_str(), StatusText(status).c_str());
   }
   return closeCurrentPane(error);
 }
@@ -487,6 +491,15 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     CFRef<CFArrayRef> ownSummaries(summaries);
   }
   PMTicketRef ticket = PMSessionGetPrintSettingsTicket(config_.session);
+  if (config_.checkPrint) {
+    std::string why;
+    if (!config_.checkPrint(ticket, why)) {
+      jobOutcome_ = JobOutcome::Stopped;
+      alertPrintStopped("The job was not printed.", why);
+      TranscriptPrintStopped(*config_.transcript, kPMInvalidValue);
+      return true;
+    }
+  }
   JobDelivery delivery = JobDelivery::NoPrinter;
   if (config_.onPrint && !config_.onPrint(ticket, delivery, error)) {
     jobOutcome_ = JobOutcome::Failed;
@@ -506,8 +519,12 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
 // Tells the user why the Print did not go on when a pane could not write its settings into the
 // ticket: a stop alert over the dialog, which the user dismisses.
 void PrintDialog::alertPrintStopped(const Pane& pane, OSStatus status) {
-  std::string message = "The job was not printed: the " + pane.title + " pane could not write its settings into the job ticket.";
-  std::string explanation = "Error " + StatusText(status) + ".";
+  std::string message = "The job was not printed: the " + shown(pane.title) + " pane could not write its settings into the job ticket.";
+  alertPrintStopped(message, "Error " + StatusText(status) + ".");
+}
+
+// A stop alert over the dialog saying why the Print did not go on, which the user dismisses.
+void PrintDialog::alertPrintStopped(const std::string& message, const std::string& explanation) {
   CFRef<CFStringRef> messageText = MakeCFString(message);
   CFRef<CFStringRef> explanationText = MakeCFString(explanation);
   DialogRef alert = nullptr;

@@ -16,7 +16,8 @@
 //     Sync(0) failed there keeps its settings: it is not synced from the ticket at its next
 //     Open, which would throw them away.
 //   - when a Print goes on: Sync(0) on every extension, then GetSummaryText (the extension
-//     creates the arrays, the dialog releases them), then the ticket is used.
+//     creates the arrays, the dialog releases them), then the ticket is checked (checkPrint)
+//     and used (onPrint).
 //   - when the dialog ends: Close of an open pane, Terminate with the final status (0 after a
 //     Print, -128 otherwise), and (through LoadedExtension) Release.
 // The Summary pane asks every extension for GetSummaryText when it is shown.
@@ -52,6 +53,13 @@ enum class JobDelivery {
 // or returns false with a one-line reason when the job cannot go (the print is then not sent).
 using PrintAction = std::function<bool(PMTicketRef ticket, JobDelivery& delivery, std::string& error)>;
 
+// Asked once the panes wrote the ticket and before it is used: false with a reason (whole
+// sentences, for the user) when the job cannot go as the ticket stands. The Print then stops as
+// an extension would stop it: a stop alert gives the reason, the transcript says
+// "print: stopped (-9593)" (the ticket holds a value that cannot be used), nothing is saved
+// or sent, and the dialog stays open so that the user can mend the setting.
+using PrintCheck = std::function<bool(PMTicketRef ticket, std::string& why)>;
+
 // How the dialog's job stands, for the host's exit status.
 enum class JobOutcome {
   None,     // no Print has gone on (the dialog is open, or it was cancelled)
@@ -66,6 +74,7 @@ struct DialogConfig {
   std::string printerName;                   // shown on the printer line
   PMPrintSession session = nullptr;          // borrowed; holds the printer and the ticket
   bool ticketLoaded = false;                 // the session's ticket came from a file
+  PrintCheck checkPrint;                     // may be empty
   PrintAction onPrint;                       // may be empty
   Transcript* transcript = nullptr;
 };
@@ -141,6 +150,7 @@ class PrintDialog {
   void fillSummary();
   bool goOnWithPrint(std::string& error);
   void alertPrintStopped(const Pane& pane, OSStatus status);
+  void alertPrintStopped(const std::string& message, const std::string& explanation);
   static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
   static OSStatus printButtonHitHandler(EventHandlerCallRef call, EventRef event, void* userData);
   OSStatus handleCommand(UInt32 command);

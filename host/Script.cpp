@@ -111,21 +111,6 @@ bool restText(std::string_view line, size_t& pos, std::string& text, std::string
   return true;
 }
 
-// The "unknown action" message. The first word may be a mistyped "type" with its text glued on
-// ("type:1234", "typed 1234") or the text itself, so only leading letters are quoted, and
-// nothing at all when the word starts with "type".
-std::string unknownAction(std::string_view word) {
-  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  std::string_view lower = "type";
-  bool typeLike = word.size() >= lower.size();
-  for (size_t i = 0; typeLike && i < lower.size(); ++i) typeLike = (word[i] | 0x20) == lower[i];
-  if (typeLike) return "unknown action (type needs a blank between it and the text)";
-  size_t letters = 0;
-  while (letters < word.size() && isLetter(word[letters])) ++letters;
-  if (letters == 0) return "unknown action (a line starts with an action such as click or type)";
-  return "unknown action \"" + Excerpt(word.substr(0, letters), 16) + "\"";
-}
-
 // Reads a control ID word and checks that nothing but TEXT may follow.
 bool controlArgument(std::string_view line, size_t& pos, ScriptControlID& control, std::string& error,
                      const char* keyword) {
@@ -161,6 +146,27 @@ const KeywordEntry kKeywords[] = {
     {"print", ActionKind::Print},   {"cancel", ActionKind::Cancel},   {"help", ActionKind::Help},
     {"dismiss", ActionKind::Dismiss}, {"render", ActionKind::Render},
 };
+
+// The "unknown action" message. A line that starts with no action may be a code typed on a line
+// of its own, or a mistyped "type" with its text glued on ("type:1234", "typed 1234"), so nothing
+// of the word is quoted: the message says only what kind of word it is.
+std::string unknownAction(std::string_view word) {
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
+  // True when the word begins with the keyword, whatever the case of its letters.
+  auto startsWith = [&](std::string_view keyword) {
+    return word.size() >= keyword.size() &&
+           std::equal(keyword.begin(), keyword.end(), word.begin(), [&](char k, char w) { return k == lower(w); });
+  };
+  for (const KeywordEntry& entry : kKeywords)
+    if (word.size() == std::string_view(entry.word).size() && startsWith(entry.word))
+      return "unknown action (actions are written in lower case)";
+  if (startsWith("type")) return "unknown action (type needs a blank between it and the text)";
+  bool letter = !word.empty() && ((word[0] >= 'a' && word[0] <= 'z') || (word[0] >= 'A' && word[0] <= 'Z'));
+  if (!letter) return "unknown action (a line starts with an action such as click or type)";
+  std::string actions;
+  for (const KeywordEntry& entry : kKeywords) actions += std::string(actions.empty() ? "" : ", ") + entry.word;
+  return "unknown action (the line's first word is none of " + actions + ")";
+}
 
 }  // namespace
 

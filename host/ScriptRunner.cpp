@@ -197,7 +197,7 @@ ControlRef ScriptRunner::findControl(WindowRef window, const ScriptControlID& id
   ControlID controlID{id.signature, id.id};
   ControlRef control = nullptr;
   if (GetControlByID(window, &controlID, &control) != noErr || !control) {
-    ok = fail("no control " + FormatControlID(id) + " in window \"" + WindowTitle(window) + "\"", line);
+    ok = fail("no control " + FormatControlID(id) + " in window \"" + Excerpt(WindowTitle(window)) + "\"", line);
     return nullptr;
   }
   ok = true;
@@ -221,7 +221,7 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
   switch (action.kind) {
     case ActionKind::Pane: {
       if (front != dialog_.window())
-        return fail("pane: the window \"" + WindowTitle(front) + "\" is in front of the print dialog", line);
+        return fail("pane: the window \"" + Excerpt(WindowTitle(front)) + "\" is in front of the print dialog", line);
       std::string error;
       bool done = action.paneNone ? dialog_.hidePane(error) : dialog_.selectPane(action.text, error);
       return done ? true : fail(error, line);
@@ -273,7 +273,7 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
       else
         GetWindowCancelButton(front, &button);
       if (!button)
-        return fail(keyword + ": the window \"" + WindowTitle(front) + "\" has no " +
+        return fail(keyword + ": the window \"" + Excerpt(WindowTitle(front)) + "\" has no " +
                         (isPrint ? "default" : "cancel") + " button",
                     line);
       return deliver(TBClickControl(button, &outcome), outcome, keyword, line);
@@ -281,12 +281,12 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
 
     case ActionKind::Help: {
       ControlRef button = findHelpButton(front);
-      if (!button) return fail("help: the window \"" + WindowTitle(front) + "\" has no help button", line);
+      if (!button) return fail("help: the window \"" + Excerpt(WindowTitle(front)) + "\" has no help button", line);
       return deliver(TBClickControl(button, &outcome), outcome, keyword, line);
     }
 
     case ActionKind::Dismiss: {
-      if (!isAlert(front)) return fail("dismiss: no alert is in front (the front window is \"" + WindowTitle(front) + "\")", line);
+      if (!isAlert(front)) return fail("dismiss: no alert is in front (the front window is \"" + Excerpt(WindowTitle(front)) + "\")", line);
       ControlRef button = nullptr;
       GetWindowDefaultButton(front, &button);
       if (!button) return fail("dismiss: the alert has no default button", line);
@@ -297,7 +297,7 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
       if (config_.renderDir.empty()) return fail("render: no --render folder was given", line);
       std::string path = (std::filesystem::path(config_.renderDir) / (action.text + ".png")).string();
       OSStatus status = TBWriteWindowPNG(front, path.c_str());
-      if (status != noErr) return fail("render: cannot write " + path + " (" + refusal(status) + ")", line);
+      if (status != noErr) return fail("render: cannot write " + Excerpt(path, kShownPathChars) + " (" + refusal(status) + ")", line);
       return true;
     }
   }

@@ -8,6 +8,7 @@
 #include <PlatformBase/FileRead.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
   }
   CFStringRef type = PMTicketGetType(ticket);
   if (!type || ToUTF8(type) != ToUTF8(kPMPrintSettingsTicketType)) {
-    error = "the ticket " + Excerpt(path, kShownPathChars) + " is a \"" + ToUTF8(type) + "\" ticket, not print settings";
+    // The type is the file's own text: quoted escaped and cut, as any outside text.
+    error = "the ticket " + Excerpt(path, kShownPathChars) + " is a \"" + Excerpt(ToUTF8(type)) + "\" ticket, not print settings";
     return {};
   }
   return owned;
@@ -53,13 +55,21 @@ bool WriteTicketFile(PMTicketRef ticket, const std::string& path, std::string& e
     error = "cannot make the ticket's XML (status " + StatusText(status) + ")";
     return false;
   }
-  // Owner-only when new: the ticket holds the job's accounting codes. An existing file keeps its
-  // mode and owner; a device, FIFO or folder at the path is refused and left alone.
+  // Owner-only, new or replaced: the ticket holds the job's accounting codes. An existing file
+  // keeps its owner; a device, FIFO or folder at the path is refused and left alone.
   std::string_view bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<size_t>(CFDataGetLength(xml)));
-  int written = PlatformBase::WriteFileAtomically(path, bytes, PlatformBase::NewFileMode::OwnerOnly);
+  PlatformBase::ReplacedFile replaced;
+  int written = PlatformBase::WriteFileAtomically(path, bytes, PlatformBase::NewFileMode::Secret, &replaced);
   if (written != 0) {
     error = "cannot write the ticket " + Excerpt(path, kShownPathChars) + ": " + PlatformBase::FileStatusText(written);
     return false;
+  }
+  // The user may have meant the file to be shared: a word on what became of its mode.
+  if (replaced.existed && (replaced.mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", replaced.mode & 07777);
+    std::fprintf(stderr, "pde-host: the ticket %s was open to others (mode %s); it is 0600 now, since it holds the job's codes\n",
+                 Excerpt(path, kShownPathChars).c_str(), mode);
   }
   return true;
 }

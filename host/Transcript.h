@@ -22,6 +22,7 @@
 #pragma once
 
 #include <CoreFoundation/MacTypes.h>
+#include <PlatformBase/Excerpt.h>
 
 #include <iosfwd>
 #include <string>
@@ -64,17 +65,13 @@ void TranscriptWarning(Transcript& t, std::string_view text);
 // "error: WHAT (line N)"; line 0 leaves the line out.
 void TranscriptError(Transcript& t, std::string_view what, int line);
 
-// The text with line breaks, tabs and other control characters turned into spaces.
+// The text with line breaks, tabs and other control characters (C1 ones and the line and
+// paragraph separators too) turned into spaces, and bytes that are not UTF-8 into '?'.
 std::string OneLine(std::string_view text);
 
-// How many characters of a bad line, word or name an error quotes.
-inline constexpr size_t kExcerptChars = 40;
-// How much of a path or URI from the command line an error repeats: enough for real ones.
-inline constexpr size_t kShownPathChars = 200;
-
-// At most maxChars characters of text for an error message: cut on a UTF-8 character boundary
-// (with "..." when cut), control characters, bytes that are not UTF-8 and backslashes written
-// as escapes (\t, \n, \r, \0, \\, \xHH), so that a quoted value stays one short line.
-std::string Excerpt(std::string_view text, size_t maxChars = kExcerptChars);
+// Outside text in a message goes through the platform's one excerpt helper: escaped and cut.
+using PlatformBase::Excerpt;
+using PlatformBase::kExcerptChars;
+using PlatformBase::kShownPathChars;
 
 }  // namespace host

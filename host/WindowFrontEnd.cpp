@@ -5,6 +5,7 @@
 #include "Transcript.h"
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/AtomicFile.h>
 
 #include <Toolbox/Toolbox.h>
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -308,15 +308,10 @@ class FrontEnd {
     std::string text = out.str();
     if (text == lastLayout_) return;
     lastLayout_ = text;
-    // Replaced whole, so that a reader never sees half of it.
-    std::string temporary = layoutPath_ + ".tmp";
-    {
-      std::ofstream file(temporary, std::ios::trunc);
-      file << text;
-      if (!file) return;
-    }
-    std::error_code ec;
-    fs::rename(temporary, layoutPath_, ec);
+    // Replaced whole through the platform's writer, so that a reader never sees half of it and
+    // no temporary name beside it can be a link planted to make the host write elsewhere. A
+    // layout that cannot be written is left to the next change.
+    PlatformBase::WriteFileAtomically(layoutPath_, text, PlatformBase::NewFileMode::FromUmask);
   }
 
   // ---- input ---------------------------------------------------------------------------------
@@ -566,7 +561,10 @@ class FrontEnd {
   // ---- the presenter ---------------------------------------------------------------------------
 
   static void alertShown(void*, AlertType, const char* message, const char*) {
-    std::fprintf(stderr, "pde-host: alert: %s\n", message ? message : "");
+    try {
+      std::fprintf(stderr, "pde-host: alert: %s\n", Excerpt(message ? message : "", kShownPathChars).c_str());
+    } catch (...) {
+    }
   }
 
   static void beep(void*, SInt16) {
@@ -601,7 +599,8 @@ class FrontEnd {
     try {
       std::string path = self->helpPage(book ? book : "", page ? page : "");
       if (path.empty()) {
-        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? page : "(start)", book ? book : "");
+        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? Excerpt(page, kShownPathChars).c_str() : "(start)",
+                     Excerpt(book ? book : "", kShownPathChars).c_str());
         return;
       }
       pid_t pid = 0;
@@ -610,7 +609,7 @@ class FrontEnd {
       if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0)
         self->children_.push_back(pid);
       else
-        std::fprintf(stderr, "pde-host: help: %s\n", path.c_str());
+        std::fprintf(stderr, "pde-host: help: %s\n", Excerpt(path, kShownPathChars).c_str());
     } catch (...) {
     }
   }

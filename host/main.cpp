@@ -131,7 +131,7 @@ int printVersionInfo(const std::string& bundle) {
   OSStatus status =
       extension->slots().GetAPIVersion ? extension->slots().GetAPIVersion(extension->interface(), &version) : paramErr;
   if (status != noErr) {
-    std::fprintf(stderr, "pde-host: GetAPIVersion of %s failed (%s)\n", bundle.c_str(), StatusText(status).c_str());
+    std::fprintf(stderr, "pde-host: GetAPIVersion of %s failed (%s)\n", shown(bundle).c_str(), StatusText(status).c_str());
     return kExitExtension;
   }
   std::printf("api version: build %u.%u, base %u.%u\n", version.buildVersionMajor, version.buildVersionMinor,
@@ -202,7 +202,7 @@ int run(int argc, char** argv) {
   if (bundle.empty()) return usageError("no Accounting.plugin beside the host or in its plug-ins folder; give one with --bundle");
   if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
   const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
-  if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + resources);
+  if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + shown(resources));
 
   PrinterInfo printer;
   TemporaryFile fetchedPPD;
@@ -269,7 +269,7 @@ int run(int argc, char** argv) {
   PMPrinter printerRef = nullptr;
   status = PMPrinterCreate(printerID.get(), printerName.get(), ppdURL.get(), &printerRef);
   CFRef<PMPrinter> sessionPrinter(printerRef);
-  if (status != noErr || !printerRef) return usageError("cannot make the printer " + printer.name);
+  if (status != noErr || !printerRef) return usageError("cannot make the printer " + shown(printer.name));
   PMSessionSetCurrentPrinter(session.get(), printerRef);
   PMSessionSetPrintSettingsTicket(session.get(), ticket.get());
 
@@ -298,6 +298,13 @@ int run(int argc, char** argv) {
   config.session = session.get();
   config.ticketLoaded = !options.ticketFile.empty();
   config.transcript = &MainTranscript();
+  // A job for a printer must carry every code the printer takes: one that cannot be sent stops the
+  // Print before anything is saved or sent, and the user is told which and why.
+  if (!options.submitFile.empty())
+    config.checkPrint = [&printer, &accounting](PMTicketRef printTicket, std::string& why) {
+      why = AccountingRefusal(printTicket, accounting, printer.queue);
+      return why.empty();
+    };
   config.onPrint = [&options, &printer, &accounting](PMTicketRef printTicket, JobDelivery& delivery, std::string& why) {
     if (!options.saveTicketFile.empty() && !WriteTicketFile(printTicket, options.saveTicketFile, why)) return false;
     if (!options.submitFile.empty()) {

@@ -60,15 +60,31 @@ TEST(AtomicFile, ReplacesRegularFilesAndRefusesEverythingElse) {
   auto typeIs = [](mode_t type) {
     return [type](const std::string& p) { EXPECT_EQ(type, lstatOf(p).st_mode & S_IFMT) << p; };
   };
+  auto existingWith = [](mode_t mode) {
+    return [mode](const std::string& p) {
+      basetest::writeFile(p, "old");
+      ::chmod(p.c_str(), mode);
+    };
+  };
   const Case cases[] = {
       {"new-by-umask", [](const std::string&) {}, NewFileMode::FromUmask, 0, isFileWith(0644)},
       {"new-owner-only", [](const std::string&) {}, NewFileMode::OwnerOnly, 0, isFileWith(0600)},
-      {"existing-0640",
+      {"existing-0640", existingWith(0640), NewFileMode::OwnerOnly, 0, isFileWith(0640)},
+      {"new-secret", [](const std::string&) {}, NewFileMode::Secret, 0, isFileWith(0600)},
+      // A file for secrets that others could read or write is made the owner's alone.
+      {"existing-0666-secret", existingWith(0666), NewFileMode::Secret, 0, isFileWith(0600)},
+      {"existing-0400-secret", existingWith(0400), NewFileMode::Secret, 0, isFileWith(0600)},
+      {"link-to-0644-secret",
        [](const std::string& p) {
-         basetest::writeFile(p, "old");
-         ::chmod(p.c_str(), 0640);
+         basetest::writeFile(p + ".target", "old");
+         ::chmod((p + ".target").c_str(), 0644);
+         ::symlink("link-to-0644-secret.target", p.c_str());
        },
-       NewFileMode::OwnerOnly, 0, isFileWith(0640)},
+       NewFileMode::Secret, 0,
+       [&](const std::string& p) {
+         EXPECT_TRUE(S_ISLNK(lstatOf(p).st_mode));
+         isFileWith(0600)(p + ".target");
+       }},
       {"link-to-file",
        [](const std::string& p) {
          basetest::writeFile(p + ".target", "old");
@@ -111,6 +127,20 @@ TEST(AtomicFile, ReplacesRegularFilesAndRefusesEverythingElse) {
   for (const std::string& name : dir.names()) EXPECT_EQ(std::string::npos, name.find(".tmp-")) << name;
 }
 
+// The caller learns what was replaced, so that it can say that a file's mode was tightened.
+TEST(AtomicFile, TellsWhatItReplaced) {
+  basetest::TempDir dir;
+  std::string path = dir.file("t");
+  PlatformBase::ReplacedFile replaced{true, 07777};
+  ASSERT_EQ(0, WriteFileAtomically(path, "new", NewFileMode::Secret, &replaced));
+  EXPECT_FALSE(replaced.existed);
+  ::chmod(path.c_str(), 0644);
+  ASSERT_EQ(0, WriteFileAtomically(path, "newer", NewFileMode::Secret, &replaced));
+  EXPECT_TRUE(replaced.existed);
+  EXPECT_EQ(0644u, replaced.mode);
+  EXPECT_EQ(0600u, lstatOf(path).st_mode & 07777);
+}
+
 // As root the writer could delete a device by renaming over it; it must refuse it instead.
 TEST(AtomicFile, RefusesADeviceNode) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
@@ -126,13 +156,16 @@ TEST(AtomicFile, RefusesADeviceNode) {
 TEST(AtomicFile, KeepsTheOwnerOfAnExistingFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   basetest::TempDir dir;
-  std::string path = dir.file("owned");
-  basetest::writeFile(path, "old");
-  ASSERT_EQ(0, ::chown(path.c_str(), kNobody, kNobody));
-  ASSERT_EQ(0, WriteFileAtomically(path, "new", NewFileMode::OwnerOnly));
-  EXPECT_EQ(kNobody, lstatOf(path).st_uid);
-  EXPECT_EQ(kNobody, lstatOf(path).st_gid);
-  EXPECT_EQ("new", basetest::readFile(path));
+  // A file for secrets too: it is made owner-only, and the owner stays who it was.
+  for (NewFileMode mode : {NewFileMode::OwnerOnly, NewFileMode::Secret}) {
+    std::string path = dir.file(mode == NewFileMode::Secret ? "secret" : "owned");
+    basetest::writeFile(path, "old");
+    ASSERT_EQ(0, ::chown(path.c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, WriteFileAtomically(path, "new", mode));
+    EXPECT_EQ(kNobody, lstatOf(path).st_uid) << path;
+    EXPECT_EQ(kNobody, lstatOf(path).st_gid) << path;
+    EXPECT_EQ("new", basetest::readFile(path)) << path;
+  }
 }
 
 // Each way a write fails leaves the old file whole and nothing else in the folder.

@@ -161,6 +161,21 @@ grep -q '^error: CUPS did not take the job for Recorder: .*not .*accepting jobs'
   fail "the error does not carry the server's message: $(cat "$RUN/$case.out")"
 grep -qF -e "$USER_CODE" -e "$ACCOUNT_CODE" "$RUN/$case.out" "$RUN/$case.err" && fail "a code in the output"
 
+# A code the queue takes but an IPP name cannot carry (a tab in the User ID): the Print stops
+# with an alert naming the code and why, nothing is sent, and the exit says it was not printed.
+case=tab-in-code
+make_ticket "$RUN/$case.xml" On=3 AT=2
+perl -0pi -e "s#$USER_CODE#${USER_CODE/-/\\t}#" "$RUN/$case.xml"
+printf 'print\ndismiss\n' > "$RUN/$case.script"
+run_host Recorder "$RUN/$case.script"
+[ "$exit_status" -eq 6 ] || fail "exit $exit_status, not 6: $(cat "$RUN/$case.err")"
+[ "$job" -eq 0 ] || fail "job $job was sent"
+grep -qx 'alert: The job was not printed. - The User ID cannot be sent to printer Recorder: it holds a control character (a tab, a line break or the like), which an IPP name cannot carry.' "$RUN/$case.out" ||
+  fail "no alert naming the User ID: $(cat "$RUN/$case.out")"
+grep -qx 'print: stopped (-9593)' "$RUN/$case.out" || fail "the Print did not stop: $(cat "$RUN/$case.out")"
+! grep -q '^print: sent' "$RUN/$case.out" || fail "'print: sent' for a job that did not go"
+grep -qF -e "${USER_CODE%%-*}" -e "$ACCOUNT_CODE" "$RUN/$case.out" "$RUN/$case.err" && fail "a code in the output"
+
 # At the default log level, with the page log format README gives, the codes are in no log.
 case=logs
 for log in access_log error_log page_log; do

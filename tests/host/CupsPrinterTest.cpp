@@ -106,12 +106,58 @@ TEST_F(JobOptions, PPDChoicesBecomeOptionsAndUnsafeValuesAreLeftOut) {
   EXPECT_TRUE(has(options, "Duplex", "DuplexTumble"));
   EXPECT_FALSE(hasName(options, "bad keyword"));
   EXPECT_TRUE(host::JobOptionsFromTicket(nullptr).empty());
-  // A code that could break a request is not read at all.
+  // A code that could break a request is not read at all, and it is not lost quietly: the
+  // record says why it cannot go. An empty code is simply none.
   host::AccountingCodes codes;
   host::ReadAccountingCodes(ticket.get(), codes);
   EXPECT_TRUE(codes.on);
   EXPECT_STREQ("", codes.userID);
   EXPECT_STREQ("", codes.accountID);
+  EXPECT_NE(nullptr, codes.userIDRefused);
+  EXPECT_EQ(nullptr, codes.accountIDRefused);
+}
+
+// Each code the ticket holds is either read whole or refused with the reason; the reason never
+// holds the code's text.
+TEST_F(JobOptions, CodesThatAnIppNameCannotCarryAreRefusedWithTheReason) {
+  setInt("com.sarvi.Act.sjtf.On", 3);
+  setText("com.sarvi.Act.sjtf.AID", "ACC-42");
+  const char* control = "it holds a control character (a tab, a line break or the like), which an IPP name cannot carry";
+  struct Case {
+    const char* name;
+    std::string text;     // the ticket's User ID
+    const char* read;     // what is read into the record
+    const char* refused;  // null: the code is fine
+  };
+  const Case cases[] = {
+      {"plain", "U1001", "U1001", nullptr},
+      {"spaces and accents", "J\xc3\xb6rg M", "J\xc3\xb6rg M", nullptr},
+      {"79 bytes", std::string(79, 'u'), nullptr, nullptr},
+      {"empty", "", "", nullptr},
+      {"tab", "U\t1001", "", control},
+      {"line break", "U1001\n", "", control},
+      {"carriage return", "U1001\r", "", control},
+      {"escape", "\x1b[2J", "", control},
+      {"DEL", "U\x7f" "1", "", control},
+      {"C1 CSI", "\xc2\x9b" "31m", "", control},
+      {"line separator", "U\xe2\x80\xa8" "1", "", control},
+      {"80 bytes", std::string(80, 'u'), "", "it is longer than 79 bytes"},
+  };
+  for (const Case& c : cases) {
+    setText("com.sarvi.Act.sjtf.UID", c.text.c_str());
+    host::AccountingCodes codes;
+    host::ReadAccountingCodes(ticket.get(), codes);
+    EXPECT_EQ(c.read ? std::string(c.read) : c.text, std::string(codes.userID)) << c.name;
+    EXPECT_STREQ(c.refused, codes.userIDRefused) << c.name;
+    EXPECT_STREQ("ACC-42", codes.accountID) << c.name;
+    EXPECT_EQ(nullptr, codes.accountIDRefused) << c.name;
+  }
+  // Text that is not a string is no code, as the pane reads it.
+  setInt("com.sarvi.Act.sjtf.UID", 7);
+  host::AccountingCodes codes;
+  host::ReadAccountingCodes(ticket.get(), codes);
+  EXPECT_STREQ("", codes.userID);
+  EXPECT_EQ(nullptr, codes.userIDRefused);
 }
 
 host::AccountingCodes& fill(host::AccountingCodes& codes, bool on, SInt32 type, const char* user, const char* account) {
@@ -168,6 +214,65 @@ TEST(AccountingPlan, SendsWhatThePrinterTakesAndWarnsOfTheRest) {
       if (*c.user) EXPECT_EQ(std::string::npos, warning.find(c.user)) << c.name;
     }
   }
+}
+
+// A code the printer takes but that cannot be sent stops the job, naming the code and why; one
+// the printer does not take is not sent either way, with the usual warning.
+TEST(AccountingPlan, ACodeThatCannotBeSentStopsTheJob) {
+  host::PrinterAccounting both;
+  both.takesAccountID = both.takesUserID = true;
+  host::PrinterAccounting accountOnly;
+  accountOnly.takesAccountID = true;
+  struct Case {
+    const char* name;
+    const host::PrinterAccounting* printer;
+    const char* userRefused;
+    const char* accountRefused;
+    bool sendAccount;
+    std::string refusal;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"user id refused", &both, "it holds a tab", nullptr, true, "The User ID cannot be sent to printer Q: it holds a tab.", {}},
+      {"both refused", &both, "it holds a tab", "it is too long", false,
+       "The User ID cannot be sent to printer Q: it holds a tab. The Account ID cannot be sent to printer Q: it is too long.",
+       {}},
+      {"refused but not taken", &accountOnly, "it holds a tab", nullptr, true, "",
+       {"printer Q does not take job-accounting-user-id: the User ID is not sent"}},
+  };
+  for (const Case& c : cases) {
+    host::AccountingCodes codes;
+    fill(codes, true, 2, "", c.accountRefused ? "" : "A-7");
+    codes.userIDRefused = c.userRefused;
+    codes.accountIDRefused = c.accountRefused;
+    const host::AccountingPlan plan = host::PlanAccounting(codes, *c.printer, "Q");
+    EXPECT_EQ(c.refusal, plan.refusal) << c.name;
+    EXPECT_FALSE(plan.sendUserID) << c.name;
+    EXPECT_EQ(c.sendAccount, plan.sendAccountID) << c.name;
+    EXPECT_EQ(c.warnings, plan.warnings) << c.name;
+  }
+  // Off, the codes are not the job's, whatever they hold.
+  host::AccountingCodes off;
+  fill(off, false, 2, "", "");
+  off.userIDRefused = "it holds a tab";
+  EXPECT_EQ("", host::PlanAccounting(off, both, "Q").refusal);
+}
+
+// What the dialog asks before the ticket is used: a ticket whose User ID holds a tab cannot go
+// to a printer that takes User IDs, and the answer names the code, not its text.
+TEST_F(JobOptions, TheRefusalOfATicketNamesTheCodeAndWhy) {
+  host::PrinterAccounting both;
+  both.takesAccountID = both.takesUserID = true;
+  setInt("com.sarvi.Act.sjtf.On", 3);
+  setText("com.sarvi.Act.sjtf.UID", "jdoe\tx");
+  setText("com.sarvi.Act.sjtf.AID", "ACC-42");
+  const std::string refusal = host::AccountingRefusal(ticket.get(), both, "Recorder");
+  EXPECT_EQ("The User ID cannot be sent to printer Recorder: it holds a control character (a tab, a line break or the "
+            "like), which an IPP name cannot carry.",
+            refusal);
+  EXPECT_EQ(std::string::npos, refusal.find("jdoe"));
+  setText("com.sarvi.Act.sjtf.UID", "jdoe");
+  EXPECT_EQ("", host::AccountingRefusal(ticket.get(), both, "Recorder"));
 }
 
 TEST(AccountingPlan, ServerMessagesNeverRepeatACode) {

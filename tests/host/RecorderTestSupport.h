@@ -59,6 +59,11 @@ class RecorderDialogTest : public ::testing::Test {
     config.printerName = "Sarvi KP-240 MNC";
     config.session = session.get();
     config.transcript = &transcript;
+    config.checkPrint = [this](PMTicketRef, std::string& why) {
+      ++printsChecked;
+      why = refusedByCheck;
+      return refusedByCheck.empty();
+    };
     config.onPrint = [this](PMTicketRef printTicket, host::JobDelivery& delivery, std::string& why) {
       ++printsHandedOn;
       printedTicket = printTicket;
@@ -105,6 +110,8 @@ class RecorderDialogTest : public ::testing::Test {
   int printsHandedOn = 0;
   PMTicketRef printedTicket = nullptr;
   bool refusePrint = false;
+  int printsChecked = 0;
+  std::string refusedByCheck;  // what the check before the ticket is used says, "" to let it go
   host::JobDelivery deliveryOnPrint = host::JobDelivery::Sent;
 };
 

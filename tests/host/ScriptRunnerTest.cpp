@@ -77,6 +77,32 @@ TEST_F(ScriptRunnerTest, APrintThatASyncStopsIsExplainedInAnAlert) {
   EXPECT_EQ(0, printsHandedOn);
 }
 
+// A ticket the job cannot go with (a code the printer takes but an IPP name cannot carry) stops
+// the Print after the panes wrote it: an alert says why, nothing is handed on, the dialog stays
+// open for the user to mend the setting, and a Print after that goes on.
+TEST_F(ScriptRunnerTest, APrintThatTheTicketCheckStopsIsExplainedInAnAlert) {
+  makeDialog();
+  refusedByCheck = "The User ID cannot be sent to printer Q: it holds a control character.";
+  EXPECT_EQ(0, run("print\ndismiss\n"));
+  EXPECT_EQ(
+      "window shown: Print\n"
+      "pane opened: Recorder\n"
+      "alert: The job was not printed. - The User ID cannot be sent to printer Q: it holds a control character.\n"
+      "print: stopped (-9593)\n",
+      transcriptText());
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_EQ(host::JobOutcome::Stopped, dialog->jobOutcome());
+  EXPECT_EQ(1, printsChecked);
+  EXPECT_EQ(0, printsHandedOn);
+  // The check comes after the panes wrote the ticket, as the ticket it judges is the job's.
+  EXPECT_NE(std::string::npos, std::string(log()).find("Sync 0")) << log();
+
+  refusedByCheck.clear();
+  EXPECT_EQ(0, run("print\n"));
+  EXPECT_EQ(1, printsHandedOn);
+  EXPECT_EQ(host::JobOutcome::Printed, dialog->jobOutcome());
+}
+
 TEST_F(ScriptRunnerTest, AScriptThatRunsDryInsideAModalLoopEndsItWithAnError) {
   makeDialog();
   setPromptOnPrint(true);
@@ -97,7 +123,9 @@ TEST_F(ScriptRunnerTest, ActionsThatCannotBeCarriedOut) {
   const Case cases[] = {
       {"click test:99\n", "error: no control test:99 in window \"Print\" (line 1)\n"},
       {"pane Recorder\nclick test:2\n", "error: click test:2: "},
-      {"\n# comment\nfrobnicate\n", "error: unknown action \"frobnicate\" (line 3)\n"},
+      {"\n# comment\nfrobnicate\n",
+       "error: unknown action (the line's first word is none of pane, click, choose, focus, type, key, print, cancel, "
+       "help, dismiss, render) (line 3)\n"},
       {"dismiss\n", "error: dismiss: no alert is in front (the front window is \"Print\") (line 1)\n"},
       {"type abc\n", "error: type: "},
       // Only the interactive front end at a terminal asks for the text of a bare type.

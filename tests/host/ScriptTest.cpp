@@ -111,7 +111,7 @@ TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
     const char* messagePart;
   };
   const Case cases[] = {
-      {"frobnicate", "unknown action \"frobnicate\""},
+      {"frobnicate", "unknown action (the line's first word is none of pane, click"},
       {"Click SRVa:1", "unknown action"},
       {"click", "needs a control"},
       {"click # nothing", "needs a control"},
@@ -207,18 +207,32 @@ TEST(ScriptLine, NoErrorRepeatsWhatMayBeACode) {
     EXPECT_EQ(std::string::npos, error.find("4711")) << Excerpt(line) << " gave: " << error;
     EXPECT_EQ(std::string::npos, error.find("471")) << Excerpt(line) << " gave: " << error;
   }
+  // A User ID of letters, typed on a line of its own (the "focus" and "type" lines forgotten).
+  const char* letterLines[] = {"jdoe", "  jdoe", "jdoe # my id", "JDoe", "jdoe:1", "jdoe\xc2\xa0x", "jdoe4711"};
+  for (const char* line : letterLines) {
+    host::ScriptAction action;
+    std::string error;
+    ASSERT_EQ(LineResult::Error, host::ParseScriptLine(line, action, error)) << Excerpt(line);
+    for (const char* part : {"jdo", "JDo", "Jdo"}) EXPECT_EQ(std::string::npos, error.find(part)) << Excerpt(line) << " gave: " << error;
+  }
 }
 
-TEST(ScriptLine, UnknownActionsQuoteOnlyTheirLeadingLetters) {
+// The first word of a line that is no action is never quoted, not even its letters: a code typed
+// on a line of its own is such a word. The message says only what kind of word it is.
+TEST(ScriptLine, UnknownActionsQuoteNothingOfTheLine) {
+  const std::string noneOf =
+      "unknown action (the line's first word is none of pane, click, choose, focus, type, key, print, cancel, help, "
+      "dismiss, render)";
   struct Case {
     const char* line;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
-      {"frobnicate", "unknown action \"frobnicate\""},
-      {"frob:nicate", "unknown action \"frob\""},
-      {"Click SRVa:1", "unknown action \"Click\""},
-      {"averyveryverylongwordindeed", "unknown action \"averyveryverylon...\""},
+      {"frobnicate", noneOf},
+      {"frob:nicate", noneOf},
+      {"Click SRVa:1", "unknown action (actions are written in lower case)"},
+      {"PRINT", "unknown action (actions are written in lower case)"},
+      {"averyveryverylongwordindeed", noneOf},
       {"type:x", "unknown action (type needs a blank between it and the text)"},
       {"typewriter", "unknown action (type needs a blank between it and the text)"},
       {"1234", "unknown action (a line starts with an action such as click or type)"},

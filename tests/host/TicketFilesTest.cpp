@@ -79,6 +79,28 @@ TEST(TicketFiles, BadFilesAreRefusedWithAReason) {
   }
 }
 
+// What a ticket file says of itself is outside text: a type string of a megabyte that starts
+// with a terminal's escape introducer is quoted escaped and cut, on one short line.
+TEST(TicketFiles, RefusalsQuoteTheFilesOwnTextEscapedAndCut) {
+  hosttest::TempDir dir;
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+  // C1 CSI and OSC (XML has no other control characters to offer).
+  const std::string hostile = "\xc2\x9b" "31m\xc2\x9d" "0;title" + std::string(1000000, 'x');
+  hosttest::writeFile(dir.file("type.xml"), head + "<key>com.apple.ticket.type</key><string>" + hostile +
+                                                "</string></dict></plist>");
+  hosttest::writeFile(dir.file("key.xml"), head + "<key>com.apple.ticket.type</key><string>com.apple.printsettingsticket"
+                                               "</string><key>items</key><dict><key>" + hostile +
+                                               "</key><string>not a dictionary</string></dict></dict></plist>");
+  for (const char* name : {"type.xml", "key.xml"}) {
+    std::string error;
+    EXPECT_FALSE(host::ReadTicketFile(dir.file(name), error)) << name;
+    EXPECT_LT(error.size(), 600u) << name;
+    EXPECT_EQ(std::string::npos, error.find("\xc2\x9b")) << name;
+    EXPECT_EQ(std::string::npos, error.find("\xc2\x9d")) << name;
+    EXPECT_NE(std::string::npos, error.find("\\xc2\\x9b31m\\xc2\\x9d0;title")) << name << ": " << error.substr(0, 300);
+  }
+}
+
 TEST(TicketFiles, FailedWriteLeavesNothingBehind) {
   hosttest::TempDir dir;
   CFRef<PMTicketRef> ticket = newTicket();
@@ -110,7 +132,7 @@ TEST(TicketFiles, WriteReplacesAnEarlierFileWhole) {
 }
 
 // What stands at the save path decides what a save does: a special file is refused and stays;
-// a link is written through; an existing file keeps its mode.
+// a link is written through; an existing file that others could read becomes the owner's alone.
 TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
   hosttest::TempDir dir;
   CFRef<PMTicketRef> ticket = newTicket();
@@ -129,7 +151,47 @@ TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
   EXPECT_TRUE(host::ReadTicketFile(dir.file("shared.xml"), error)) << error;
   struct stat info {};
   ASSERT_EQ(0, ::stat(dir.file("shared.xml").c_str(), &info));
-  EXPECT_EQ(0640u, info.st_mode & 0777);
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+}
+
+// A ticket saved over a file that someone made readable or writable by all (a shared folder's
+// job-ticket.xml) holds the codes only for its owner afterwards, and the user is told once.
+TEST(TicketFiles, SavingOverAFileOpenToOthersMakesItOwnerOnlyWithAWarning) {
+  hosttest::TempDir dir;
+  CFRef<PMTicketRef> ticket = newTicket();
+  PMTicketSetCString(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.UID"), "U1", false);
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file there
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"world.xml", 0666, "pde-host: the ticket @ was open to others (mode 0666); it is 0600 now, since it holds the job's codes\n"},
+      {"group.xml", 0640, "pde-host: the ticket @ was open to others (mode 0640); it is 0600 now, since it holds the job's codes\n"},
+      {"writable.xml", 0622, "pde-host: the ticket @ was open to others (mode 0622); it is 0600 now, since it holds the job's codes\n"},
+      {"own.xml", 0600, ""},
+      {"read-only.xml", 0400, ""},
+      {"new.xml", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    if (c.before) {
+      hosttest::writeFile(path, "old");
+      ASSERT_EQ(0, ::chmod(path.c_str(), c.before));
+    }
+    std::string error;
+    testing::internal::CaptureStderr();
+    bool written = host::WriteTicketFile(ticket.get(), path, error);
+    std::string notes = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << c.name << ": " << error;
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777) << c.name;
+    std::string warning = c.warning;
+    if (size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
+    EXPECT_EQ(warning, notes) << c.name;
+    EXPECT_EQ(std::string::npos, notes.find("U1")) << c.name;
+  }
 }
 
 }  // namespace

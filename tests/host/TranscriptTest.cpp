@@ -52,6 +52,17 @@ TEST_F(TranscriptLines, MultiLineTextStaysOnOneLine) {
   EXPECT_EQ("alert: first second  third end\n", out.str());
 }
 
+// A pane title or a message from an extension may carry what a terminal takes as a command: the
+// C1 controls (CSI, OSC) written as UTF-8, the line and paragraph separators, stray bytes.
+TEST_F(TranscriptLines, ControlsBeyondAsciiAndStrayBytesDoNotReachTheTerminal) {
+  host::TranscriptPaneOpened(transcript, "CSI\xc2\x9b" "2J OSC\xc2\x9d" "0;x\xc2\x9c LS\xe2\x80\xa8" "PS\xe2\x80\xa9" "end");
+  host::TranscriptAlert(transcript, "stray\x9b" "byte \xc3\xa9t\xc3\xa9 \xe2\x82\xac", "");
+  EXPECT_EQ(
+      "pane opened: CSI 2J OSC 0;x  LS PS end\n"
+      "alert: stray?byte \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n",
+      out.str());
+}
+
 TEST(Excerpt, QuotesAShortPrefixOnOneLine) {
   struct Case {
     std::string text;
@@ -77,6 +88,8 @@ TEST(Excerpt, QuotesAShortPrefixOnOneLine) {
       {"\xc0\xaf", 40, "\\xc0\\xaf"},
       {"c1\xc2\x85" "end", 40, "c1\\xc2\\x85end"},
       {"ls\xe2\x80\xa8" "end", 40, "ls\\xe2\\x80\\xa8end"},
+      // A C1 CSI counts as one character however many escapes show it.
+      {"\xc2\x9b" "31m" + std::string(100, 'x'), 5, "\\xc2\\x9b31mx..."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shown, host::Excerpt(c.text, c.maxChars)) << c.shown;
 }

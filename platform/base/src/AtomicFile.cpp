@@ -85,7 +85,7 @@ int AtomicFile::Open(const std::string& path, NewFileMode mode) {
   // The file system has no unnamed files: a named one beside the target, removed on failure.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = tempName(folder_, PathLastComponent(target_));
-    file_.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode == NewFileMode::OwnerOnly ? 0600 : 0666));
+    file_.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode == NewFileMode::FromUmask ? 0666 : 0600));
     if (file_) {
       tempPath_ = std::move(name);
       return 0;
@@ -125,8 +125,10 @@ int AtomicFile::Commit() {
     // The owner first: changing it may clear set-id bits, which the mode then restores. Only a
     // privileged process may give a file away, so a refusal is not an error.
     if (::fchown(file_.get(), uid_, gid_) != 0 && errno != EPERM) status = -errno;
-    if (status == 0 && ::fchmod(file_.get(), mode_) != 0) status = -errno;
-  } else if (newMode_ == NewFileMode::OwnerOnly) {
+    // A file that is to hold secrets loses whatever access others had to the one it replaces.
+    unsigned mode = newMode_ == NewFileMode::Secret ? 0600u : mode_;
+    if (status == 0 && ::fchmod(file_.get(), mode) != 0) status = -errno;
+  } else if (newMode_ != NewFileMode::FromUmask) {
     // Exactly 0600, whatever the umask let through when the file was made.
     if (::fchmod(file_.get(), 0600) != 0) status = -errno;
   }
@@ -150,9 +152,10 @@ int AtomicFile::Commit() {
   return status;
 }
 
-int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode) {
+int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode, ReplacedFile* replaced) {
   AtomicFile file;
   int status = file.Open(path, mode);
+  if (status == 0 && replaced) *replaced = file.replaced();
   if (status == 0) status = file.Write(contents);
   if (status == 0) status = file.Commit();
   return status;

@@ -8,6 +8,7 @@
 
 #include <CoreFoundation/CFPropertyList.h>
 #include <PlatformBase/ElfCheck.h>
+#include <PlatformBase/Excerpt.h>
 #include <PlatformBase/FileRead.h>
 
 #include <algorithm>
@@ -39,7 +40,10 @@ std::vector<__CFBundle*>& liveBundles() {
   return *bundles;
 }
 
-// One diagnostic line on standard error.
+// A path or a name from outside as a diagnostic shows it: escaped and cut (PlatformBase/Excerpt.h).
+std::string shown(std::string_view text) { return PlatformBase::Excerpt(text, PlatformBase::kShownPathChars); }
+
+// One diagnostic line on standard error. Every outside text in it has gone through shown().
 void report(const std::string& line) {
   std::string text = line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -198,9 +202,9 @@ CFDictionaryRef loadTable(__CFBundle* bundle, const std::string& file) {
   if (status == 0) {
     std::string error;
     table.reset(CFStringsTableCreateFromBytes(bytes, error));
-    if (!error.empty()) report("CFBundleCopyLocalizedString: " + file + ": " + error);
+    if (!error.empty()) report("CFBundleCopyLocalizedString: " + shown(file) + ": " + error);
   } else if (status != -ENOENT && status != -ENOTDIR) {
-    report("CFBundleCopyLocalizedString: cannot read " + file + ": " +
+    report("CFBundleCopyLocalizedString: cannot read " + shown(file) + ": " +
            PlatformBase::FileStatusText(status, PlatformBase::kStringsTableMaxBytes));
   }
   return bundle->tables.emplace(file, std::move(table)).first->second.get();
@@ -275,7 +279,7 @@ std::string executablePath(const __CFBundle* bundle, std::string& why) {
     return std::string();
   }
   if (!PlatformBase::PathIsPlainComponent(name)) {
-    why = "CFBundleExecutable \"" + name + "\" is not a plain file name";
+    why = "CFBundleExecutable \"" + shown(name) + "\" is not a plain file name";
     return std::string();
   }
   return bundle->path + "/Contents/MacOS/" + name;
@@ -335,12 +339,12 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     std::string requested = CFURLAbsolutePath(bundleURL);
     char resolved[PATH_MAX];
     if (!realpath(requested.c_str(), resolved)) {
-      report("CFBundleCreate: no bundle folder at " + requested + " (" + errnoText(errno) + ")");
+      report("CFBundleCreate: no bundle folder at " + shown(requested) + " (" + errnoText(errno) + ")");
       return nullptr;
     }
     std::string path = resolved;
     if (!isDirectory(path)) {
-      report("CFBundleCreate: " + requested + " is not a folder");
+      report("CFBundleCreate: " + shown(requested) + " is not a folder");
       return nullptr;
     }
     for (__CFBundle* bundle : liveBundles())
@@ -350,11 +354,11 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     std::string bytes;
     int status = CFFileRead(infoPath, bytes, PlatformBase::kInfoPlistMaxBytes);
     if (status == -ENOENT || status == -ENOTDIR) {
-      report("CFBundleCreate: " + requested + " has no Contents/Info.plist");
+      report("CFBundleCreate: " + shown(requested) + " has no Contents/Info.plist");
       return nullptr;
     }
     if (status != 0) {
-      report("CFBundleCreate: cannot read " + infoPath + ": " + PlatformBase::FileStatusText(status, PlatformBase::kInfoPlistMaxBytes));
+      report("CFBundleCreate: cannot read " + shown(infoPath) + ": " + PlatformBase::FileStatusText(status, PlatformBase::kInfoPlistMaxBytes));
       return nullptr;
     }
     CFRef<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
@@ -362,11 +366,12 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     CFRef<CFPropertyListRef> info(data ? CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, error.out())
                                        : nullptr);
     if (!info) {
-      report("CFBundleCreate: " + infoPath + " is malformed: " + (error ? CFStringToUTF8(error.get()) : std::string("out of memory")));
+      report("CFBundleCreate: " + shown(infoPath) + " is malformed: " +
+             (error ? shown(CFStringToUTF8(error.get())) : std::string("out of memory")));
       return nullptr;
     }
     if (CFGetTypeID(info.get()) != CFDictionaryGetTypeID()) {
-      report("CFBundleCreate: " + infoPath + " is malformed: its top level is not a dictionary");
+      report("CFBundleCreate: " + shown(infoPath) + " is malformed: its top level is not a dictionary");
       return nullptr;
     }
     auto* bundle = new (std::nothrow) __CFBundle();
@@ -602,18 +607,18 @@ Boolean CFBundleLoadExecutable(CFBundleRef ref) {
     std::string why;
     std::string path = executablePath(bundle, why);
     if (path.empty()) {
-      report("CFBundleLoadExecutable: " + bundle->path + ": " + why);
+      report("CFBundleLoadExecutable: " + shown(bundle->path) + ": " + why);
       return false;
     }
     if (!exists(path)) {
-      report("CFBundleLoadExecutable: " + bundle->path + ": the executable " + path.substr(bundle->path.size() + 1) +
+      report("CFBundleLoadExecutable: " + shown(bundle->path) + ": the executable " + shown(path.substr(bundle->path.size() + 1)) +
              " is missing");
       return false;
     }
     // The dynamic linker trusts the file's headers: a truncated or foreign file would kill the
     // process inside dlopen rather than fail the load, and a FIFO would block it.
     if (!PlatformBase::CheckLoadableSharedObject(path, PlatformBase::kExecutableMaxBytes, why)) {
-      report("CFBundleLoadExecutable: cannot load " + path + ": " + why);
+      report("CFBundleLoadExecutable: cannot load " + shown(path) + ": " + why);
       return false;
     }
     dlerror();
@@ -622,7 +627,7 @@ Boolean CFBundleLoadExecutable(CFBundleRef ref) {
       const char* reason = dlerror();
       std::string text = reason ? reason : "unknown error";
       std::replace(text.begin(), text.end(), '\n', ' ');
-      report("CFBundleLoadExecutable: cannot load " + path + ": " + text);
+      report("CFBundleLoadExecutable: cannot load " + shown(path) + ": " + shown(text));
       return false;
     }
     return true;
@@ -639,7 +644,7 @@ void CFBundleUnloadExecutable(CFBundleRef ref) {
   __CFBundle* bundle = CFBundleFrom(ref);
   if (!bundle || !bundle->handle || bundle->isMain) return;
   if (CFPlugInBundleHasInstances(bundle)) {
-    report("CFBundleUnloadExecutable: " + bundle->path + " keeps its code loaded: plug-in instances are alive");
+    report("CFBundleUnloadExecutable: " + shown(bundle->path) + " keeps its code loaded: plug-in instances are alive");
     return;
   }
   dlclose(bundle->handle);

@@ -5,6 +5,7 @@
 #include "CFStringInternal.h"
 
 #include <CoreFoundation/CFPlugIn.h>
+#include <PlatformBase/Excerpt.h>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,10 @@ Registry& registry() {
   return *shared;
 }
 
+// A path or a name from outside as a diagnostic shows it: escaped and cut (PlatformBase/Excerpt.h).
+std::string shown(std::string_view text) { return PlatformBase::Excerpt(text, PlatformBase::kShownPathChars); }
+
+// One diagnostic line on standard error. Every outside text in it has gone through shown().
 void report(const std::string& line) {
   std::string text = line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -94,7 +99,7 @@ void entriesOf(CFDictionaryRef dict, std::vector<const void*>& keys, std::vector
 // plug-in registered first stays with that plug-in.
 void registerPlugIn(__CFBundle* bundle) {
   Registry& reg = registry();
-  const std::string where = "CFPlugInCreate: " + bundle->path + ": ";
+  const std::string where = "CFPlugInCreate: " + shown(bundle->path) + ": ";
   CFTypeRef factories = CFDictionaryGetValue(bundle->info.get(), kCFPlugInFactoriesKey);
   std::vector<const void*> keys, values;
   if (CFIsType(factories, kCFRuntimeIDDictionary)) {
@@ -106,7 +111,7 @@ void registerPlugIn(__CFBundle* bundle) {
         continue;
       }
       if (findFactory(id)) {
-        report(where + "factory " + CFStringToUTF8(static_cast<CFStringRef>(keys[k])) + " is already registered");
+        report(where + "factory " + shown(CFStringToUTF8(static_cast<CFStringRef>(keys[k]))) + " is already registered");
         continue;
       }
       reg.factories.push_back({id, CFStringToUTF8(static_cast<CFStringRef>(values[k])), bundle});
@@ -236,14 +241,14 @@ void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CF
   CFRef<CFStringRef> name(CFStringCreateFromUTF8(function));
   void* symbol = name ? CFBundleGetFunctionPointerForName(plugIn.get(), name.get()) : nullptr;
   if (!symbol) {
-    report("CFPlugInInstanceCreate: " + CFBundleFrom(plugIn.get())->path + ": no factory function " + function);
+    report("CFPlugInInstanceCreate: " + shown(CFBundleFrom(plugIn.get())->path) + ": no factory function " + shown(function));
     return nullptr;
   }
   auto make = reinterpret_cast<CFPlugInFactoryFunction>(symbol);
   try {
     return make(allocator, typeUUID);
   } catch (...) {
-    report("CFPlugInInstanceCreate: factory function " + function + " threw an exception");
+    report("CFPlugInInstanceCreate: factory function " + shown(function) + " threw an exception");
     return nullptr;
   }
 }

@@ -1,6 +1,7 @@
 // A ticket as an XML property list, and back. The format is documented in Printing.h.
 #include "PrintingObjects.h"
 
+#include <PlatformBase/Excerpt.h>
 #include <PlatformBase/Guard.h>
 
 #include <string>
@@ -48,8 +49,10 @@ struct ItemReader {
   }
 };
 
-// A key as a reason names it.
-std::string shown(const void* key) { return "\"" + PMDescribeString(static_cast<CFStringRef>(key)) + "\""; }
+// A key as a reason names it: the file's own text, so escaped and cut.
+std::string shown(const void* key) {
+  return "\"" + PlatformBase::Excerpt(PMDescribeString(static_cast<CFStringRef>(key))) + "\"";
+}
 
 // Adds one item of the items dictionary to the ticket; records the failure of a malformed entry.
 void readItem(const void* key, const void* value, void* context) {

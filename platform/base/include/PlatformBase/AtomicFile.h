@@ -12,7 +12,8 @@
 // - A symbolic link is written through: its target is replaced and the link stays. A link whose
 //   target is missing is refused (-ENOENT), so that a link cannot make the writer create a file
 //   where the link points.
-// - An existing file keeps its mode, and its owner and group where the process may set them.
+// - An existing file keeps its owner and group where the process may set them, and its mode,
+//   unless it is to hold secrets: then it is made owner-only whatever it was.
 // - A new file gets the mode the caller asks for: the umask's, or owner-only.
 // - The file and then its folder are flushed to disk before the call returns.
 // Statuses are 0 or a negative errno, as in PlatformBase/FileRead.h.
@@ -27,7 +28,15 @@ namespace PlatformBase {
 
 enum class NewFileMode {
   FromUmask,  // 0666 less the process's umask
-  OwnerOnly,  // 0600: files that hold secrets (a print ticket carries accounting codes)
+  OwnerOnly,  // 0600 when new; an existing file keeps its mode
+  Secret,     // 0600, new or replaced: a file that holds secrets (a print ticket carries
+              // accounting codes) is never left readable by others
+};
+
+// The file a write replaced: whether there was one, and its mode bits before.
+struct ReplacedFile {
+  bool existed = false;
+  unsigned mode = 0;
 };
 
 // One replacement in progress. Open, write the contents to fd(), then Commit; a file that is
@@ -49,6 +58,8 @@ class AtomicFile {
   int Commit();
   // The path that is replaced: the requested one, or the target of the link it names.
   const std::string& target() const { return target_; }
+  // After Open: the file at the target, if any, as it was.
+  ReplacedFile replaced() const { return {existed_, existed_ ? mode_ : 0u}; }
 
  private:
   int linkBeside(std::string& named);
@@ -65,8 +76,9 @@ class AtomicFile {
   NewFileMode newMode_ = NewFileMode::FromUmask;
 };
 
-// Open, Write and Commit in one call.
-int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode);
+// Open, Write and Commit in one call; replaced, when given, learns what the file replaced was.
+int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode,
+                        ReplacedFile* replaced = nullptr);
 
 // What every Commit does in its folder: removes the regular files named as temporary files of
 // this writer whose process is surely gone (see above). Best effort: what cannot be told or
