@@ -4,6 +4,8 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFData.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -96,6 +98,14 @@ std::string __CFString::describe() const {
   PlatformBase::Utf16ToUtf8(units(), text, PlatformBase::UtfErrors::Replace);
   return text;
 }
+
+// The units stored in the block, and their NUL, are wiped before the block goes.
+__CFString::~__CFString() {
+  PlatformBase::WipeBytes(const_cast<char16_t*>(storedUnits()), (size_t{storedLength} + 1) * sizeof(char16_t));
+}
+
+// A mutable string's own buffer is wiped too (the stored units go in the base's destructor).
+CFMutableStringObject::~CFMutableStringObject() { PlatformBase::WipeString(chars); }
 
 // The block is the one that CFStringAllocate took from malloc.
 void __CFString::operator delete(void* block) noexcept { std::free(block); }
