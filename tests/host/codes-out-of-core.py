@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Accounting codes typed into masked fields leave no copy in pde-host's memory once the dialog
-is torn down: the host runs a script that types the codes (the prompt's masked fields, and the
-pane's masked default-code fields), prints and saves the ticket, and is then dumped at its exit
-(PDE_HOST_TEST_CORE_AT_EXIT). The dump must hold neither code, in UTF-8 or in UTF-16LE.
+is torn down: the host runs a script that types the codes (the prompt's masked fields, the
+pane's masked default-code fields) or loads them masked from a ticket, prints and saves the
+ticket, and is then dumped at its exit (PDE_HOST_TEST_CORE_AT_EXIT). The dump must hold neither
+code, in UTF-8 or in UTF-16LE.
 
     codes-out-of-core.py PDE_HOST WORK_DIR
 
@@ -31,10 +32,9 @@ def fresh_code(prefix, length):
     return prefix + "".join(random.choice(ALPHABET) for _ in range(length - len(prefix)))
 
 
-# The runs: each makes its script from the User ID and the Account ID to type. The User ID is
-# short (a string keeps it inline) and typed with a mistake that is corrected; the Account ID is
-# long (strings keep it in a block of their own).
-def prompt_script(user, account):
+# The runs: each makes its script (and any further arguments) from the User ID and the Account
+# ID to use. In the prompt the User ID is typed with a mistake that is corrected.
+def prompt_run(work, user, account):
     return "\n".join([
         "pane Accounting",
         "choose SRVa:101 Accounting Enabled",
@@ -46,10 +46,10 @@ def prompt_script(user, account):
         "focus SRVa:503",
         f'type "{account}"',
         "print",
-        ""])
+        ""]), []
 
 
-def default_codes_script(user, account):
+def default_codes_run(work, user, account):
     return "\n".join([
         "pane Accounting",
         "choose SRVa:101 Accounting Enabled",
@@ -61,10 +61,26 @@ def default_codes_script(user, account):
         "pane none",
         "pane Accounting",
         "print",
-        ""])
+        ""]), []
 
 
-RUNS = [("prompt", prompt_script), ("default-codes", default_codes_script)]
+def ticket_run(work, user, account):
+    """The default codes come masked in a ticket (--ticket), and Print checks and sends them."""
+    def item(value):
+        return {"client": "com.pmvendor.printingmanager", "locked": False, "value": value}
+    items = {"On": 3, "Prm": 0, "CU": 1, "CA": 1, "AT": 2, "EAD": 0, "FDI": 0, "UID": user, "AID": account}
+    ticket = os.path.join(work, f"loaded-ticket-{len(user)}-{len(account)}.xml")
+    with open(ticket, "wb") as f:
+        plistlib.dump({"com.apple.ticket.type": "com.apple.printsettingsticket", "PPDDict": {"PageSize": "A4"},
+                       "items": {f"com.sarvi.Act.sjtf.{key}": item(value) for key, value in items.items()}}, f)
+    return "pane Accounting\nprint\n", ["--ticket", ticket]
+
+
+# Each run with the lengths of its codes: short ones that a string keeps inline, long ones in a
+# block of their own, and 16 and 32 bytes (the most a code field takes), which fill whole vector
+# registers when they are copied.
+RUNS = [("prompt", prompt_run, 9, 26), ("default-codes", default_codes_run, 16, 32),
+        ("ticket", ticket_run, 14, 20), ("ticket-longest", ticket_run, 32, 32)]
 
 
 def environment(work):
@@ -243,14 +259,15 @@ def scan(path, needles):
     return found
 
 
-def check_run(host, work, name, make_script, env, method):
-    user = fresh_code("U", 9)
-    account = fresh_code("A", 26)
+def check_run(host, work, name, make_run, lengths, env, method):
+    user = fresh_code("U", lengths[0])
+    account = fresh_code("A", lengths[1])
+    text, more = make_run(work, user, account)
     script = os.path.join(work, name + ".script")
     with open(script, "w") as f:
-        f.write(make_script(user, account))
+        f.write(text)
     ticket = os.path.join(work, name + "-ticket.xml")
-    args = ["--script", script, "--save-ticket", ticket]
+    args = ["--script", script, "--save-ticket", ticket, *more]
     core = method(host, work, name, args, env)
     if core is None:
         return False
@@ -301,15 +318,15 @@ def main():
         print(f"skipped: {why}, and the kernel's core_pattern pipes cores to a program, so no dump of the "
               "host can be taken")
         return SKIPPED
-    for name, make_script in RUNS:
-        if gcore and check_run(host, work, name, make_script, env, dump_with_gcore):
+    for name, make_run, *lengths in RUNS:
+        if gcore and check_run(host, work, name, make_run, lengths, env, dump_with_gcore):
             print(f"{name}: no code in the dump (gcore)")
             continue
         if pattern is None:
             print("skipped: gcore could not attach to the host and the kernel's core_pattern pipes cores "
                   "to a program, so no dump of the host can be taken")
             return SKIPPED
-        check_run(host, work, name, make_script, env,
+        check_run(host, work, name, make_run, lengths, env,
                   lambda h, w, n, a, e: dump_with_abort(h, w, n, a, e, pattern))
         print(f"{name}: no code in the dump (kernel core file)")
     return 0
