@@ -7,6 +7,7 @@
 #include <Accounting/AccountingPanel.h>
 #include <Accounting/AccountingText.h>
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/Wipe.h>
 #include <Support/LocalizedControls.h>
 #include <Support/SettingMaps.h>
 
@@ -93,6 +94,7 @@ void copyToCodeBuffer(CFStringRef text, char (&buffer)[kAccountingTextBufferSize
   if (used < 0) used = 0;
   bytes[used] = 0;
   CopyCodeText(reinterpret_cast<const char*>(bytes), buffer, sizeof buffer);
+  PlatformBase::WipeBytes(bytes, sizeof bytes);
 }
 
 // The text of a pane field as a new string; null when there is no field or it cannot be read.
@@ -245,6 +247,8 @@ void readJobCode(WindowRef window, SInt32 number, bool masked, size_t limit, cha
   size_t n = CharacterBoundaryPrefix(bytes, available, limit);
   std::memcpy(code, bytes, n);
   code[n] = '\0';
+  // The rest of the field's text, past the limit, is wiped with the copy.
+  PlatformBase::WipeBytes(bytes, sizeof bytes);
 }
 
 // A default code is missing: the "Alert" window with the message, until its button ends it.

@@ -4,6 +4,7 @@
 #include <Accounting/AccountingEvents.h>
 #include <Accounting/AccountingText.h>
 #include <Accounting/AccountingTicketKeys.h>
+#include <PlatformBase/Wipe.h>
 #include <Plugin/AccountingContext.h>
 #include <Support/PDEHooks.h>
 #include <Support/SettingMaps.h>
@@ -41,13 +42,13 @@ void readText(PMTicketRef ticket, CFStringRef key, char (&buffer)[kAccountingTex
     CFStringRef text = static_cast<CFStringRef>(item);
     CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
     if (size > 0) {
+      // The text is a code: the whole copy is wiped before it goes.
       char* whole = new (std::nothrow) char[static_cast<size_t>(size)];
-      if (whole && CFStringGetCString(text, whole, size, kCFStringEncodingUTF8)) {
-        CopyCodeText(whole, buffer, sizeof buffer);
-        delete[] whole;
-        return;
-      }
+      const bool read = whole && CFStringGetCString(text, whole, size, kCFStringEncodingUTF8);
+      if (read) CopyCodeText(whole, buffer, sizeof buffer);
+      PlatformBase::WipeBytes(whole, static_cast<size_t>(size));
       delete[] whole;
+      if (read) return;
     }
   }
   buffer[0] = '\0';

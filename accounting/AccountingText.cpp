@@ -1,6 +1,8 @@
 // Code texts cut on character boundaries, and the fields they come from.
 #include <Accounting/AccountingText.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <cstring>
 #include <string>
 
@@ -27,6 +29,8 @@ bool ReadFieldText(ControlRef field, char (&buffer)[kAccountingTextBufferSize]) 
   if (GetControlDataSize(field, kControlEntireControl, kControlEditTextTextTag, &size) != noErr || size < 0) return false;
   try {
     std::string text(static_cast<std::size_t>(size), '\0');
+    // The field may hold a code: the copy is wiped however the read ends.
+    PlatformBase::WipeAtExit wipe(text);
     Size got = 0;
     if (size > 0 &&
         GetControlData(field, kControlEntireControl, kControlEditTextTextTag, size, text.data(), &got) != noErr)

@@ -100,10 +100,23 @@ AccountingPlan PlanAccounting(const AccountingCodes& codes, const PrinterAccount
 // covers, overlapping ones included, becomes one "(hidden)".
 std::string HideCodes(std::string text, const AccountingCodes& codes);
 
+// The memory check of the tests: with PDE_HOST_TEST_CORE_AT_EXIT set to "stop" or "abort" the
+// host, once everything is torn down, lets itself be dumped and stops (SIGSTOP, for a debugger's
+// gcore) or aborts (a core file from the kernel), so that a test can look for codes left in its
+// memory. Never set outside tests.
+enum class CoreCheck { None, Stop, Abort };
+CoreCheck CoreCheckAsked();
+
 // Keeps the codes held in memory out of core files: no core dump (RLIMIT_CORE 0) and a process
 // that is not dumpable (which also keeps other processes of the user from reading its memory).
 // Called once at start-up, before a ticket or the pane can hold a code; false if either failed.
-bool KeepSecretsOutOfCoreFiles();
+// With a memory check asked for, the hard limit is kept so that the check's dump can happen.
+bool KeepSecretsOutOfCoreFiles(CoreCheck check = CoreCheck::None);
+
+// Carries out the memory check asked for, just before the host exits: dumpable again, core
+// files up to the hard limit, a debugger of the user allowed to attach, then the stop (the host
+// goes on when continued) or the abort. Nothing for CoreCheck::None.
+void OfferCoreForCheck(CoreCheck check);
 
 // Asks the printer's CUPS server what the queue says about accounting.
 bool QueryPrinterAccounting(const PrinterInfo& printer, PrinterAccounting& accounting, std::string& error);

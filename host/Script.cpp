@@ -57,6 +57,9 @@ std::string_view nextWord(std::string_view line, size_t& pos) {
 bool restText(std::string_view line, size_t& pos, std::string& text, std::string& error) {
   skipBlanks(line, pos);
   text.clear();
+  // Room for the whole text at once: the text may be a code, and a string that grows leaves
+  // its earlier part behind in the block it moved out of.
+  text.reserve(line.size() - pos);
   if (pos < line.size() && line[pos] == '"') {
     ++pos;
     bool closed = false;
@@ -106,7 +109,7 @@ bool restText(std::string_view line, size_t& pos, std::string& text, std::string
     afterBlank = false;
     end = ++at;
   }
-  text = std::string(line.substr(pos, end - pos));
+  text.assign(line.substr(pos, end - pos));
   pos = line.size();
   return true;
 }

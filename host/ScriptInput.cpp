@@ -1,5 +1,7 @@
 #include "ScriptInput.h"
 
+#include <PlatformBase/Wipe.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +13,8 @@ namespace host {
 LineReader::LineReader(int fd) : fd_(fd) {}
 
 LineReader::LineReader(std::istream& in) : stream_(&in) {}
+
+LineReader::~LineReader() { PlatformBase::WipeBytes(buffer_, sizeof buffer_); }
 
 int LineReader::nextByte() {
   if (stream_) {
@@ -43,7 +47,8 @@ int LineReader::nextByte() {
 }
 
 ReadResult LineReader::next(std::string& line, std::string& error) {
-  line.clear();
+  PlatformBase::WipeString(line);
+  line.reserve(kMaxScriptLineBytes);
   if (stopped_) return ReadResult::End;
   ++lineNumber_;
   bool sawNul = false;
@@ -87,7 +92,7 @@ ReadResult LineReader::next(std::string& line, std::string& error) {
   }
   if (sawNul) {
     // What the line holds is not repeated: it may be text meant for "type".
-    line.clear();
+    PlatformBase::WipeString(line);
     error = "the line holds a NUL byte";
     return ReadResult::BadLine;
   }

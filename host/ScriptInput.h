@@ -33,7 +33,11 @@ class LineReader {
   explicit LineReader(std::istream& in);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
+  // The buffer held lines that may carry codes (type TEXT): it is wiped.
+  ~LineReader();
 
+  // line keeps room for the longest line, so that it never grows by moving its text to a new
+  // block and leaving the old one behind with a part of a code in it.
   ReadResult next(std::string& line, std::string& error);
 
   // The number of the line last returned (or being read when a limit stopped it), from 1.

@@ -4,6 +4,8 @@
 #include "HostStrings.h"
 #include "StatusText.h"
 
+#include <PlatformBase/Wipe.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -103,7 +105,9 @@ bool ScriptRunner::step() {
     stopped_ = true;
     return false;
   }
+  // A line and its action may carry a code (type TEXT): both are wiped when they are done with.
   std::string text;
+  PlatformBase::WipeAtExit wipeLine(text);
   std::string error;
   while (prompt()) {
     ReadResult read = input_.next(text, error);
@@ -115,6 +119,7 @@ bool ScriptRunner::step() {
       break;
     }
     ScriptAction action;
+    PlatformBase::WipeAtExit wipeAction(action.text);
     LineResult parsed = read == ReadResult::BadLine ? LineResult::Error : ParseScriptLine(text, action, error);
     switch (parsed) {
       case LineResult::Empty:
@@ -254,10 +259,10 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
       // What is typed may be an accounting code: it appears nowhere, not even in errors.
       if (!action.askText) return deliver(TBTypeText(action.text.c_str()), outcome, "type", line);
       std::string text;
+      // The copy is wiped once it is typed (the field holds it from here on).
+      PlatformBase::WipeAtExit wipe(text);
       if (!readHiddenText(text, line)) return false;
       OSStatus status = TBTypeText(text.c_str());
-      // The copy is wiped once it is typed (the field holds it from here on).
-      std::fill(text.begin(), text.end(), '\0');
       return deliver(status, outcome, "type", line);
     }
 

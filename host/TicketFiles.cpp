@@ -6,6 +6,7 @@
 
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/FileRead.h>
+#include <PlatformBase/Wipe.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +16,9 @@
 namespace host {
 
 CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
+  // The file may carry the default codes: the host's copy of it is wiped once it is read.
   std::string bytes;
+  PlatformBase::WipeAtExit wipe(bytes);
   int read = PlatformBase::ReadRegularFile(path, PlatformBase::kTicketMaxBytes, bytes);
   if (read == -EFBIG) {
     error = "the ticket " + Excerpt(path, kShownPathChars) + " is not a ticket (" + PlatformBase::FileStatusText(read, PlatformBase::kTicketMaxBytes) + ")";

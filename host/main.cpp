@@ -391,7 +391,8 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
   // A ticket or the pane may hold accounting codes from here on: no core file may carry them.
-  if (!host::KeepSecretsOutOfCoreFiles()) std::fprintf(stderr, "pde-host: cannot turn off core files\n");
+  const host::CoreCheck check = host::CoreCheckAsked();
+  if (!host::KeepSecretsOutOfCoreFiles(check)) std::fprintf(stderr, "pde-host: cannot turn off core files\n");
   int status = kExitUsage;
   try {
     status = run(argc, argv);
@@ -400,5 +401,8 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "pde-host: unexpected failure\n");
   }
-  return finish(status);
+  status = finish(status);
+  // Everything of the run is gone: what memory still holds is what a core file would show.
+  host::OfferCoreForCheck(check);
+  return status;
 }

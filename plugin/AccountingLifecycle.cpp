@@ -5,6 +5,7 @@
 #include <Accounting/AccountingPanel.h>
 #include <Accounting/AccountingSync.h>
 #include <Plugin/PluginMemory.h>
+#include <PlatformBase/Wipe.h>
 #include <Support/PDEHooks.h>
 
 #include <cstdlib>
@@ -137,6 +138,9 @@ OSStatus Terminate(PMPDEContext context, OSStatus status) noexcept {
   // The key filter must not read a freed record: it reads the newest record still alive.
   gLiveRecords.remove(ctx);
   gContext = gLiveRecords.newest();
+  // The record holds the job's and the default codes (and the pane's saved texts): wiped, all of
+  // it, before its block goes back to the heap.
+  PlatformBase::WipeBytes(ctx, sizeof *ctx);
   PDEFree(ctx);
   return hookStatus;
 }

@@ -111,13 +111,9 @@ TEST_F(InputTest, TypedCharactersGoThroughFilterTextEventAndKeyUp) {
   EXPECT_EQ((std::vector<SInt16>{'a', ',', 'b', 'c', 'd'}), gFiltered);
 }
 
+// Plain and password fields edit alike (a password field's text is rebuilt on every change, so
+// that no old buffer keeps its characters).
 TEST_F(InputTest, FullFieldTakesEditingKeysAndTypingOverASelection) {
-  ControlRef field = Field(126);
-  AttachFilter(field);
-  SetFieldText(field, "abc");
-  ASSERT_EQ(noErr, TBFocusControl(field));
-  EXPECT_EQ(3, Selection(field).selStart);  // a click puts the caret after the text
-
   struct Case {
     const char* what;
     SInt16 selStart, selEnd;
@@ -131,18 +127,74 @@ TEST_F(InputTest, FullFieldTakesEditingKeysAndTypingOverASelection) {
       {"backspace deletes before the caret", 3, 3, [] { TBPressKey(kTBKeyBackspace, nullptr); }, "ab", 2},
       {"backspace deletes the selection", 0, 2, [] { TBPressKey(kTBKeyBackspace, nullptr); }, "c", 0},
       {"forward delete deletes after the caret", 0, 0, [] { TBPressKey(kTBKeyDelete, nullptr); }, "bc", 0},
+      {"forward delete at the end does nothing", 3, 3, [] { TBPressKey(kTBKeyDelete, nullptr); }, "abc", 3},
       {"left moves the caret", 2, 2, [] { TBPressKey(kTBKeyLeft, nullptr); }, "abc", 1},
       {"right collapses a selection to its end", 0, 2, [] { TBPressKey(kTBKeyRight, nullptr); }, "abc", 2},
       {"backspace at the start does nothing", 0, 0, [] { TBPressKey(kTBKeyBackspace, nullptr); }, "abc", 0},
+      {"a character typed into the middle", 1, 1,
+       [] {
+         TBPressKey(kTBKeyBackspace, nullptr);
+         TBTypeText("Q");
+       },
+       "Qbc", 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password field" : "edit field");
+    ControlRef field = Field(password ? 122 : 126, password);
+    AttachFilter(field);
     SetFieldText(field, "abc");
-    SetSelection(field, c.selStart, c.selEnd);
-    c.input();
-    EXPECT_EQ(c.text, FieldText(field));
-    EXPECT_EQ(c.caret, Selection(field).selStart);
-    EXPECT_EQ(c.caret, Selection(field).selEnd);
+    ASSERT_EQ(noErr, TBFocusControl(field));
+    EXPECT_EQ(3, Selection(field).selStart);  // a click puts the caret after the text
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      SetFieldText(field, "abc");
+      SetSelection(field, c.selStart, c.selEnd);
+      c.input();
+      EXPECT_EQ(c.text, FieldText(field));
+      EXPECT_EQ(c.caret, Selection(field).selStart);
+      EXPECT_EQ(c.caret, Selection(field).selEnd);
+    }
+    // A character of two units goes as a whole.
+    SetFieldText(field, "a\xF0\x9F\x98\x80");
+    ASSERT_EQ(noErr, TBPressKey(kTBKeyBackspace, nullptr));
+    EXPECT_EQ("a", FieldText(field));
+    DisposeControl(field);
+  }
+}
+
+// Text set into a field is cut at the field's length (selection offsets are 16-bit) and typing
+// past it is refused with a beep, for plain and password fields alike.
+TEST_F(InputTest, FieldsKeepAtMostTheirLengthOfText) {
+  constexpr size_t kLength = 32767;
+  auto text = [](ControlRef field) {
+    std::string bytes(40000, '\0');
+    Size size = 0;
+    if (GetControlData(field, kControlEntireControl, kControlEditTextTextTag, static_cast<Size>(bytes.size()),
+                       bytes.data(), &size) != noErr)
+      return std::string("<error>");
+    bytes.resize(static_cast<size_t>(size));
+    return bytes;
+  };
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password field" : "edit field");
+    ControlRef field = Field(501, password);
+    const std::string tooLong(40000, 'k');
+    ASSERT_EQ(noErr, SetControlData(field, kControlEntireControl, kControlEditTextTextTag,
+                                    static_cast<Size>(tooLong.size()), tooLong.data()));
+    EXPECT_EQ(std::string(kLength, 'k'), text(field));
+    ASSERT_EQ(noErr, TBFocusControl(field));
+    presenter.lines.clear();
+    SetSelection(field, 5, 5);
+    ASSERT_EQ(noErr, TBTypeText("x"));
+    EXPECT_EQ(std::string(kLength, 'k'), text(field));
+    EXPECT_EQ((std::vector<std::string>{"beep"}), presenter.lines);
+    // One unit fewer leaves room for exactly one more.
+    SetSelection(field, 0, 1);
+    ASSERT_EQ(noErr, TBPressKey(kTBKeyBackspace, nullptr));
+    SetSelection(field, 5, 5);
+    ASSERT_EQ(noErr, TBTypeText("x"));
+    EXPECT_EQ(std::string(5, 'k') + "x" + std::string(kLength - 6, 'k'), text(field));
+    DisposeControl(field);
   }
 }
 

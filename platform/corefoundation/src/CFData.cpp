@@ -3,13 +3,24 @@
 
 #include <CoreFoundation/CFData.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+// Data may hold a secret (a ticket written as XML holds the job's accounting codes): the bytes
+// the object owns are wiped when it goes, so that no freed block keeps them.
 struct __CFData : CFObject {
   ~__CFData() override {
-    if (freeExternal) std::free(const_cast<UInt8*>(external));
+    // Grown to its capacity first (no allocation), so that bytes a shorter length left behind
+    // are wiped as bytes the vector owns.
+    storage.resize(storage.capacity());
+    PlatformBase::WipeBytes(storage.data(), storage.size());
+    if (freeExternal) {
+      PlatformBase::WipeBytes(const_cast<UInt8*>(external), externalLength);
+      std::free(const_cast<UInt8*>(external));
+    }
   }
   CFTypeID typeID() const override { return kCFRuntimeIDData; }
   bool equals(const CFObject* other) const override {

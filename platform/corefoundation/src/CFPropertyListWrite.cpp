@@ -10,6 +10,8 @@
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFRef.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -19,13 +21,56 @@ namespace {
 
 // --- Objects to libplist nodes --------------------------------------------------------------
 
-plist_t nodeFromObject(CFTypeRef object, int depth) {
+// The string nodes made for one write. A string may be a secret (a ticket carries the job's
+// accounting codes): their texts are wiped before the nodes are freed, which libplist does
+// without clearing them.
+using StringNodes = std::vector<plist_t>;
+
+// A node and the string nodes made inside it (those listed from mark on). When it goes without
+// being released (a child that cannot be written, the end of the write) the strings' texts are
+// wiped and they leave the list before the node is freed with them.
+class WipedNode {
+ public:
+  WipedNode(plist_t node, StringNodes& strings, size_t mark) : node_(node), strings_(strings), mark_(mark) {}
+  WipedNode(plist_t node, StringNodes& strings) : WipedNode(node, strings, strings.size()) {}
+  WipedNode(const WipedNode&) = delete;
+  WipedNode& operator=(const WipedNode&) = delete;
+  ~WipedNode() {
+    if (!node_) return;
+    for (size_t k = mark_; k < strings_.size(); ++k) {
+      uint64_t length = 0;
+      if (const char* text = plist_get_string_ptr(strings_[k], &length))
+        PlatformBase::WipeBytes(const_cast<char*>(text), static_cast<size_t>(length));
+    }
+    strings_.resize(mark_);
+    plist_free(node_);
+  }
+  plist_t get() const { return node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  // The node for its parent, which frees it (the strings stay listed for the parent's wipe).
+  plist_t release() {
+    plist_t node = node_;
+    node_ = nullptr;
+    return node;
+  }
+
+ private:
+  plist_t node_;
+  StringNodes& strings_;
+  size_t mark_;
+};
+
+plist_t nodeFromObject(CFTypeRef object, int depth, StringNodes& strings) {
   if (!object || depth > kCFPropertyListMaxDepth) return nullptr;
   CFTypeID type = CFGetTypeID(object);
   if (type == CFStringGetTypeID()) {
     std::string text;
+    PlatformBase::WipeAtExit wipe(text);
     if (!CFPropertyListXMLText(static_cast<CFStringRef>(object), text)) return nullptr;
-    return plist_new_string(text.c_str());
+    strings.reserve(strings.size() + 1);
+    plist_t node = plist_new_string(text.c_str());
+    if (node) strings.push_back(node);
+    return node;
   }
   if (type == CFNumberGetTypeID()) {
     auto number = static_cast<CFNumberRef>(object);
@@ -50,11 +95,11 @@ plist_t nodeFromObject(CFTypeRef object, int depth) {
   if (container && depth >= kCFPropertyListMaxDepth) return nullptr;
   if (type == CFArrayGetTypeID()) {
     auto array = static_cast<CFArrayRef>(object);
-    PlistOwner node(plist_new_array());
+    WipedNode node(plist_new_array(), strings);
     if (!node) return nullptr;
     CFIndex n = CFArrayGetCount(array);
     for (CFIndex k = 0; k < n; ++k) {
-      plist_t item = nodeFromObject(CFArrayGetValueAtIndex(array, k), depth + 1);
+      plist_t item = nodeFromObject(CFArrayGetValueAtIndex(array, k), depth + 1, strings);
       if (!item) return nullptr;
       plist_array_append_item(node.get(), item);
     }
@@ -73,10 +118,10 @@ plist_t nodeFromObject(CFTypeRef object, int depth) {
       entries.emplace_back(std::move(key), values[k]);
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    PlistOwner node(plist_new_dict());
+    WipedNode node(plist_new_dict(), strings);
     if (!node) return nullptr;
     for (const auto& [key, value] : entries) {
-      plist_t item = nodeFromObject(value, depth + 1);
+      plist_t item = nodeFromObject(value, depth + 1, strings);
       if (!item) return nullptr;
       plist_dict_set_item(node.get(), key.c_str(), item);
     }
@@ -92,13 +137,17 @@ plist_t nodeFromObject(CFTypeRef object, int depth) {
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
   if (!propertyList) return nullptr;
   return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
-    PlistOwner root(nodeFromObject(propertyList, 0));
+    StringNodes strings;
+    // Every string node of the tree is listed from 0; they are wiped when the tree goes.
+    WipedNode root(nodeFromObject(propertyList, 0, strings), strings, 0);
     if (!root) return nullptr;
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root.get(), &xml, &length);
     if (!xml) return nullptr;
     CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml), static_cast<CFIndex>(length));
+    // The text holds every string of the list: wiped before libplist frees it.
+    PlatformBase::WipeBytes(xml, length);
     plist_to_xml_free(xml);
     return data;
   });

@@ -4,6 +4,8 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFData.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -71,6 +73,7 @@ bool isASCII(std::string_view text) {
 void replaceUnits(CFMutableStringObject* string, size_t location, size_t length, std::u16string_view replacement) {
   if (string->units().size() - length + replacement.size() > kMaxUnits) return;
   std::u16string copy(replacement);
+  PlatformBase::WipeAtExit wipe(copy);
   string->text().replace(location, length, copy);
 }
 
@@ -96,6 +99,14 @@ std::string __CFString::describe() const {
   PlatformBase::Utf16ToUtf8(units(), text, PlatformBase::UtfErrors::Replace);
   return text;
 }
+
+// The units stored in the block, and their NUL, are wiped before the block goes.
+__CFString::~__CFString() {
+  PlatformBase::WipeBytes(const_cast<char16_t*>(storedUnits()), (size_t{storedLength} + 1) * sizeof(char16_t));
+}
+
+// A mutable string's own buffer is wiped too (the stored units go in the base's destructor).
+CFMutableStringObject::~CFMutableStringObject() { PlatformBase::WipeString(chars); }
 
 // The block is the one that CFStringAllocate took from malloc.
 void __CFString::operator delete(void* block) noexcept { std::free(block); }
@@ -176,6 +187,7 @@ __CFString* makeFromUTF8(std::string_view utf8, bool isMutable) {
   delete string;
   return PlatformBase::Guarded<__CFString*>(nullptr, [&]() -> __CFString* {
     std::u16string units;
+    PlatformBase::WipeAtExit wipe(units);
     if (!PlatformBase::Utf8ToUtf16(utf8, units)) return nullptr;
     return CFStringAllocate(units, isMutable);
   });
@@ -260,6 +272,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
   if (numBytes < 0 || (!bytes && numBytes > 0)) return nullptr;
   return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
     std::u16string units;
+    PlatformBase::WipeAtExit wipe(units);
     if (!CFStringDecodeBytes(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, units)) return nullptr;
     return CFStringCreateFromUTF16(units);
   });
@@ -305,6 +318,7 @@ CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef theSt
   if (!string) return nullptr;
   return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
     std::string bytes;
+    PlatformBase::WipeAtExit wipe(bytes);
     bool complete = false;
     CFStringEncodeUnits(string->units(), encoding, lossByte, true, bytes, &complete);
     if (!complete || bytes.size() > kMaxUnits) return nullptr;
@@ -354,6 +368,7 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
   if (!string) return false;
   return PlatformBase::Guarded(false, [&] {
     std::string bytes;
+    PlatformBase::WipeAtExit wipe(bytes);
     bool complete = false;
     CFStringEncodeUnits(string->units(), encoding, 0, false, bytes, &complete, static_cast<size_t>(bufferSize) - 1);
     if (!complete) return false;
@@ -371,6 +386,7 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
   if (!string) return false;
   return PlatformBase::Guarded(false, [&] {
     std::string bytes;
+    PlatformBase::WipeAtExit wipe(bytes);
     bool complete = false;
     size_t room = std::min<size_t>(255, static_cast<size_t>(bufferSize) - 1);
     CFStringEncodeUnits(string->units(), encoding, 0, false, bytes, &complete, room);
@@ -407,6 +423,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
   if (buffer && maxBufLen < 0) return 0;
   return PlatformBase::Guarded<CFIndex>(0, [&] {
     std::string bytes;
+    PlatformBase::WipeAtExit wipe(bytes);
     size_t limit = buffer ? static_cast<size_t>(maxBufLen) : SIZE_MAX;
     size_t converted = CFStringEncodeUnits(string->units().substr(range.location, range.length), encoding,
                                            lossByte, isExternalRepresentation, bytes, nullptr, limit);
@@ -519,6 +536,7 @@ void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStr
   if (!string || !cStr) return;
   PlatformBase::GuardedVoid([&] {
     std::u16string units;
+    PlatformBase::WipeAtExit wipe(units);
     if (!CFStringDecodeBytes(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, false, units)) {
       CFReportMisuse("CFStringAppendCString", "bytes are not valid in the encoding");
       return;

@@ -15,7 +15,11 @@
 // (made by CFStringAllocateBlock, freed with the block). A mutable string keeps reading those units
 // until its first change, which moves the text into a growable buffer of its own, so a string
 // that is only read costs a single allocation whether it is mutable or not.
+//
+// Any string may hold a secret (an accounting code from a masked field, read back, put into a
+// ticket): every string's text is wiped when the string goes, so that no freed block keeps it.
 struct __CFString : CFObject {
+  ~__CFString() override;
   CFTypeID typeID() const override { return kCFRuntimeIDString; }
   bool equals(const CFObject* other) const override;
   CFHashCode hash() const override;
@@ -65,6 +69,8 @@ struct CFMutableStringObject : __CFString {
   }
 
   std::u16string chars;
+
+  ~CFMutableStringObject() override;
 
  private:
   CFMutableStringObject() { isMutable = true; }

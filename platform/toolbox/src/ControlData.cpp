@@ -6,6 +6,8 @@
 #include "ToolboxObjects.h"
 #include "UnicodeText.h"
 
+#include <PlatformBase/Wipe.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,12 +82,16 @@ OSErr setData(ControlRef c, ResType tag, Size size, const void* data) {
       if (size != static_cast<Size>(sizeof(CFStringRef))) return errDataSizeMismatch;
       CFStringRef s = nullptr;
       std::memcpy(&s, data, sizeof s);
-      applyText(c, TBStringFromCF(s));
+      // A field's text may be a code: the copies made on the way in are wiped.
+      std::u16string text = TBStringFromCF(s);
+      PlatformBase::WipeAtExit wipe(text);
+      applyText(c, text);
       return noErr;
     }
     case kControlEditTextTextTag:
     case kControlEditTextPasswordTag: {
       std::u16string text;
+      PlatformBase::WipeAtExit wipe(text);
       if (!TBUtf16FromUtf8(static_cast<const char*>(data), static_cast<size_t>(size), &text)) return paramErr;
       applyText(c, text);
       return noErr;
@@ -146,8 +152,11 @@ OSErr getData(ControlRef c, ResType tag, Size bufferSize, void* buffer, Size* ac
       return noErr;
     }
     case kControlEditTextTextTag:
-    case kControlEditTextPasswordTag:
-      return copyText(TBUtf8(c->text), bufferSize, buffer, actualSize);
+    case kControlEditTextPasswordTag: {
+      std::string text = TBUtf8(c->text);
+      PlatformBase::WipeAtExit wipe(text);
+      return copyText(text, bufferSize, buffer, actualSize);
+    }
     case kControlEditTextSelectionTag: {
       ControlEditTextSelectionRec sel{c->selStart, c->selEnd};
       return copyFixed(&sel, sizeof sel, bufferSize, buffer, actualSize);

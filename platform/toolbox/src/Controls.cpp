@@ -6,6 +6,8 @@
 #include "ToolboxObjects.h"
 #include "WindowObject.h"
 
+#include <PlatformBase/Wipe.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -47,7 +49,10 @@ void dropFocusWithin(OpaqueControlRef* c) {
 
 }  // namespace
 
-OpaqueControlRef::~OpaqueControlRef() = default;
+// A field's text may be an accounting code: it is wiped before its buffer goes.
+OpaqueControlRef::~OpaqueControlRef() {
+  if (TBIsEditKind(kind)) PlatformBase::WipeString(text);
+}
 
 // The root control of a new window.
 OpaqueControlRef* TBNewRootControl(OpaqueWindowPtr* window) {

@@ -4,11 +4,33 @@
 #include "ControlObject.h"
 #include "WindowObject.h"
 
+#include <PlatformBase/Wipe.h>
+
 #include <algorithm>
 
 namespace {
 
 constexpr size_t kMaxFieldLength = 32767;  // selection offsets are 16-bit
+
+bool isSecret(const OpaqueControlRef* f) { return f->kind == ControlKind::PasswordText; }
+
+// Replaces units [start, end) of the field's text with insert; a text grown past the field's
+// length loses its end. A password field's text is built anew and the old buffer wiped, so that
+// neither a grown string's freed block nor the tail that an erase leaves behind its end keeps
+// characters of the password.
+void replaceText(OpaqueControlRef* f, size_t start, size_t end, std::u16string_view insert) {
+  if (!isSecret(f)) {
+    f->text.replace(start, end - start, insert);
+    if (f->text.size() > kMaxFieldLength) f->text.resize(kMaxFieldLength);
+    return;
+  }
+  std::u16string next;
+  next.reserve(std::min(f->text.size() - (end - start) + insert.size(), kMaxFieldLength));
+  next.append(f->text, 0, start);
+  next.append(insert.substr(0, kMaxFieldLength - next.size()));
+  next.append(f->text, end, kMaxFieldLength - next.size());
+  PlatformBase::ReplaceWiping(f->text, next);
+}
 
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -45,13 +67,13 @@ OSStatus editField(OpaqueControlRef* f, EventRef event) {
     switch (text[0]) {
       case 8:  // backspace
         if (start == end && start > 0) start -= (start >= 2 && isLow(f->text[start - 1]) && isHigh(f->text[start - 2])) ? 2 : 1;
-        f->text.erase(start, end - start);
+        replaceText(f, start, end, {});
         f->selStart = f->selEnd = static_cast<SInt16>(start);
         break;
       case 0x7F:  // forward delete
         if (start == end && end < f->text.size())
           end += (end + 1 < f->text.size() && isHigh(f->text[end]) && isLow(f->text[end + 1])) ? 2 : 1;
-        f->text.erase(start, end - start);
+        replaceText(f, start, end, {});
         f->selStart = f->selEnd = static_cast<SInt16>(start);
         break;
       case 28:  // left arrow
@@ -117,8 +139,7 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
   normaliseSelection(field);
   TBDamageControl(field);
   size_t start = static_cast<size_t>(field->selStart);
-  field->text.replace(start, static_cast<size_t>(field->selEnd) - start, insert);
-  if (field->text.size() > kMaxFieldLength) field->text.resize(kMaxFieldLength);
+  replaceText(field, start, static_cast<size_t>(field->selEnd), insert);
   auto caret = static_cast<SInt16>(std::min(start + insert.size(), field->text.size()));
   field->selStart = field->selEnd = caret;
   TBKeepCaretInView(field);
@@ -126,7 +147,12 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
 
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
   TBDamageControl(field);
-  field->text = text.substr(0, kMaxFieldLength);
+  if (isSecret(field)) {
+    std::u16string next(text, 0, kMaxFieldLength);
+    PlatformBase::ReplaceWiping(field->text, next);
+  } else {
+    field->text = text.substr(0, kMaxFieldLength);
+  }
   field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
   TBKeepCaretInView(field);
 }

@@ -7,6 +7,7 @@
 #include "UnicodeText.h"
 #include "WindowObject.h"
 
+#include <PlatformBase/Wipe.h>
 #include <Toolbox/Repaint.h>
 
 #include <cstring>
@@ -276,6 +277,8 @@ OSStatus TBTypeText(const char* utf8Text) {
   if (!utf8Text) return paramErr;
   size_t length = std::strlen(utf8Text);
   std::u16string check;
+  // The text may be a code typed into a password field: the checked copy does not stay behind.
+  PlatformBase::WipeAtExit wipe(check);
   if (!TBGuardValue(false, [&] { return TBUtf16FromUtf8(utf8Text, length, &check); })) return kTBBadTextErr;
   size_t pos = 0;
   while (pos < length) {

@@ -25,7 +25,7 @@ class TargetHold {
 };
 
 // One bullet per character: the painter never sees a password's characters.
-std::string maskedText(const std::u16string& text) {
+std::string maskedText(std::u16string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] >= 0xDC00 && text[i] <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) continue;
@@ -42,8 +42,9 @@ int paintedOffset(const std::u16string& text, SInt16 offset, bool masked) {
   if (at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
       text[at] <= 0xDFFF)
     --at;
-  std::u16string before = text.substr(0, at);
-  return static_cast<int>(masked ? maskedText(before).size() : TBUtf8(before).size());
+  // A password's characters are counted where they are, never copied.
+  if (masked) return static_cast<int>(maskedText(std::u16string_view(text).substr(0, at)).size());
+  return static_cast<int>(TBUtf8(text.substr(0, at)).size());
 }
 
 PaintedControl describe(const OpaqueControlRef* c) {
