@@ -159,7 +159,7 @@ TEST(TicketFiles, SavingRefusesSpecialFilesAndKeepsLinksAndModes) {
 TEST(TicketFiles, SavingOverAFileOpenToOthersMakesItOwnerOnlyWithAWarning) {
   hosttest::TempDir dir;
   CFRef<PMTicketRef> ticket = newTicket();
-  PMTicketSetCString(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.UID"), "U1", false);
+  PMTicketSetCString(ticket.get(), CFSTR("com.pmvendor.printingmanager"), CFSTR("com.sarvi.Act.sjtf.UID"), "U1#code", false);
   struct Case {
     const char* name;
     mode_t before;  // 0: no file there
@@ -190,7 +190,8 @@ TEST(TicketFiles, SavingOverAFileOpenToOthersMakesItOwnerOnlyWithAWarning) {
     std::string warning = c.warning;
     if (size_t at = warning.find('@'); at != std::string::npos) warning.replace(at, 1, path);
     EXPECT_EQ(warning, notes) << c.name;
-    EXPECT_EQ(std::string::npos, notes.find("U1")) << c.name;
+    // '#' never appears in a made temporary folder's name, so only the code can match.
+    EXPECT_EQ(std::string::npos, notes.find("U1#code")) << c.name;
   }
 }
 
