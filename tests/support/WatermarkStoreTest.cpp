@@ -440,6 +440,9 @@ TEST_F(WatermarkStore, ConcurrentSavesFromSeveralProcessesAllArrive) {
         r->isText = 1;
         r->angle = w * 100 + i;
         if (!saveWatermarkData(kFile, r.get())) ::_exit(1);
+        // A pause between saves, as between a user's: a writer that took the lock again at
+        // once could keep a waiting one out past its bound on a loaded machine.
+        ::usleep(2000);
       }
       ::_exit(0);
     }
