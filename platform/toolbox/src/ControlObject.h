@@ -2,6 +2,7 @@
 // toolbox's units share (tree edits, geometry, focus and field text, drawing, key presses).
 #pragma once
 
+#include "AddressArena.h"
 #include "ControlKinds.h"
 #include "EventTarget.h"
 #include "PropertyStore.h"
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct OpaqueControlRef : OpaqueEventTargetRef {
+struct OpaqueControlRef : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueControlRef> {
   OpaqueControlRef() : OpaqueEventTargetRef(TargetKind::Control) {}
   ~OpaqueControlRef() override;
 

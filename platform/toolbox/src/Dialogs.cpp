@@ -1,5 +1,6 @@
 // Standard alerts: a window with the message, the explanation and the buttons, run in a modal
 // loop until one of its buttons is pressed.
+#include "AddressArena.h"
 #include "ControlObject.h"
 #include "ControlPainter.h"
 #include "Presenters.h"
@@ -11,7 +12,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-struct OpaqueDialogPtr {
+struct OpaqueDialogPtr : TBNeverReusedAddress<OpaqueDialogPtr> {
   WindowRef window = nullptr;
   AlertType type = kAlertStopAlert;
   std::u16string message;

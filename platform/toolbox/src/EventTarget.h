@@ -7,6 +7,8 @@
 // dispatch that reached it has unwound.
 #pragma once
 
+#include "AddressArena.h"
+
 #include <Toolbox/Toolbox.h>
 
 #include <map>
@@ -14,7 +16,7 @@
 
 enum class TargetKind { Application, Window, Control };
 
-struct OpaqueEventHandlerRef {
+struct OpaqueEventHandlerRef : TBNeverReusedAddress<OpaqueEventHandlerRef> {
   OpaqueEventTargetRef* target = nullptr;  // null once removed or once the target is gone
   EventHandlerUPP proc = nullptr;
   void* userData = nullptr;

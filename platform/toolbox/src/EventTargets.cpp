@@ -7,14 +7,31 @@
 #include "WindowObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
 
-std::unordered_set<const void*>& liveSet(int which) {
-  // 0 windows, 1 controls, 2 menus, 3 handlers. Never destroyed: targets may go during exit.
-  static auto* sets = new std::unordered_set<const void*>[4];
+// The live references of each kind. The objects' storage comes from arenas that never hand an
+// address out twice (AddressArena.h), so an address that left its set never comes back into it:
+// a stale reference stays refused for good.
+enum LiveKind { kLiveWindows, kLiveControls, kLiveMenus, kLiveHandlers, kLiveTargets, kLiveKinds };
+
+std::unordered_set<const void*>& liveSet(LiveKind which) {
+  // Never destroyed: targets may go during exit.
+  static auto* sets = new std::unordered_set<const void*>[kLiveKinds];
   return sets[which];
+}
+
+// Registers the object under its kind and as an event target.
+void registerTarget(LiveKind kind, const OpaqueEventTargetRef* target, const void* object) {
+  liveSet(kind).insert(object);
+  try {
+    liveSet(kLiveTargets).insert(target);
+  } catch (...) {
+    liveSet(kind).erase(object);
+    throw;
+  }
 }
 
 // One dispatch: every target of the chain with the installations it had when the event was
@@ -39,24 +56,36 @@ struct Dispatch {
 
 }  // namespace
 
-// The call of one handler: where in which dispatch it stands.
-struct OpaqueEventHandlerCallRef {
+namespace {
+
+// The call of one handler: where in which dispatch it stands. The handler is given the call's
+// token as its EventHandlerCallRef, not the record's address: records live on the stack, where a
+// later call at the same depth takes the same address, and a call reference kept after its
+// handler returned must stay refused.
+struct HandlerCall {
+  EventHandlerCallRef token;
   Dispatch* dispatch;
   size_t step;
   size_t handler;
   bool calledNext;
 };
 
-namespace {
+// A token no call had before. Multiples of 16 from 16 on: never a valid object's address (the
+// first page is never mapped), and 2^60 calls before one comes back.
+EventHandlerCallRef newCallToken() {
+  static std::uintptr_t serial = 0;
+  serial += 16;
+  return reinterpret_cast<EventHandlerCallRef>(serial);
+}
 
-std::vector<OpaqueEventHandlerCallRef*>& activeCalls() {
-  static auto* calls = new std::vector<OpaqueEventHandlerCallRef*>;
+std::vector<HandlerCall*>& activeCalls() {
+  static auto* calls = new std::vector<HandlerCall*>;
   return *calls;
 }
 
 // Keeps a handler's call known to CallNextEventHandler while the handler runs.
 struct ActiveCall {
-  explicit ActiveCall(OpaqueEventHandlerCallRef* call) : call_(call) { activeCalls().push_back(call); }
+  explicit ActiveCall(HandlerCall* call) : call_(call) { activeCalls().push_back(call); }
   ~ActiveCall() {
     auto& calls = activeCalls();
     calls.erase(std::find(calls.begin(), calls.end(), call_));
@@ -65,7 +94,7 @@ struct ActiveCall {
   ActiveCall& operator=(const ActiveCall&) = delete;
 
  private:
-  OpaqueEventHandlerCallRef* call_;
+  HandlerCall* call_;
 };
 
 // Runs the chain from handler index `handler` of step `step` on.
@@ -78,9 +107,9 @@ OSStatus runChain(Dispatch& d, size_t step, size_t handler) {
     for (; handler < s.handlers.size(); ++handler) {
       OpaqueEventHandlerRef* h = s.handlers[handler];
       if (!h->target || !h->handles(eventClass, eventKind)) continue;
-      OpaqueEventHandlerCallRef call{&d, step, handler, false};
+      HandlerCall call{newCallToken(), &d, step, handler, false};
       ActiveCall active(&call);
-      OSStatus status = h->proc(&call, d.event, h->userData);
+      OSStatus status = h->proc(call.token, d.event, h->userData);
       if (call.calledNext || status != eventNotHandledErr) return status;
       if (!s.target->alive) break;
     }
@@ -139,18 +168,27 @@ bool OpaqueEventHandlerRef::handles(UInt32 eventClass, UInt32 eventKind) const {
   return false;
 }
 
-bool TBIsLiveWindow(WindowRef window) { return window && liveSet(0).count(window); }
-bool TBIsLiveControl(ControlRef control) { return control && liveSet(1).count(control); }
-bool TBIsLiveMenu(MenuRef menu) { return menu && liveSet(2).count(menu); }
-bool TBIsLiveHandler(EventHandlerRef handler) { return handler && liveSet(3).count(handler); }
-void TBRegisterWindow(WindowRef window) { liveSet(0).insert(window); }
-void TBUnregisterWindow(WindowRef window) { liveSet(0).erase(window); }
-void TBRegisterControl(ControlRef control) { liveSet(1).insert(control); }
-void TBUnregisterControl(ControlRef control) { liveSet(1).erase(control); }
-void TBRegisterMenu(MenuRef menu) { liveSet(2).insert(menu); }
-void TBUnregisterMenu(MenuRef menu) { liveSet(2).erase(menu); }
-void TBRegisterHandler(EventHandlerRef handler) { liveSet(3).insert(handler); }
-void TBUnregisterHandler(EventHandlerRef handler) { liveSet(3).erase(handler); }
+bool TBIsLiveWindow(WindowRef window) { return window && liveSet(kLiveWindows).count(window); }
+bool TBIsLiveControl(ControlRef control) { return control && liveSet(kLiveControls).count(control); }
+bool TBIsLiveMenu(MenuRef menu) { return menu && liveSet(kLiveMenus).count(menu); }
+bool TBIsLiveHandler(EventHandlerRef handler) { return handler && liveSet(kLiveHandlers).count(handler); }
+bool TBIsLiveTarget(EventTargetRef target) {
+  return target && (target == TBApplicationTarget() || liveSet(kLiveTargets).count(target));
+}
+void TBRegisterWindow(WindowRef window) { registerTarget(kLiveWindows, window, window); }
+void TBUnregisterWindow(WindowRef window) {
+  liveSet(kLiveWindows).erase(window);
+  liveSet(kLiveTargets).erase(static_cast<const OpaqueEventTargetRef*>(window));
+}
+void TBRegisterControl(ControlRef control) { registerTarget(kLiveControls, control, control); }
+void TBUnregisterControl(ControlRef control) {
+  liveSet(kLiveControls).erase(control);
+  liveSet(kLiveTargets).erase(static_cast<const OpaqueEventTargetRef*>(control));
+}
+void TBRegisterMenu(MenuRef menu) { liveSet(kLiveMenus).insert(menu); }
+void TBUnregisterMenu(MenuRef menu) { liveSet(kLiveMenus).erase(menu); }
+void TBRegisterHandler(EventHandlerRef handler) { liveSet(kLiveHandlers).insert(handler); }
+void TBUnregisterHandler(EventHandlerRef handler) { liveSet(kLiveHandlers).erase(handler); }
 
 // Adds a reference to a target.
 void TBRetainTarget(OpaqueEventTargetRef* target) { ++target->refCount; }
@@ -201,7 +239,7 @@ OSStatus InvokeEventHandlerUPP(EventHandlerCallRef inHandlerCallRef, EventRef in
 OSStatus InstallEventHandler(EventTargetRef inTarget, EventHandlerUPP inHandler, ItemCount inNumTypes,
                              const EventTypeSpec* inList, void* inUserData, EventHandlerRef* outRef) {
   if (outRef) *outRef = nullptr;
-  if (!inTarget || !inHandler || inNumTypes == 0 || !inList || !inTarget->alive) return paramErr;
+  if (!TBIsLiveTarget(inTarget) || !inHandler || inNumTypes == 0 || !inList || !inTarget->alive) return paramErr;
   return TBGuard([&]() -> OSStatus {
     auto* h = new OpaqueEventHandlerRef;
     h->target = inTarget;
@@ -261,11 +299,14 @@ OSStatus RemoveEventTypesFromHandler(EventHandlerRef inHandlerRef, ItemCount inN
 
 // Runs the rest of the chain after the calling handler.
 OSStatus CallNextEventHandler(EventHandlerCallRef inCallRef, EventRef inEvent) {
+  if (!inCallRef) return paramErr;
   auto& calls = activeCalls();
-  if (!inCallRef || std::find(calls.begin(), calls.end(), inCallRef) == calls.end()) return paramErr;
-  if (inEvent && inEvent != inCallRef->dispatch->event) return paramErr;
-  inCallRef->calledNext = true;
-  return runChain(*inCallRef->dispatch, inCallRef->step, inCallRef->handler + 1);
+  auto it = std::find_if(calls.begin(), calls.end(), [&](const HandlerCall* c) { return c->token == inCallRef; });
+  if (it == calls.end()) return paramErr;
+  HandlerCall* call = *it;
+  if (inEvent && inEvent != call->dispatch->event) return paramErr;
+  call->calledNext = true;
+  return runChain(*call->dispatch, call->step, call->handler + 1);
 }
 
 // The window's target.
@@ -283,9 +324,7 @@ EventTargetRef GetApplicationEventTarget(void) { return TBApplicationTarget(); }
 
 // Dispatches the event along the target's chain.
 OSStatus SendEventToEventTarget(EventRef inEvent, EventTargetRef inTarget) {
-  if (!inEvent || !inTarget || !inTarget->alive) return paramErr;
-  if (inTarget->targetKind == TargetKind::Window && !TBIsLiveWindow(static_cast<WindowRef>(inTarget))) return paramErr;
-  if (inTarget->targetKind == TargetKind::Control && !TBIsLiveControl(static_cast<ControlRef>(inTarget))) return paramErr;
+  if (!inEvent || !TBIsLiveTarget(inTarget) || !inTarget->alive) return paramErr;
   return TBGuard([&]() -> OSStatus {
     Dispatch d;
     d.event = RetainEvent(inEvent);

@@ -2,6 +2,8 @@
 // the controls that show it so that their maximum follows its item count.
 #pragma once
 
+#include "AddressArena.h"
+
 #include <Toolbox/Toolbox.h>
 
 #include <string>
@@ -15,7 +17,7 @@ struct MenuItemRecord {
   bool enabled = true;
 };
 
-struct OpaqueMenuRef {
+struct OpaqueMenuRef : TBNeverReusedAddress<OpaqueMenuRef> {
   int refCount = 1;
   MenuID id = 0;
   std::u16string title;

@@ -4,6 +4,8 @@
 // QuickDraw-style current port (SetPort/GetPort) and EraseRect work on these.
 #pragma once
 
+#include "AddressArena.h"
+
 #include <CoreFoundation/MacTypes.h>
 
 #include <cairo.h>
@@ -11,7 +13,7 @@
 
 struct OpaqueGrafPtr;  // the public CGrafPtr/GrafPtr is a pointer to this
 
-struct OpaqueGrafPtr {
+struct OpaqueGrafPtr : TBNeverReusedAddress<OpaqueGrafPtr> {
   cairo_surface_t* surface = nullptr;  // ARGB32, width x height pixels
   int width = 0;
   int height = 0;

@@ -1,6 +1,7 @@
 // Windows: their state, the stacking order, and what the window units share with the others.
 #pragma once
 
+#include "AddressArena.h"
 #include "EventTarget.h"
 #include "PropertyStore.h"
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct OpaqueWindowPtr : OpaqueEventTargetRef {
+struct OpaqueWindowPtr : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueWindowPtr> {
   OpaqueWindowPtr() : OpaqueEventTargetRef(TargetKind::Window) {}
   ~OpaqueWindowPtr() override;
 
