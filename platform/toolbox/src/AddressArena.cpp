@@ -115,6 +115,9 @@ bool TBAddressArena::startSpan() noexcept {
     // mapping (of ours or anyone's) can take its addresses.
     void* m = mmap(nullptr, chunk_ + span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) return false;
+    // Reserved space is left out of core files (gdb's gcore would write all of it out as
+    // zeros); what is committed below goes back in.
+    madvise(m, chunk_ + span_, MADV_DONTDUMP);
     auto start = roundUp(reinterpret_cast<std::uintptr_t>(m), span_);
     frontier_ = committed_ = reinterpret_cast<char*>(start);
     chunkEnd_ = frontier_ + chunk_;
@@ -123,6 +126,7 @@ bool TBAddressArena::startSpan() noexcept {
   if (frontier_ + span_ > committed_) {
     std::size_t step = std::min<std::size_t>(std::max(kCommitBytes, span_), static_cast<std::size_t>(chunkEnd_ - committed_));
     if (mprotect(committed_, step, PROT_READ | PROT_WRITE) != 0) return false;
+    madvise(committed_, step, MADV_DODUMP);
     committed_ += step;
   }
   current_ = reinterpret_cast<SpanHeader*>(frontier_);

@@ -18,8 +18,10 @@
 
 class TBAddressArena {
  public:
-  // Address space reserved at a time. Reserved space costs no memory; only the spans in use do.
-  static constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 30;
+  // Address space reserved at a time. Reserved space costs no memory, only the spans in use do,
+  // but it counts against an address-space limit (RLIMIT_AS) and a debugger's core dump walks
+  // it: a few arenas of 16 MiB each stay small beside the libraries' own mappings.
+  static constexpr std::size_t kDefaultChunkBytes = std::size_t{16} << 20;
 
   // An arena for objects of the size and alignment (alignment at most 4096), reserving
   // chunkBytes of address space at a time (rounded up to at least 16 spans).
