@@ -26,7 +26,7 @@ using restest::Localized;
 using restest::OpenBundle;
 using restest::Utf8;
 
-constexpr OSType kSignature = 'SRVa';
+constexpr OSType kSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 constexpr double kFontSize = 13;  // the nib's controls use the toolbox's default size
 
 enum class Target { StaticText, Title, Items };
@@ -405,7 +405,7 @@ TEST_F(AccountingNib, PaneFitsTheHostsPaneArea) {
   ASSERT_EQ(CreateWindowFromNib(hostNib, CFSTR("PrintDialog"), &host), noErr);
   windows_.push_back(host);
   DisposeNibReference(hostNib);
-  ControlID areaID{'pdlg', 3};
+  ControlID areaID{PDE_FOUR_CHAR('p', 'd', 'l', 'g'), 3};
   ControlRef area = nullptr;
   ASSERT_EQ(GetControlByID(host, &areaID, &area), noErr);
   Rect a = BoundsOf(area);

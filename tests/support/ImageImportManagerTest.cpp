@@ -233,7 +233,9 @@ TEST_F(Images, FilterRecordsFilesOnlyAndFreesWhatItReplaces) {
     EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, c.info, nullptr, c.fileSpec, c.name, c.index));
     auto* stored = static_cast<const FSSpec*>(CFDictionaryGetValue(index.get(), CFSTR("a.b")));
     EXPECT_EQ(stored ? stored->parID : 0, c.expectedParID);
-    if (stored) EXPECT_NE(stored, c.fileSpec) << "the entry is a copy";
+    if (stored) {
+      EXPECT_NE(stored, c.fileSpec) << "the entry is a copy";
+    }
   }
   EXPECT_EQ(CFDictionaryGetCount(index.get()), 1);
   std::free(const_cast<void*>(CFDictionaryGetValue(index.get(), CFSTR("a.b"))));
