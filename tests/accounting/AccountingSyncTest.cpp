@@ -222,6 +222,30 @@ TEST_F(SyncTest, EveryWriteIsAttemptedAndTheFirstFailureReported) {
   EXPECT_EQ(text(kAccountingKeyUID), "locked");
 }
 
+// When two counted writes fail, the caller hears of the first, whichever kinds of failure they
+// are: a key another client locked (kPMItemIsLocked) and a code that is no valid UTF-8
+// (kPMInvalidValue), in both orders.
+TEST_F(SyncTest, OfTwoFailedWritesTheFirstIsReported) {
+  const struct {
+    const char* locked;     // the key another client locked
+    const char* userID;     // the job's User ID as written
+    OSStatus expected;
+  } cases[] = {{kAccountingKeyOn, "\xFF", kPMItemIsLocked},
+               {kAccountingKeyAID, "\xFF", kPMInvalidValue}};
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locked);
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, c.locked, kCFStringEncodingUTF8));
+    ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("admin"), name.get(), 7, true), noErr);
+    ctx->promptForEveryJob = 1;
+    std::strcpy(ctx->jobUserID, c.userID);
+    std::strcpy(ctx->jobAccountID, "a");
+    EXPECT_EQ(Sync(ctx, session.get(), kSyncDirectionSetTicket), c.expected);
+  }
+}
+
 // Which failed writes stop the Print: the accounting choice and the codes, whose old values
 // would otherwise go out with the job. A flag another client locked keeps its value and the
 // Print goes on; every other key is still written.
