@@ -15,7 +15,15 @@ namespace {
 
 using acctest::PaneFixture;
 
-class SyncTest : public PaneFixture {};
+class SyncTest : public PaneFixture {
+ protected:
+  // A new, empty print-settings ticket in the session, for a case that locks one of its items
+  // (a locked item cannot be removed).
+  void freshTicket() {
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+  }
+};
 
 TEST_F(SyncTest, ATicketWithoutKeysGivesTheDefaultsAndReadsNoCodes) {
   start();
@@ -235,8 +243,7 @@ TEST_F(SyncTest, OfTwoFailedWritesTheFirstIsReported) {
   start();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locked);
-    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
-    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    freshTicket();
     CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, c.locked, kCFStringEncodingUTF8));
     ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("admin"), name.get(), 7, true), noErr);
     ctx->promptForEveryJob = 1;
@@ -265,9 +272,7 @@ TEST_F(SyncTest, OnlyTheChoiceAndTheCodesFailTheWrite) {
   start();
   for (const auto& locked : keys) {
     SCOPED_TRACE(locked.key);
-    // A locked item cannot be removed: each case gets a fresh ticket.
-    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
-    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    freshTicket();
     CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, locked.key, kCFStringEncodingUTF8));
     if (locked.text)
       ASSERT_EQ(PMTicketSetCString(ticket.get(), CFSTR("admin"), name.get(), "old", true), noErr);
