@@ -44,7 +44,7 @@ class Prompt : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    bundle = restest::OpenBundle();
+    bundle = testsupport::OpenAccountingBundle();
     ASSERT_TRUE(bundle) << "PDE_BUNDLE_DIR names no bundle";
     ctx.pluginBundle = bundle.get();
     ctx.accountingMode = 3;

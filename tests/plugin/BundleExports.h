@@ -1,7 +1,9 @@
 // The assembled bundle as the maker's other PDEs reach it, for the tests that look its exported
-// names up: created from PDE_BUNDLE_DIR with its executable loaded, or NULL; or its executable
+// names up: opened with its executable loaded, or NULL; or its executable
 // opened with dlopen, so that a name is found with dlsym alone.
 #pragma once
+
+#include "testsupport/Bundle.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -12,15 +14,7 @@
 #include <cstring>
 #include <string>
 
-inline CFRef<CFBundleRef> LoadedAccountingBundle() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  if (!dir) return CFRef<CFBundleRef>();
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(dir),
-                                                              static_cast<CFIndex>(std::strlen(dir)), true));
-  CFRef<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
-  if (!bundle || !CFBundleLoadExecutable(bundle.get())) return CFRef<CFBundleRef>();
-  return bundle;
-}
+using testsupport::LoadedAccountingBundle;
 
 // The bundle's executable opened with dlopen; symbol() is dlsym. The code stays mapped after
 // the handle is closed (RTLD_NODELETE), as a loaded bundle's does: what its static
@@ -28,8 +22,8 @@ inline CFRef<CFBundleRef> LoadedAccountingBundle() {
 class AccountingExecutable {
  public:
   AccountingExecutable() {
-    if (const char* dir = std::getenv("PDE_BUNDLE_DIR"))
-      handle_ = dlopen((std::string(dir) + "/Contents/MacOS/Accounting").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (const std::string dir = testsupport::AccountingBundleDir(); !dir.empty())
+      handle_ = dlopen((dir + "/Contents/MacOS/Accounting").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   }
   ~AccountingExecutable() {
     if (handle_) dlclose(handle_);

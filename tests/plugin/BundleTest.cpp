@@ -17,10 +17,10 @@ class ImageImportManager;
 namespace {
 
 CFRef<CFURLRef> bundleURL() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  if (!dir) return CFRef<CFURLRef>();
-  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                                 static_cast<CFIndex>(std::strlen(dir)), true));
+  const std::string dir = testsupport::AccountingBundleDir();
+  if (dir.empty()) return CFRef<CFURLRef>();
+  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir.c_str()),
+                                                                 static_cast<CFIndex>(dir.size()), true));
 }
 
 TEST(Bundle, InfoAndStringsTableAreReadable) {
@@ -294,7 +294,7 @@ TEST(Bundle, AnotherPDECreatesAnImageManagerAndLooksUpThroughDlsym) {
   ASSERT_TRUE(create && destroy && icon && image);
 
   // The bundle's own Resources folder, and a folder with an icon family beside it.
-  const std::string resources = std::string(std::getenv("PDE_BUNDLE_DIR")) + "/Contents/Resources";
+  const std::string resources = testsupport::AccountingBundleDir() + "/Contents/Resources";
   FSRef resourcesRef{}, iconsRef{};
   ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(resources.c_str()), &resourcesRef, nullptr), noErr);
   ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(PLUGIN_TEST_SUPPORT_IMAGES), &iconsRef, nullptr), noErr);
