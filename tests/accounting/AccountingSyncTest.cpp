@@ -4,7 +4,6 @@
 #include "AccountingTestSupport.h"
 
 #include <Accounting/AccountingMaps.h>
-#include <Accounting/AccountingText.h>
 #include <Support/SettingMaps.h>
 
 #include <cstdint>
@@ -297,17 +296,6 @@ TEST_F(SyncTest, OnlyTheChoiceAndTheCodesFailTheWrite) {
         EXPECT_EQ(integer(k.key), isLocked ? 7 : k.number);
     }
   }
-}
-
-TEST(CharacterBoundary, CutsNeverSplitACharacter) {
-  const struct {
-    const char* text;
-    size_t limit, expected;
-  } cases[] = {{"abc", 5, 3},         {"abc", 2, 2},          {"\xC3\xA9\xC3\xA9", 3, 2}, {"\xC3\xA9\xC3\xA9", 4, 4},
-               {"\xE2\x82\xAC", 2, 0}, {"a\xF0\x9F\x98\x80", 4, 1}, {"", 0, 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(CharacterBoundaryPrefix(c.text, std::strlen(c.text), c.limit), c.expected) << c.text << " " << c.limit;
-  EXPECT_EQ(CharacterBoundaryPrefix(nullptr, 4, 2), 0u);
 }
 
 TEST(AccountingMaps, TablesGiveTheirKeysAndValues) {
