@@ -201,7 +201,7 @@ int run(int argc, char** argv) {
   std::error_code ec;
   if (bundle.empty()) return usageError("no Accounting.plugin beside the host or in its plug-ins folder; give one with --bundle");
   if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
-  const std::string nib = firstExisting({resources + "/PrintDialog.nib", std::string(PDE_HOST_SOURCE_DIR) + "/resources/PrintDialog.nib"});
+  const std::string nib = firstExisting({resources + "/PrintDialog.nib"});
   if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + shown(resources));
 
   PrinterInfo printer;
@@ -212,7 +212,7 @@ int run(int argc, char** argv) {
   } else {
     std::string ppd = options.ppdFile;
     if (ppd.empty()) {
-      ppd = firstExisting({resources + "/KP240MNC.ppd", std::string(PDE_SOURCE_DIR) + "/examples/KP240MNC.ppd"});
+      ppd = firstExisting({resources + "/KP240MNC.ppd"});
       if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
     } else if (int found = PlatformBase::CheckRegularFile(ppd, PlatformBase::kPPDMaxBytes); found != 0) {
       return usageError("no PPD file at " + shown(ppd) + " (" + PlatformBase::FileStatusText(found, PlatformBase::kPPDMaxBytes) + ")");

@@ -9,7 +9,7 @@
 #include <CoreFoundation/CFUserNotification.h>
 #include <Support/SettingMaps.h>
 
-#include "../TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <Support/SettingMaps.h>
 
-#include "../TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <fstream>
 #include <iterator>

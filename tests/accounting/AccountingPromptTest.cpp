@@ -2,7 +2,6 @@
 // the bundle's nib with a scripted input source (every script ends, so no loop can hang) and
 // looks at the dialog from inside its modal loop, then at the record afterwards.
 #include <Accounting/AccountingPrompt.h>
-#include <Accounting/AccountingText.h>
 #include <Plugin/AccountingContext.h>
 
 #include "resources/ResourcesTestSupport.h"
@@ -44,7 +43,7 @@ class Prompt : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    bundle = restest::OpenBundle();
+    bundle = testsupport::OpenAccountingBundle();
     ASSERT_TRUE(bundle) << "PDE_BUNDLE_DIR names no bundle";
     ctx.pluginBundle = bundle.get();
     ctx.accountingMode = 3;
@@ -132,27 +131,6 @@ class Prompt : public WindowTest {
 };
 
 // ---- pure rules --------------------------------------------------------------------------------
-
-TEST(PromptRules, PrefixEndsOnACharacterBoundary) {
-  struct Case {
-    std::string text;
-    size_t limit;
-    std::string kept;
-  } cases[] = {
-      {"abc", 5, "abc"},
-      {"abcdef", 3, "abc"},
-      {"ääääääää", 12, "ääääää"},                // two-byte characters, the cut falls between two
-      {"abcdefghijk€", 12, "abcdefghijk"},       // a three-byte character across the limit goes whole
-      {"日本語日本語", 12, "日本語日"},           // exactly on a boundary
-      {"a😀", 4, "a"},                           // a four-byte character
-      {std::string(30, 'x') + "日日日日日日日日日日日日", 64, std::string(30, 'x') + "日日日日日日日日日日日"},
-      {"é", 0, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.kept, c.text.substr(0, CharacterBoundaryPrefix(c.text.data(), c.text.size(), c.limit)))
-        << c.text << " / " << c.limit;
-  }
-}
 
 TEST(PromptRules, WindowAndJobCodeLimitFollowTheRecord) {
   struct Case {

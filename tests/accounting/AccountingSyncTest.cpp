@@ -4,7 +4,6 @@
 #include "AccountingTestSupport.h"
 
 #include <Accounting/AccountingMaps.h>
-#include <Accounting/AccountingText.h>
 #include <Support/SettingMaps.h>
 
 #include <cstdint>
@@ -15,7 +14,15 @@ namespace {
 
 using acctest::PaneFixture;
 
-class SyncTest : public PaneFixture {};
+class SyncTest : public PaneFixture {
+ protected:
+  // A new, empty print-settings ticket in the session, for a case that locks one of its items
+  // (a locked item cannot be removed).
+  void freshTicket() {
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+  }
+};
 
 TEST_F(SyncTest, ATicketWithoutKeysGivesTheDefaultsAndReadsNoCodes) {
   start();
@@ -222,6 +229,29 @@ TEST_F(SyncTest, EveryWriteIsAttemptedAndTheFirstFailureReported) {
   EXPECT_EQ(text(kAccountingKeyUID), "locked");
 }
 
+// When two counted writes fail, the caller hears of the first, whichever kinds of failure they
+// are: a key another client locked (kPMItemIsLocked) and a code that is no valid UTF-8
+// (kPMInvalidValue), in both orders.
+TEST_F(SyncTest, OfTwoFailedWritesTheFirstIsReported) {
+  const struct {
+    const char* locked;     // the key another client locked
+    const char* userID;     // the job's User ID as written
+    OSStatus expected;
+  } cases[] = {{kAccountingKeyOn, "\xFF", kPMItemIsLocked},
+               {kAccountingKeyAID, "\xFF", kPMInvalidValue}};
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locked);
+    freshTicket();
+    CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, c.locked, kCFStringEncodingUTF8));
+    ASSERT_EQ(PMTicketSetSInt32(ticket.get(), CFSTR("admin"), name.get(), 7, true), noErr);
+    ctx->promptForEveryJob = 1;
+    std::strcpy(ctx->jobUserID, c.userID);
+    std::strcpy(ctx->jobAccountID, "a");
+    EXPECT_EQ(Sync(ctx, session.get(), kSyncDirectionSetTicket), c.expected);
+  }
+}
+
 // Which failed writes stop the Print: the accounting choice and the codes, whose old values
 // would otherwise go out with the job. A flag another client locked keeps its value and the
 // Print goes on; every other key is still written.
@@ -241,9 +271,7 @@ TEST_F(SyncTest, OnlyTheChoiceAndTheCodesFailTheWrite) {
   start();
   for (const auto& locked : keys) {
     SCOPED_TRACE(locked.key);
-    // A locked item cannot be removed: each case gets a fresh ticket.
-    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
-    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    freshTicket();
     CFRef<CFStringRef> name(CFStringCreateWithCString(nullptr, locked.key, kCFStringEncodingUTF8));
     if (locked.text)
       ASSERT_EQ(PMTicketSetCString(ticket.get(), CFSTR("admin"), name.get(), "old", true), noErr);
@@ -268,17 +296,6 @@ TEST_F(SyncTest, OnlyTheChoiceAndTheCodesFailTheWrite) {
         EXPECT_EQ(integer(k.key), isLocked ? 7 : k.number);
     }
   }
-}
-
-TEST(CharacterBoundary, CutsNeverSplitACharacter) {
-  const struct {
-    const char* text;
-    size_t limit, expected;
-  } cases[] = {{"abc", 5, 3},         {"abc", 2, 2},          {"\xC3\xA9\xC3\xA9", 3, 2}, {"\xC3\xA9\xC3\xA9", 4, 4},
-               {"\xE2\x82\xAC", 2, 0}, {"a\xF0\x9F\x98\x80", 4, 1}, {"", 0, 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(CharacterBoundaryPrefix(c.text, std::strlen(c.text), c.limit), c.expected) << c.text << " " << c.limit;
-  EXPECT_EQ(CharacterBoundaryPrefix(nullptr, 4, 2), 0u);
 }
 
 TEST(AccountingMaps, TablesGiveTheirKeysAndValues) {

@@ -12,6 +12,8 @@
 #include <Plugin/AccountingLifecycle.h>
 #include <Support/LocalizedControls.h>
 
+#include "testsupport/Bundle.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
 #include <Toolbox/Toolbox.h>
@@ -23,14 +25,6 @@
 
 namespace acctest {
 
-inline CFRef<CFBundleRef> OpenPaneBundle() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  if (!dir) return CFRef<CFBundleRef>();
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                              static_cast<CFIndex>(std::strlen(dir)), true));
-  return CFRef<CFBundleRef>(CFBundleCreate(kCFAllocatorDefault, url.get()));
-}
-
 inline ControlID PaneID(SInt32 number) { return ControlID{PDE_FOUR_CHAR('S', 'R', 'V', 'a'), number}; }
 
 class PaneFixture : public ::testing::Test {
@@ -39,7 +33,7 @@ class PaneFixture : public ::testing::Test {
     TBSetSystemVersion(10, 5, 8);
     support::ResetSystemVersionAnswers();
     ResetPromptModeToggle();
-    bundle = OpenPaneBundle();
+    bundle = testsupport::OpenAccountingBundle();
     ASSERT_TRUE(bundle);
     Rect bounds{100, 100, 563, 560};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);

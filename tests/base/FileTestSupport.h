@@ -1,7 +1,7 @@
 // Folders and special files for the tests of the file readers and writers.
 #pragma once
 
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <fstream>
 #include <string>

@@ -211,7 +211,9 @@ TEST(AccountingPlan, SendsWhatThePrinterTakesAndWarnsOfTheRest) {
     EXPECT_EQ(c.warnings, plan.warnings) << c.name;
     for (const std::string& warning : plan.warnings) {
       EXPECT_EQ(std::string::npos, warning.find("A-7")) << c.name;
-      if (*c.user) EXPECT_EQ(std::string::npos, warning.find(c.user)) << c.name;
+      if (*c.user) {
+        EXPECT_EQ(std::string::npos, warning.find(c.user)) << c.name;
+      }
     }
   }
 }

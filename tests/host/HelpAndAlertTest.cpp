@@ -2,6 +2,8 @@
 // the Accounting bundle is loaded as the dialog loads it and its exported DisplayHelp is called.
 #include "HostPresenter.h"
 
+#include "testsupport/Bundle.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <gtest/gtest.h>
@@ -17,13 +19,8 @@ using DisplayHelpFunction = OSStatus (*)(CFBundleRef, CFStringRef, CFStringRef);
 class HelpAndAlert : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("PDE_BUNDLE_DIR");
-    ASSERT_NE(dir, nullptr);
-    CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(dir),
-                                                                static_cast<CFIndex>(std::strlen(dir)), true));
-    bundle.reset(CFBundleCreate(nullptr, url.get()));
-    ASSERT_TRUE(bundle);
-    ASSERT_TRUE(CFBundleLoadExecutable(bundle.get()));
+    bundle = testsupport::LoadedAccountingBundle();
+    ASSERT_TRUE(bundle) << "PDE_BUNDLE_DIR names no bundle whose code loads";
     displayHelp =
         reinterpret_cast<DisplayHelpFunction>(CFBundleGetFunctionPointerForName(bundle.get(), CFSTR("DisplayHelp")));
     ASSERT_NE(displayHelp, nullptr);

@@ -1,7 +1,7 @@
 // Helpers shared by the host's tests.
 #pragma once
 
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <cerrno>
 #include <csignal>

@@ -19,6 +19,53 @@ foreach(path bin/pde-host share/pde-host/PrintDialog.nib share/pde-host/KP240MNC
   endif()
 endforeach()
 
+# The platform libraries are installed under their versioned names, each with a SONAME that
+# carries the major version, and the host and the bundle ask for those names.
+set(libraries PDECoreFoundation PDEPrinting PDEToolbox)
+set(installed_binaries bin/pde-host lib/pde-host/plugins/Accounting.plugin/Contents/MacOS/Accounting)
+foreach(library IN LISTS libraries)
+  set(soname lib${library}.so.${MAJOR})
+  if(NOT EXISTS "${WORK_DIR}/prefix/lib/${soname}")
+    message(FATAL_ERROR "not installed: lib/${soname}")
+  endif()
+  execute_process(COMMAND "${READELF}" -d "${WORK_DIR}/prefix/lib/${soname}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT dynamic MATCHES "SONAME\\)?[^\n]*\\[${soname}\\]")
+    message(FATAL_ERROR "lib/${soname} has no SONAME ${soname}:\n${dynamic}")
+  endif()
+  list(APPEND installed_binaries lib/${soname})
+endforeach()
+foreach(binary bin/pde-host lib/pde-host/plugins/Accounting.plugin/Contents/MacOS/Accounting)
+  execute_process(COMMAND "${READELF}" -d "${WORK_DIR}/prefix/${binary}" OUTPUT_VARIABLE dynamic)
+  foreach(library IN LISTS libraries)
+    if(dynamic MATCHES "\\[lib${library}\\.so\\]" OR
+       (dynamic MATCHES "lib${library}" AND NOT dynamic MATCHES "\\[lib${library}\\.so\\.${MAJOR}\\]"))
+      message(FATAL_ERROR "${binary} does not ask for lib${library}.so.${MAJOR}:\n${dynamic}")
+    endif()
+  endforeach()
+endforeach()
+
+# Nothing installed names a path of the source or build tree: the program and the libraries
+# find what they need beside themselves or under the prefix, wherever the tree was built.
+# Debugging information (not loaded at run time) is left out of the check, and so are sanitizer
+# builds, whose reports carry source file names by design.
+if(NOT SANITIZED)
+  foreach(binary IN LISTS installed_binaries)
+    set(copy "${WORK_DIR}/stripped")
+    execute_process(COMMAND "${STRIP}" -o "${copy}" "${WORK_DIR}/prefix/${binary}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "cannot strip a copy of ${binary} (${status})")
+    endif()
+    file(STRINGS "${copy}" texts)
+    foreach(tree "${SOURCE_DIR}" "${BUILD_DIR}")
+      string(FIND "${texts}" "${tree}" at)
+      if(NOT at EQUAL -1)
+        string(SUBSTRING "${texts}" ${at} 120 shown)
+        message(FATAL_ERROR "${binary} names the tree it was built in: ${shown}")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 # Runs the installed host with the words in DIR; it must succeed and print the line PRINTED.
 function(run_installed what dir printed)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${dir}"

@@ -1,5 +1,7 @@
 // Prolog, Initialize, GetSummaryText, Open/Close and Terminate of the Accounting pane, and the
 // support library's record of the current print session.
+#include "testsupport/Bundle.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
 #include <Toolbox/Toolbox.h>
@@ -103,16 +105,6 @@ AccountingContext* runProlog(CFStringRef* title = nullptr) {
   EXPECT_EQ(Prolog(&context, &creator, &kind, &givenTitle, &maxH, &maxV), noErr);
   if (title) *title = givenTitle;
   return static_cast<AccountingContext*>(context);
-}
-
-// The assembled bundle, opened so that Prolog finds it by its identifier and Open can build the
-// pane from its nib; the code itself stays the one linked into this program.
-CFRef<CFBundleRef> openPaneBundle() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  if (!dir) return CFRef<CFBundleRef>();
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                              static_cast<CFIndex>(std::strlen(dir)), true));
-  return CFRef<CFBundleRef>(CFBundleCreate(kCFAllocatorDefault, url.get()));
 }
 
 // A print dialog window with a parent user pane and a default (Print) button, and a session.
@@ -287,7 +279,9 @@ TEST_F(LifecycleTest, InitializeWithoutATicketStillInstallsTheHandler) {
 }
 
 TEST_F(LifecycleTest, EachOpenInstallsACommandHandlerThatCloseRemoves) {
-  CFRef<CFBundleRef> bundle = openPaneBundle();
+  // The assembled bundle, opened so that Prolog finds it by its identifier and Open can build the
+  // pane from its nib; the code itself stays the one linked into this program.
+  CFRef<CFBundleRef> bundle = testsupport::OpenAccountingBundle();
   ASSERT_TRUE(bundle);
   giveTicket();
   AccountingContext* ctx = prolog();
@@ -307,7 +301,7 @@ TEST_F(LifecycleTest, EachOpenInstallsACommandHandlerThatCloseRemoves) {
 }
 
 TEST_F(LifecycleTest, NoHandlerOutlivesItsRecord) {
-  CFRef<CFBundleRef> bundle = openPaneBundle();
+  CFRef<CFBundleRef> bundle = testsupport::OpenAccountingBundle();
   ASSERT_TRUE(bundle);
   giveTicket();
   AccountingContext* ctx = prolog();
@@ -333,12 +327,8 @@ TEST_F(LifecycleTest, NoHandlerOutlivesItsRecord) {
 }
 
 TEST(LifecycleBundle, PrologTakesTheLocalizedTitleFromItsBundle) {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  ASSERT_NE(dir, nullptr);
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                              static_cast<CFIndex>(std::strlen(dir)), true));
   // Opening the bundle makes it known to the process; its code is not loaded.
-  CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  CFRef<CFBundleRef> bundle = testsupport::OpenAccountingBundle();
   ASSERT_TRUE(bundle);
   CFStringRef title = nullptr;
   AccountingContext* ctx = runProlog(&title);

@@ -7,7 +7,12 @@
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -17,10 +22,10 @@ class ImageImportManager;
 namespace {
 
 CFRef<CFURLRef> bundleURL() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  if (!dir) return CFRef<CFURLRef>();
-  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir),
-                                                                 static_cast<CFIndex>(std::strlen(dir)), true));
+  const std::string dir = testsupport::AccountingBundleDir();
+  if (dir.empty()) return CFRef<CFURLRef>();
+  return CFRef<CFURLRef>(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir.c_str()),
+                                                                 static_cast<CFIndex>(dir.size()), true));
 }
 
 TEST(Bundle, InfoAndStringsTableAreReadable) {
@@ -168,106 +173,15 @@ TEST(Bundle, ExportsTheAccountingMaps) {
   }
 }
 
-// The support library is exported by name with C linkage for the maker's other PDEs, functions
-// and tables alike; its process-wide state (the installed-feature store, the cached PPD) is not.
+// Every name of the export list is found in the bundle, with C linkage, as a function or as data
+// (the maker's other PDEs reach the support library this way); the support library's
+// process-wide state (the installed-feature store, the cached PPD) is not exported.
 TEST(Bundle, ExportsTheSupportLibraryByName) {
   CFRef<CFURLRef> url = bundleURL();
   ASSERT_TRUE(url);
   CFRef<CFBundleRef> bundle(CFBundleCreate(kCFAllocatorDefault, url.get()));
   ASSERT_TRUE(bundle);
-  struct Export {
-    const char* name;
-    bool data;
-  };
-  const Export exports[] = {
-      // images
-      {"DrawImage", false},
-      {"DrawIconEventHandler", false},
-      {"InitializeIcon", false},
-      {"ImageImportManagerFilterProc", false},
-      {"CreateImageImportManager", false},
-      {"DeleteImageImportManager", false},
-      {"ImageImportManagerIconForFilename", false},
-      {"ImageImportManagerImageForFilename", false},
-      // maps, features, preferences
-      {"PopulateMenuFromMap", false},
-      {"PopulatePopupButtonFromMap", false},
-      {"PopulatePopupButtonFromMapAndHistory", false},
-      {"SetPopupButtonToTicketValue", false},
-      {"GetPopupButtonTicketValue", false},
-      {"LocalizedKeyForTicketValue", false},
-      {"LocalizedKeyForPaperSizeTicketValue", false},
-      {"CountMaps", false},
-      {"UIToTicket", false},
-      {"TicketToUI", false},
-      {"LoadInstallableOptions", false},
-      {"UnloadInstallableOptions", false},
-      {"getInstallableOptionValue", false},
-      {"getInstalledFeature", false},
-      {"getInstallableOptionTicketValue", false},
-      {"CopyLocalizedStringForInstalledFeatureFromPlugin", false},
-      {"LoadPrivateBundle", false},
-      {"CopyPreferenceFileURL", false},
-      {"CopyXMLData", false},
-      {"CopyUserPreferences", false},
-      {"WriteUserPreferences", false},
-      // limited input
-      {"LimitInputLengthAndCharacters", false},
-      {"LimitInputEventHandler", false},
-      {"RunModalCustomValueDialog", false},
-      {"CustomValueEventHandler", false},
-      // watermark store
-      {"loadWatermarkList", false},
-      {"saveWatermarkList", false},
-      {"loadWatermarkData", false},
-      {"saveWatermarkData", false},
-      {"removeWatermarkData", false},
-      {"loadFontData", false},
-      {"storeFontData", false},
-      // PPD access and its tables
-      {"PPDGetCurrent", false},
-      {"PPDCloseCurrent", false},
-      {"PPDGetEncoding", false},
-      {"PPDCopyChoiceText", false},
-      {"PPDCopyDefaultChoice", false},
-      {"PPDPopulateMenuWithChoices", false},
-      {"PPDPopulatePopupWithChoices", false},
-      {"PPDCopyCurrentChoice", false},
-      {"PPDSetCurrentChoice", false},
-      {"PPDTicketValueForChoice", false},
-      {"PPDChoiceForTicketValue", false},
-      {"PPDGetTicketValueForChoiceOrDefault", false},
-      {"GetMediaLimits", false},
-      {"MainKeywordMap", true},
-      {"BannerPageMap", true},
-      {"SRVGrayLineMap", true},
-      {"RequestOffsetMap", true},
-      {"JCLTrueGrayGraphicsMap", true},
-      {"JCLTrueGrayImagesMap", true},
-      {"LightenDarkenMap", true},
-      {"MediaColorMap", true},
-      {"MediaTypeMap", true},
-      {"PPDDuplexMap", true},
-      {"JCLPrintQualityMap", true},
-      {"SVRGBColorSpaceMap", true},
-      {"SVCMYKColorSpaceMap", true},
-      {"JCLColorCorrectionMap", true},
-      {"PageSizeMap", true},
-      {"OutputBinMap", true},
-      {"SVFoldMap", true},
-      {"SVPunchMap", true},
-      {"SVStapleMap", true},
-      {"DraftModeMap", true},
-      {"PPDOutputOptionMap", true},
-      {"PPDResolutionMap", true},
-      {"ColorModeMap", true},
-      {"InputSlotMap", true},
-      {"FeedEdgeMap", true},
-      {"SlipSheetMap", true},
-      {"GlossLevelMap", true},
-      {"PPDEncodingMap", true},
-  };
-  for (const Export& e : exports) {
+  for (const BundleExport& e : kBundleExports) {
     CFRef<CFStringRef> symbol(CFStringCreateWithCString(kCFAllocatorDefault, e.name, kCFStringEncodingUTF8));
     void* found = e.data ? CFBundleGetDataPointerForName(bundle.get(), symbol.get())
                          : CFBundleGetFunctionPointerForName(bundle.get(), symbol.get());
@@ -275,6 +189,42 @@ TEST(Bundle, ExportsTheSupportLibraryByName) {
   }
   for (CFStringRef hidden : {CFSTR("featureMap"), CFSTR("installableOptionsDict"), CFSTR("ppd")})
     EXPECT_EQ(CFBundleGetDataPointerForName(bundle.get(), hidden), nullptr);
+}
+
+// The linker version script names exactly the export list: no name is exported that the list
+// does not know, and none of the list is left out of the script.
+TEST(Bundle, TheVersionScriptExportsExactlyTheList) {
+  std::ifstream in(PLUGIN_VERSION_SCRIPT);
+  ASSERT_TRUE(in) << PLUGIN_VERSION_SCRIPT;
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Comments out, then the words of the global: section.
+  for (size_t open; (open = script.find("/*")) != std::string::npos;) {
+    size_t close = script.find("*/", open);
+    script.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+  }
+  const size_t global = script.find("global:"), local = script.find("local:");
+  ASSERT_NE(global, std::string::npos);
+  ASSERT_NE(local, std::string::npos);
+  std::istringstream words(script.substr(global + 7, local - global - 7));
+  std::vector<std::string> patterns;
+  for (std::string word; std::getline(words, word, ';');) {
+    word.erase(0, word.find_first_not_of(" \t\n"));
+    word.erase(word.find_last_not_of(" \t\n") + 1);
+    if (!word.empty()) patterns.push_back(word);
+  }
+  auto matches = [](const std::string& pattern, const std::string& name) {
+    if (!pattern.empty() && pattern.back() == '*') return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return name == pattern;
+  };
+  for (const BundleExport& e : kBundleExports) {
+    EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return matches(p, e.name); }))
+        << e.name << " is in the list but not in the version script";
+  }
+  for (const std::string& p : patterns) {
+    EXPECT_TRUE(std::any_of(std::begin(kBundleExports), std::end(kBundleExports),
+                            [&](const BundleExport& e) { return matches(p, e.name); }))
+        << p << " is in the version script but not in the list";
+  }
 }
 
 // Another PDE makes an image manager over its folders and looks pictures and icons up with the
@@ -294,7 +244,7 @@ TEST(Bundle, AnotherPDECreatesAnImageManagerAndLooksUpThroughDlsym) {
   ASSERT_TRUE(create && destroy && icon && image);
 
   // The bundle's own Resources folder, and a folder with an icon family beside it.
-  const std::string resources = std::string(std::getenv("PDE_BUNDLE_DIR")) + "/Contents/Resources";
+  const std::string resources = testsupport::AccountingBundleDir() + "/Contents/Resources";
   FSRef resourcesRef{}, iconsRef{};
   ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(resources.c_str()), &resourcesRef, nullptr), noErr);
   ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(PLUGIN_TEST_SUPPORT_IMAGES), &iconsRef, nullptr), noErr);

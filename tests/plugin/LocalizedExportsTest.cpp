@@ -1,29 +1,11 @@
-// The localized control helpers, ticket access, text view and tab helpers are reachable by
-// name in the assembled bundle, as the maker's other PDEs find them.
+// The localized text setters as the maker's other PDEs call them through the assembled bundle
+// (that they are exported at all is checked with the bundle's export list, BundleExports.h).
 #include "BundleExports.h"
 
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
 #include <string>
-
-TEST(BundleExports, LocalizedTextViewAndTicketHelpersAreExported) {
-  CFRef<CFBundleRef> bundle = LoadedAccountingBundle();
-  ASSERT_TRUE(bundle);
-  const char* const names[] = {
-      "SetLocalizedStaticText", "SetLocalizedStaticTextWithArguments", "SetLocalizedControlTitle",
-      "SetLocalizedControlTitleWithArguments", "SetLocalizedWindowTitle", "SetLocalizedWindowTitleWithArguments",
-      "SetLocalizedMenuTitle", "SetLocalizedMenuTitleWithArguments", "SetControlBestRect", "EmbedAndShowControl",
-      "DisplayHelp", "CreateLocalizedCFStringFromNumberWithDecimals", "CountDigits", "RunningOn104OrLater",
-      "RunningOn105OrLater", "AppendViewFromWindowAndUnpack", "TranslateView", "GetTicketFromSession",
-      "GetCFIndexFromCFDictionary", "WriteTicketValue", "SetupTextViewControl", "UpdateSummaryTextView",
-      "UpdateTabControl", "selectItemOfTabControl",
-  };
-  for (const char* name : names) {
-    CFRef<CFStringRef> symbol(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
-    EXPECT_NE(CFBundleGetFunctionPointerForName(bundle.get(), symbol.get()), nullptr) << name;
-  }
-}
 
 namespace {
 

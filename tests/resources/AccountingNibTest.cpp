@@ -19,14 +19,14 @@
 
 namespace {
 
-using restest::BundleDir;
+using restest::AccountingBundleDir;
 using restest::DrawPictureEventHandler;
 using restest::Picture;
 using restest::Localized;
-using restest::OpenBundle;
+using restest::OpenAccountingBundle;
 using restest::Utf8;
 
-constexpr OSType kSignature = 'SRVa';
+constexpr OSType kSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 constexpr double kFontSize = 13;  // the nib's controls use the toolbox's default size
 
 enum class Target { StaticText, Title, Items };
@@ -148,7 +148,7 @@ void CollectKinds(CFArrayRef controls, KindsByID& kinds) {
 }
 
 std::map<std::string, KindsByID> NibKinds() {
-  std::ifstream in(BundleDir() + "/Contents/Resources/Accounting.nib", std::ios::binary);
+  std::ifstream in(AccountingBundleDir() + "/Contents/Resources/Accounting.nib", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   std::string text = bytes.str();
@@ -171,7 +171,7 @@ std::map<std::string, KindsByID> NibKinds() {
 class AccountingNib : public ::testing::Test {
  protected:
   void SetUp() override {
-    bundle_ = OpenBundle();
+    bundle_ = OpenAccountingBundle();
     ASSERT_TRUE(bundle_) << "PDE_BUNDLE_DIR names no bundle";
     ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle_.get(), CFSTR("Accounting"), &nib_), noErr);
     std::filesystem::create_directories(RESOURCES_RENDER_DIR);
@@ -225,7 +225,7 @@ class AccountingNib : public ::testing::Test {
     ControlRef c = Find(window, id);
     ASSERT_NE(c, nullptr) << id;
     if (!drawUPP_) drawUPP_ = NewEventHandlerUPP(DrawPictureEventHandler);
-    pictures_.push_back(std::make_unique<Picture>(Picture{BundleDir() + "/Contents/Resources/" + file}));
+    pictures_.push_back(std::make_unique<Picture>(Picture{AccountingBundleDir() + "/Contents/Resources/" + file}));
     EventTypeSpec draw{kEventClassControl, kEventControlDraw};
     ASSERT_EQ(InstallEventHandler(GetControlEventTarget(c), drawUPP_, 1, &draw, pictures_.back().get(), nullptr), noErr);
   }
@@ -405,7 +405,7 @@ TEST_F(AccountingNib, PaneFitsTheHostsPaneArea) {
   ASSERT_EQ(CreateWindowFromNib(hostNib, CFSTR("PrintDialog"), &host), noErr);
   windows_.push_back(host);
   DisposeNibReference(hostNib);
-  ControlID areaID{'pdlg', 3};
+  ControlID areaID{PDE_FOUR_CHAR('p', 'd', 'l', 'g'), 3};
   ControlRef area = nullptr;
   ASSERT_EQ(GetControlByID(host, &areaID, &area), noErr);
   Rect a = BoundsOf(area);

@@ -16,12 +16,12 @@
 
 namespace {
 
-using restest::BundleDir;
+using restest::AccountingBundleDir;
 using restest::Localized;
-using restest::OpenBundle;
+using restest::OpenAccountingBundle;
 using restest::Utf8;
 
-std::string Resources() { return BundleDir() + "/Contents/Resources"; }
+std::string Resources() { return AccountingBundleDir() + "/Contents/Resources"; }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +91,7 @@ TEST(BundleResources, PicturesDecodeAndDrawOverTheWindowBackground) {
 // Every key the pane, the prompt and the alerts ask for has a worded text: none reads as its key
 // written as an identifier, and none is left out (which would show the fallback).
 TEST(BundleResources, StringsTableWordsEveryMessageForUsers) {
-  CFRef<CFBundleRef> bundle = OpenBundle();
+  CFRef<CFBundleRef> bundle = OpenAccountingBundle();
   ASSERT_TRUE(bundle);
   for (const char* key : {"No Accounting Message", "Bad Default Codes Message", "Cancel Alert", "Aux Info Note",
                           "Prompt For Color Alert", "Header", "OK Command", "Cancel Command"}) {
@@ -107,7 +107,7 @@ TEST(BundleResources, StringsTableWordsEveryMessageForUsers) {
 // names; its folder lives in the development language's .lproj. Every page's links lead to a
 // file of the book.
 TEST(BundleResources, HelpBookHoldsThePageTheDialogsOpen) {
-  CFRef<CFBundleRef> bundle = OpenBundle();
+  CFRef<CFBundleRef> bundle = OpenAccountingBundle();
   ASSERT_TRUE(bundle);
   auto info = [&](CFStringRef key) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle.get(), key);

@@ -2,6 +2,8 @@
 // its strings table.
 #pragma once
 
+#include "testsupport/Bundle.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Toolbox/Toolbox.h>
@@ -13,18 +15,8 @@
 
 namespace restest {
 
-inline std::string BundleDir() {
-  const char* dir = std::getenv("PDE_BUNDLE_DIR");
-  return dir ? dir : "";
-}
-
-inline CFRef<CFBundleRef> OpenBundle() {
-  std::string dir = BundleDir();
-  if (dir.empty()) return CFRef<CFBundleRef>();
-  CFRef<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(dir.c_str()),
-                                                              static_cast<CFIndex>(dir.size()), true));
-  return CFRef<CFBundleRef>(CFBundleCreate(kCFAllocatorDefault, url.get()));
-}
+using testsupport::AccountingBundleDir;
+using testsupport::OpenAccountingBundle;
 
 inline std::string Utf8(CFStringRef s) {
   if (!s) return "";

@@ -3,6 +3,8 @@
 // 'SImg' draw handler, checked on the pixels of a real window.
 #include <Support/ImageImportManager.h>
 
+#include "testsupport/TempFolder.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Toolbox/Toolbox.h>
@@ -47,15 +49,12 @@ std::pair<int, int> NaturalSize(GraphicsImportComponent importer) {
 }
 
 // A scratch copy of a few fixture files, for tests that change files under a live index.
+// Its path is the canonical one, as the index records it.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pde-images-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = fs::canonical(made).string();
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    std::error_code ec;
+    if (!folder_.path().empty()) path_ = fs::canonical(folder_.path(), ec).string();
   }
   const std::string& path() const { return path_; }
   void Copy(const std::string& fixture, const std::string& as) const {
@@ -64,6 +63,7 @@ class ScratchFolder {
   }
 
  private:
+  testsupport::TempFolder folder_{"pde-images-"};
   std::string path_;
 };
 
@@ -233,7 +233,9 @@ TEST_F(Images, FilterRecordsFilesOnlyAndFreesWhatItReplaces) {
     EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, c.info, nullptr, c.fileSpec, c.name, c.index));
     auto* stored = static_cast<const FSSpec*>(CFDictionaryGetValue(index.get(), CFSTR("a.b")));
     EXPECT_EQ(stored ? stored->parID : 0, c.expectedParID);
-    if (stored) EXPECT_NE(stored, c.fileSpec) << "the entry is a copy";
+    if (stored) {
+      EXPECT_NE(stored, c.fileSpec) << "the entry is a copy";
+    }
   }
   EXPECT_EQ(CFDictionaryGetCount(index.get()), 1);
   std::free(const_cast<void*>(CFDictionaryGetValue(index.get(), CFSTR("a.b"))));

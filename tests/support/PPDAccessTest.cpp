@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -484,6 +485,31 @@ TEST_F(CurrentPPD, BadFilesGiveNoHandle) {
   // Over-long keywords and choice names are refused by libcups as a whole.
   UsePrinter(Fixture("LongKeyword.ppd"));
   EXPECT_EQ(PPDGetCurrent(), nullptr);
+}
+
+// A whole, valid PPD that arrives through something other than a regular file (a pipe whose
+// writer has finished, named through /proc) is refused all the same: only regular files are
+// read, so that no reader can be made to wait on, or stream from, a pipe or a device. The same
+// bytes in a regular file open, so the refusal is the file's kind and not its content.
+TEST_F(CurrentPPD, AValidPPDThroughAPipeIsRefused) {
+  const std::string whole = supporttest::ReadFile(Fixture("Latin1.ppd"));
+  ASSERT_FALSE(whole.empty());
+  TempFolder temp;
+  WriteFile(temp.file("regular.ppd"), whole);
+  ppd_file_t* regular = support::OpenPPDFile(temp.file("regular.ppd").c_str());
+  EXPECT_NE(regular, nullptr);
+  if (regular) ppdClose(regular);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_LT(whole.size(), 16384u) << "the fixture must fit in the pipe's buffer";
+  ASSERT_EQ(write(ends[1], whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+  close(ends[1]);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+  ppd_file_t* piped = support::OpenPPDFile(path.c_str());
+  EXPECT_EQ(piped, nullptr) << "a PPD read from a pipe";
+  if (piped) ppdClose(piped);
+  close(ends[0]);
 }
 
 // A gzip-compressed PPD opens as its plain content; one that is damaged or compressed twice

@@ -2,7 +2,8 @@
 // set for one test, and the fixture bundle of localized texts.
 #pragma once
 
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/Text.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -20,19 +21,9 @@
 
 namespace supporttest {
 
-// A four-character code from its characters, e.g. FourCC("hist").
-constexpr UInt32 FourCC(const char (&s)[5]) { return PDE_FOUR_CHAR(s[0], s[1], s[2], s[3]); }
-
-inline CFRef<CFStringRef> S(const char* utf8) {
-  return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8));
-}
-
-inline std::string Str(CFStringRef s) {
-  if (!s) return "<null>";
-  char buffer[2048];
-  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buffer;
-}
+using testsupport::FourCC;
+using testsupport::S;
+using testsupport::Str;
 
 inline std::string DataPath(const std::string& name) { return std::string(SUPPORT_TEST_DATA) + "/" + name; }
 

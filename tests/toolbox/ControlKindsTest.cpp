@@ -1,6 +1,7 @@
-// The table of control kinds against the library's behaviour: each row's nib name builds a control
-// of that kind, and the control data it takes, the nib keys it allows, its starting values and
-// what a click or an item choice does to it are what its row says.
+// The table of control kinds against what each kind is written to be here, and the library's
+// behaviour against the same: each kind's nib name builds a control of that kind, and the control
+// data it takes, the nib keys it allows, its starting values and what a click or an item choice
+// does to it are what its expected row says.
 #include "ControlKinds.h"
 
 #include "ToolboxTestSupport.h"
@@ -11,10 +12,45 @@
 
 namespace {
 
+// What each kind is, as nib authors and the pane's code rely on it, written here rather than read
+// from the table, so that a wrong row fails instead of being taken as the truth: nib name,
+// starting minimum and maximum, single-line text, data groups, click, items, embedder.
+struct Expected {
+  ControlKind kind;
+  const char* nibName;
+  SInt32 minimum, maximum;
+  bool singleLine;
+  unsigned data;
+  ClickEffect click;
+  ItemChoice items;
+  bool embedder;
+};
+constexpr unsigned kEdit = kDataText | kDataField;
+const Expected kExpected[] = {
+    {ControlKind::UserPane, "userpane", 0, 0, true, 0, ClickEffect::None, ItemChoice::None, true},
+    {ControlKind::StaticText, "statictext", 0, 0, true, kDataText, ClickEffect::None, ItemChoice::None, false},
+    {ControlKind::PushButton, "pushbutton", 0, 0, true, 0, ClickEffect::None, ItemChoice::None, false},
+    {ControlKind::RadioButton, "radiobutton", 0, 1, true, 0, ClickEffect::Select, ItemChoice::None, false},
+    {ControlKind::CheckBox, "checkbox", 0, 2, true, 0, ClickEffect::Toggle, ItemChoice::None, false},  // 2: mixed
+    {ControlKind::PopupButton, "popup", 1, 0, true, kDataMenu, ClickEffect::None, ItemChoice::ValueCommand, false},
+    {ControlKind::EditText, "edittext", 0, 0, true, kEdit, ClickEffect::Focus, ItemChoice::None, false},
+    {ControlKind::PasswordText, "password", 0, 0, true, kEdit | kDataPassword, ClickEffect::Focus, ItemChoice::None, false},
+    {ControlKind::ImageWell, "imagewell", 0, 0, true, 0, ClickEffect::None, ItemChoice::None, false},
+    {ControlKind::ComboBox, "combobox", 0, 0, true, kEdit | kDataMenu, ClickEffect::Focus, ItemChoice::FieldText, false},
+    {ControlKind::Tab, "tab", 1, 0, true, kDataMenu, ClickEffect::None, ItemChoice::Value, true},
+    {ControlKind::ListView, "listview", 0, 0, true, kDataMenu, ClickEffect::None, ItemChoice::Value, false},
+    {ControlKind::ScrollingText, "scrollingtext", 0, 0, false, kDataText | kDataKeepAny, ClickEffect::None,
+     ItemChoice::None, false},
+    {ControlKind::GroupBox, "groupbox", 0, 0, true, 0, ClickEffect::None, ItemChoice::None, true},
+    {ControlKind::Separator, "separator", 0, 0, true, 0, ClickEffect::None, ItemChoice::None, false},
+};
+
+// The expected rows in the table's form, for the behaviour tests below.
 std::vector<ControlKindInfo> Rows() {
-  size_t count = 0;
-  const ControlKindInfo* table = TBKindTable(&count);
-  return std::vector<ControlKindInfo>(table, table + count);
+  std::vector<ControlKindInfo> rows;
+  for (const Expected& e : kExpected)
+    rows.push_back({e.kind, e.nibName, e.minimum, e.maximum, e.singleLine, e.data, e.click, e.items, e.embedder, nullptr});
+  return rows;
 }
 
 std::string Nib(const std::string& kind, const std::string& extra) {
@@ -60,6 +96,30 @@ class OneControl {
   WindowRef window = nullptr;
   ControlRef control = nullptr;
 };
+
+// The table holds one row for each kind, in the kinds' order, and each row says what is written
+// above.
+TEST(ControlKindTable, EveryRowIsTheKindAsWritten) {
+  size_t count = 0;
+  const ControlKindInfo* table = TBKindTable(&count);
+  ASSERT_EQ(std::size(kExpected), count);
+  ASSERT_EQ(static_cast<size_t>(kLastControlKind) + 1, count);
+  for (size_t i = 0; i < count; ++i) {
+    const Expected& e = kExpected[i];
+    const ControlKindInfo& row = table[i];
+    SCOPED_TRACE(e.nibName);
+    EXPECT_EQ(e.kind, row.kind);
+    EXPECT_STREQ(e.nibName, row.nibName);
+    EXPECT_EQ(e.minimum, row.minimum);
+    EXPECT_EQ(e.maximum, row.maximum);
+    EXPECT_EQ(e.singleLine, row.singleLine);
+    EXPECT_EQ(e.data, row.data);
+    EXPECT_EQ(e.click, row.click);
+    EXPECT_EQ(e.items, row.items);
+    EXPECT_EQ(e.embedder, row.embedder);
+    EXPECT_EQ(&row, &TBKindInfo(e.kind));
+  }
+}
 
 TEST(ControlKindTable, NibNamesAreDistinctAndLeadBackToTheirRows) {
   std::set<std::string> seen;

@@ -2,7 +2,7 @@
 // and cairo, rectangles, and pixel reading.
 #pragma once
 
-#include "TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <CoreFoundation/MacTypes.h>
 #include <cairo.h>

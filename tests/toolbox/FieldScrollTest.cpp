@@ -196,7 +196,9 @@ void FieldScrollTest::RunSteps(ControlRef field, bool password, const std::vecto
       for (int x : now.differingColumns(previous, inner))
         EXPECT_TRUE(x == caret || x == previousCaret) << "column " << x << " changed";
     }
-    if (step.looksFresh) EXPECT_TRUE(LooksFresh(field, password));
+    if (step.looksFresh) {
+      EXPECT_TRUE(LooksFresh(field, password));
+    }
     previous = now;
     previousCaret = caret;
   }
@@ -291,8 +293,12 @@ TEST_F(FieldScrollTest, TheSelectionIsHighlightedAndBroughtIntoView) {
     int width = lit.back() - lit.front() + 1;
     EXPECT_GE(width, 20);
     EXPECT_LE(width, 40);
-    if (c.where == Case::LeftEnd) EXPECT_LE(lit.front(), inner.left + 1);
-    if (c.where == Case::RightEnd) EXPECT_GE(lit.back(), inner.right - 3);
+    if (c.where == Case::LeftEnd) {
+      EXPECT_LE(lit.front(), inner.left + 1);
+    }
+    if (c.where == Case::RightEnd) {
+      EXPECT_GE(lit.back(), inner.right - 3);
+    }
     EXPECT_TRUE(LooksFresh(field));
   }
   // An arrow key collapses the selection: the highlight goes.

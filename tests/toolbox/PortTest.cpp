@@ -316,7 +316,9 @@ TEST(Port, EachDrawingCountsWhereItMayTouchAsWritten) {
     EXPECT_FALSE(PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom)) << "a new port counts as written";
     c.draw(port);
     ASSERT_EQ(c.written, PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom));
-    if (c.written) EXPECT_TRUE(got == c.expected) << got.left << "," << got.top << " " << got.right << "," << got.bottom;
+    if (c.written) {
+      EXPECT_TRUE(got == c.expected) << got.left << "," << got.top << " " << got.right << "," << got.bottom;
+    }
     EXPECT_FALSE(PortTakeWritten(port, &got.left, &got.top, &got.right, &got.bottom)) << "taking it does not forget it";
     PortDestroy(port);
   }

@@ -3,6 +3,8 @@
 // fails the test instead of letting a modal loop hang.
 #pragma once
 
+#include "testsupport/Text.h"
+
 #include <CoreFoundation/CFRef.h>
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
@@ -16,19 +18,9 @@
 
 #include <unistd.h>
 
-// A four-character code from its characters, e.g. FourCC("SRVa").
-constexpr OSType FourCC(const char (&s)[5]) { return PDE_FOUR_CHAR(s[0], s[1], s[2], s[3]); }
-
-inline CFRef<CFStringRef> S(const char* utf8) {
-  return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8));
-}
-
-inline std::string Str(CFStringRef s) {
-  if (!s) return "<null>";
-  char buffer[1024];
-  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "<unconvertible>";
-  return buffer;
-}
+using testsupport::FourCC;
+using testsupport::S;
+using testsupport::Str;
 
 // The UTF-8 text of an edit field or static text.
 inline std::string FieldText(ControlRef c) {

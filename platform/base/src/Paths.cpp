@@ -38,12 +38,12 @@ std::string PathStandardize(std::string_view path) {
     }
     kept.push_back(std::move(part));
   }
+  if (kept.empty()) return absolute ? "/" : ".";
   std::string result = absolute ? "/" : "";
   for (size_t i = 0; i < kept.size(); ++i) {
     if (i > 0) result += '/';
     result += kept[i];
   }
-  if (result.empty()) result = ".";
   return result;
 }
 

@@ -50,12 +50,6 @@ __CFCharacterSet* wrap(USet* uset, bool isMutable) {
   return s;
 }
 
-// A copy of other's code points, or an empty set for NULL.
-USet* cloneOrEmpty(const __CFCharacterSet* other) {
-  if (!other) return uset_openEmpty();
-  return uset_clone(other->set);
-}
-
 // True when theRange names code points 0...U+10FFFF.
 bool validRange(CFRange range) {
   return range.location >= 0 && range.length >= 0 &&

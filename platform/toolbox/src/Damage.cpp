@@ -19,10 +19,6 @@ constexpr int kPaintMargin = 4;
 
 bool isEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-bool meets(const Rect& a, const Rect& b) {
-  return !isEmpty(a) && !isEmpty(b) && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 SInt16 clampCoord(int v) { return static_cast<SInt16>(std::clamp(v, -32768, 32767)); }
 
 // The rectangle cut to the window's surface.
