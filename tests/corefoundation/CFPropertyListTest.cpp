@@ -1,4 +1,5 @@
 // Property lists: XML and binary reading, mutability, XML writing, refusal of bad data.
+#include "common/MemoryLimit.h"
 #include "corefoundation/CFIOTestSupport.h"
 
 #include <plist/plist.h>
@@ -210,6 +211,64 @@ std::string NestedBinary(int depth) {
   for (int i = 0; i < depth; ++i) chain.push_back(std::string("\xA1") + static_cast<char>((i + 1) >> 8) + static_cast<char>((i + 1) & 0xFF));
   chain.push_back("\x09");
   return Binary(chain, 2);
+}
+
+// Objects that share sub-trees: object k is an array of two references to object k + 1, for
+// levels arrays, and the last of them holds true twice. A reader that builds every reference
+// makes 2^(levels + 1) - 1 nodes. Further objects (raw bytes) follow the chain; object 0 then
+// is an array of the chain's first array and those objects.
+std::string Doubling(int levels, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects;
+  int first = more.empty() ? 0 : 1;
+  if (!more.empty()) {
+    objects.push_back(std::string(1, static_cast<char>(0xA0 + 1 + more.size())) + static_cast<char>(1));
+    for (size_t k = 0; k < more.size(); ++k) objects[0] += static_cast<char>(first + levels + 1 + k);
+  }
+  for (int k = 0; k < levels; ++k) objects.push_back(std::string("\xA2") + std::string(2, static_cast<char>(first + k + 1)));
+  objects.push_back("\x09");
+  for (const std::string& object : more) objects.push_back(object);
+  return Binary(objects);
+}
+
+// A data object of n bytes.
+std::string DataObject(uint32_t n) {
+  std::string object = "\x4F\x12";
+  for (int i = 3; i >= 0; --i) object += static_cast<char>((n >> (8 * i)) & 0xFF);
+  return object + std::string(n, 'd');
+}
+
+// What reads is built in full; what is refused is refused in a child that may use no more than
+// 64 MiB, so that a reader that builds shared objects fails there instead of filling memory.
+TEST(PropertyListShared, SharedObjectsReadUntilTheirExpansionOutgrowsTheData) {
+  std::string leafShared = std::string("\xAF\x10\xC8") + std::string(200, '\x01');  // 200 times object 1
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool reads;
+  } cases[] = {
+      {"one leaf shared 200 times", Binary({leafShared, "\x09"}), true},
+      {"15 levels: 65535 nodes, the floor", Doubling(15), true},
+      {"16 levels: 131071 nodes", Doubling(16), false},
+      // The same 16 levels beside 140000 bytes of data: no more nodes than bytes.
+      {"16 levels in a larger list", Doubling(16, {DataObject(140000)}), true},
+      {"17 levels in the same list", Doubling(17, {DataObject(140000)}), false},
+      {"100 levels in 543 bytes", Doubling(100), false},
+      {"250 levels", Doubling(250), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reads) {
+      std::string error;
+      EXPECT_TRUE(Read(c.bytes, kCFPropertyListImmutable, &error)) << error;
+      continue;
+    }
+    testmemory::Outcome outcome = testmemory::WithinMemory(64u << 20, [&] {
+      std::string error;
+      return !Read(c.bytes, kCFPropertyListMutableContainersAndLeaves, &error) &&
+             error.find("shared objects expand to more than") != std::string::npos;
+    });
+    EXPECT_TRUE(outcome.passed) << outcome.what;
+  }
 }
 
 TEST(PropertyListRead, BadDataGivesNullAndAReason) {

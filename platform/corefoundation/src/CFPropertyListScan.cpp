@@ -5,6 +5,7 @@
 // nesting and say precisely what is wrong with broken data, which libplist does not.
 #include "CFPropertyListInternal.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -392,6 +393,10 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
 
 namespace {
 
+// Nodes that a binary property list may always expand to, whatever its size (a few megabytes
+// of libplist nodes and objects at most).
+constexpr uint64_t kSharedExpansionFloor = 1u << 16;
+
 // Reads a big-endian unsigned integer of width bytes.
 uint64_t readBigEndian(const unsigned char* p, size_t width) {
   uint64_t value = 0;
@@ -423,7 +428,8 @@ const char* valueProblem(const unsigned char* p, size_t room) {
 }  // namespace
 
 // Checks the structure of a binary property list: trailer, offset table, object references
-// in range, no reference cycles, nesting within the limit. Returns false with a reason.
+// in range, no reference cycles, nesting within the limit, and the size of the tree that the
+// objects expand to. Returns false with a reason.
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const size_t size = data.size();
@@ -492,12 +498,22 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     return nullptr;
   };
 
-  // Depth-first walk with an explicit stack. Each object is expanded once; its height is known
-  // when it is finished, so shared sub-trees cost nothing more and a cycle shows as a
+  // Depth-first walk with an explicit stack. Each object is walked once: its height and the
+  // number of nodes it expands to are known when it is finished and kept for the next
+  // reference to it, so the walk is linear in the references, and a cycle shows as a
   // reference to an object still on the stack.
+  //
+  // libplist makes a node for every reference it follows, so an object referenced twice is
+  // built twice: arrays that each hold two references to the next one expand to 2^n nodes from
+  // a few hundred bytes. Every node of an expansion without shared containers takes a
+  // reference of at least one byte, so a tree of more nodes than the data has bytes can only
+  // come from sharing; past that (and a floor that lets small lists share freely) the data is
+  // refused before libplist builds anything.
+  const uint64_t maxNodes = std::max<uint64_t>(size, kSharedExpansionFloor);
   enum : unsigned char { kUnseen, kOnStack, kDone };
   std::vector<unsigned char> state(count, kUnseen);
   std::vector<uint32_t> height(count, 0);
+  std::vector<uint64_t> nodes(count, 0);
   struct Frame {
     uint64_t object;
     std::vector<uint64_t> refs;
@@ -515,8 +531,17 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     Frame& frame = stack.back();
     if (frame.next == frame.refs.size()) {
       uint32_t h = 0;
-      for (uint64_t r : frame.refs) h = std::max(h, height[r] + 1);
+      uint64_t n = 1;
+      for (uint64_t r : frame.refs) {
+        h = std::max(h, height[r] + 1);
+        n += nodes[r];  // each at most maxNodes, so the sum cannot wrap
+        if (n > maxNodes) {
+          reason = "shared objects expand to more than " + std::to_string(maxNodes) + " nodes";
+          return false;
+        }
+      }
       height[frame.object] = h;
+      nodes[frame.object] = n;
       state[frame.object] = kDone;
       stack.pop_back();
       continue;
