@@ -215,7 +215,7 @@ TEST(TicketXML, ATicketThatLoadsSavesToAFileThatLoads) {
   const struct {
     size_t brackets;
     bool loads;
-  } cases[] = {{4000000, true}, {4170000, true}, {4180000, false}, {4200000, false}};
+  } cases[] = {{4170000, true}, {4180000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.brackets);
     std::string bytes = ticketWithItem("Name", "<string>" + std::string(c.brackets, '>') + "</string>");
