@@ -248,8 +248,8 @@ TEST(PropertyListShared, SharedObjectsReadUntilTheirExpansionOutgrowsTheData) {
     bool reads;
   } cases[] = {
       {"one leaf shared 200 times", Binary({leafShared, "\x09"}), true},
-      {"15 levels: 65535 nodes, the floor", Doubling(15), true},
-      {"16 levels: 131071 nodes", Doubling(16), false},
+      {"12 levels: 8191 nodes, within the floor", Doubling(12), true},
+      {"13 levels: 16383 nodes", Doubling(13), false},
       // The same 16 levels beside 140000 bytes of data: no more nodes than bytes.
       {"16 levels in a larger list", Doubling(16, {DataObject(140000)}), true},
       {"17 levels in the same list", Doubling(17, {DataObject(140000)}), false},

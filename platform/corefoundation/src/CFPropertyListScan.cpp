@@ -453,9 +453,9 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
 
 namespace {
 
-// Nodes that a binary property list may always expand to, whatever its size (a few megabytes
+// Nodes that a binary property list may always expand to, whatever its size (a megabyte or two
 // of libplist nodes and objects at most).
-constexpr uint64_t kSharedExpansionFloor = 1u << 16;
+constexpr uint64_t kSharedExpansionFloor = 1u << 13;
 
 // Reads a big-endian unsigned integer of width bytes.
 uint64_t readBigEndian(const unsigned char* p, size_t width) {
