@@ -3,8 +3,9 @@
 like a ticket, a watermark store and an input-history file at once, whose values are array 0,
 where array k holds two references to array k + 1 for 89 levels. A reader that builds every
 reference it follows makes 2^90 nodes of it. The file seeds every fuzz target that reads
-property lists (plist/ and history/ with the selecting first byte those targets take, store/ as
-it is) and is the fixture of the tests that it is refused in little memory (tests/support/data).
+property lists (plist/ and history/ with the selecting first byte those targets take, store/ and
+nib/ as it is) and is the fixture of the tests that it is refused in little memory
+(tests/support/data).
 Run it from anywhere; the files are checked in, so it is only needed to change them."""
 import os
 import struct
@@ -50,5 +51,6 @@ bomb = shared_subtrees()
 write("fuzz/seeds/plist/shared-subtrees.bplist", b"\0" + bomb)
 write("fuzz/seeds/history/shared-subtrees.bplist", b"\0" + bomb)
 write("fuzz/seeds/store/shared-subtrees.bplist", bomb)
+write("fuzz/seeds/nib/shared-subtrees.bplist", bomb)
 write("tests/support/data/shared-subtrees.bplist", bomb)
 print(len(bomb), "bytes")
