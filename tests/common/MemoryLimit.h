@@ -8,13 +8,14 @@
 // writable memory instead (RLIMIT_DATA over its VmData), where the sanitizer's heap lives.
 #pragma once
 
+#include "common/ResidentMemory.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -32,15 +33,6 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-// A "Name:   N kB" line of /proc/self/status, in bytes; 0 when it is not there.
-inline size_t StatusBytes(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line, prefix = std::string(name) + ":";
-  while (std::getline(status, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoull(line.substr(prefix.size())) * 1024;
-  return 0;
-}
-
 // What became of the step: passed, failed (body returned false), or the child died (a signal
 // or the sanitizer's exit, which is how an allocation past the limit shows).
 struct Outcome {
@@ -55,10 +47,11 @@ inline Outcome WithinMemory(size_t allowance, const std::function<bool()>& body)
   if (child < 0) return {false, "fork failed"};
   if (child == 0) {
     // What the child has now, and the limit of the same measure.
-    size_t mapped = StatusBytes(kAddressSanitizer ? "VmData" : "VmSize");
-    rlimit limit{mapped + allowance, mapped + allowance};
+    long mapped = StatusKiB(kAddressSanitizer ? "VmData" : "VmSize");
+    rlim_t most = static_cast<rlim_t>(mapped) * 1024 + allowance;
+    rlimit limit{most, most};
     int set = kAddressSanitizer ? ::setrlimit(RLIMIT_DATA, &limit) : ::setrlimit(RLIMIT_AS, &limit);
-    if (mapped == 0 || set != 0) ::_exit(3);
+    if (mapped <= 0 || set != 0) ::_exit(3);
     ::_exit(body() ? 0 : 1);
   }
   int status = 0;
