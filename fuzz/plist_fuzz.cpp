@@ -1,47 +1,95 @@
 // Fuzzes the property list reader and the strings table reader of bundles.
 //
 // The first byte picks the target. Even: the bytes are read as a property list with one of the
-// three mutability options; whatever reads is written back as XML, and that XML must read back
-// as an equal object. The same bytes are read as a print ticket: a ticket that loads must save,
-// and what it saves must load and save to the same bytes. Odd: the bytes become a bundle's English Localizable.strings and a few
-// keys are looked up.
+// three mutability options; whatever reads is written back as XML (or the format check agrees
+// that it cannot be), that XML must read back as the same tree (reals to the bit, the sign of
+// zero too), and libxml2, a reader that follows XML to the letter, must find it well-formed and
+// read the same strings from it. The same bytes are read as a print ticket: a ticket that loads
+// must save, and what it saves must be XML that loads and saves to the same bytes. Odd: the
+// bytes become a bundle's English Localizable.strings and a few keys are looked up.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
 
+#include "common/XMLTexts.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// NaN is the one value that does not equal itself after a round trip.
-bool holdsNaN(CFTypeRef object) {
-  CFTypeID type = CFGetTypeID(object);
+std::string utf8(CFStringRef string) {
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) std::abort();
+  return buffer.data();
+}
+
+std::vector<const void*> keysOf(CFDictionaryRef dict) {
+  std::vector<const void*> keys(static_cast<size_t>(CFDictionaryGetCount(dict)));
+  if (!keys.empty()) CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
+  return keys;
+}
+
+// The same tree: CFEqual, but reals to the bit (NaN equal to NaN), so that a lost sign of zero
+// or a changed last digit shows.
+bool same(CFTypeRef a, CFTypeRef b) {
+  if (!a || !b || CFGetTypeID(a) != CFGetTypeID(b)) return false;
+  CFTypeID type = CFGetTypeID(a);
   if (type == CFNumberGetTypeID()) {
-    Float64 value = 0;
-    CFNumberGetValue(static_cast<CFNumberRef>(object), kCFNumberFloat64Type, &value);
-    return std::isnan(value);
+    auto x = static_cast<CFNumberRef>(a), y = static_cast<CFNumberRef>(b);
+    if (CFNumberIsFloatType(x) != CFNumberIsFloatType(y)) return false;
+    if (!CFNumberIsFloatType(x)) return CFEqual(x, y);
+    Float64 u = 0, v = 0;
+    CFNumberGetValue(x, kCFNumberFloat64Type, &u);
+    CFNumberGetValue(y, kCFNumberFloat64Type, &v);
+    return (std::isnan(u) && std::isnan(v)) || std::memcmp(&u, &v, sizeof u) == 0;
   }
   if (type == CFArrayGetTypeID()) {
+    auto x = static_cast<CFArrayRef>(a), y = static_cast<CFArrayRef>(b);
+    if (CFArrayGetCount(x) != CFArrayGetCount(y)) return false;
+    for (CFIndex i = 0; i < CFArrayGetCount(x); ++i)
+      if (!same(CFArrayGetValueAtIndex(x, i), CFArrayGetValueAtIndex(y, i))) return false;
+    return true;
+  }
+  if (type == CFDictionaryGetTypeID()) {
+    auto x = static_cast<CFDictionaryRef>(a), y = static_cast<CFDictionaryRef>(b);
+    if (CFDictionaryGetCount(x) != CFDictionaryGetCount(y)) return false;
+    for (const void* key : keysOf(x))
+      if (!same(CFDictionaryGetValue(x, key), CFDictionaryGetValue(y, key))) return false;
+    return true;
+  }
+  return CFEqual(a, b);
+}
+
+// Every string of the tree, keys too, in UTF-8.
+void collectStrings(CFTypeRef object, std::vector<std::string>& out) {
+  CFTypeID type = CFGetTypeID(object);
+  if (type == CFStringGetTypeID()) out.push_back(utf8(static_cast<CFStringRef>(object)));
+  if (type == CFArrayGetTypeID()) {
     auto array = static_cast<CFArrayRef>(object);
-    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
-      if (holdsNaN(CFArrayGetValueAtIndex(array, i))) return true;
+    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) collectStrings(CFArrayGetValueAtIndex(array, i), out);
   }
   if (type == CFDictionaryGetTypeID()) {
     auto dict = static_cast<CFDictionaryRef>(object);
-    CFIndex n = CFDictionaryGetCount(dict);
-    std::vector<const void*> values(static_cast<size_t>(n));
-    if (n > 0) CFDictionaryGetKeysAndValues(dict, nullptr, values.data());
-    for (const void* value : values)
-      if (holdsNaN(value)) return true;
+    for (const void* key : keysOf(dict)) {
+      out.push_back(utf8(static_cast<CFStringRef>(key)));
+      collectStrings(CFDictionaryGetValue(dict, key), out);
+    }
   }
-  return false;
+}
+
+std::string_view bytesOf(CFDataRef data) {
+  return {reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data))};
 }
 
 void fuzzPropertyList(const uint8_t* data, size_t size, CFOptionFlags option) {
@@ -54,10 +102,17 @@ void fuzzPropertyList(const uint8_t* data, size_t size, CFOptionFlags option) {
   }
   if (error) std::abort();
   CFRef<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, plist.get()));
-  if (!xml) return;  // e.g. a string with a control character, which XML cannot carry
+  // Not written exactly when the check finds something XML cannot carry (a control character).
+  if (static_cast<bool>(xml) != static_cast<bool>(CFPropertyListIsValid(plist.get(), kCFPropertyListXMLFormat_v1_0)))
+    std::abort();
+  if (!xml) return;
   CFRef<CFPropertyListRef> again(CFPropertyListCreateFromXMLData(nullptr, xml.get(), option, error.out()));
-  if (!again) std::abort();
-  if (!holdsNaN(plist.get()) && !CFEqual(plist.get(), again.get())) std::abort();
+  if (!again || !same(plist.get(), again.get())) std::abort();
+  std::vector<std::string> strings;
+  collectStrings(plist.get(), strings);
+  std::sort(strings.begin(), strings.end());
+  std::optional<std::vector<std::string>> read = testxml::KeyAndStringTexts(bytesOf(xml.get()));
+  if (!read || *read != strings) std::abort();
 }
 
 // A ticket that loads is one that Print can save, and saving is stable.
@@ -74,6 +129,7 @@ void fuzzTicket(const uint8_t* data, size_t size) {
   if (!ticket || error) std::abort();
   CFRef<CFDataRef> xml;
   if (PMTicketCreateXMLData(ticket.get(), xml.out()) != noErr || !xml) std::abort();
+  if (!testxml::KeyAndStringTexts(bytesOf(xml.get()))) std::abort();
   CFRef<PMTicketRef> again;
   if (PMTicketCreateFromXMLData(nullptr, xml.get(), again.out()) != noErr) std::abort();
   CFRef<CFDataRef> xmlAgain;

@@ -1,4 +1,6 @@
 // Property lists: XML and binary reading, mutability, XML writing, refusal of bad data.
+#include "common/MemoryLimit.h"
+#include "common/XMLTexts.h"
 #include "corefoundation/CFIOTestSupport.h"
 
 #include <plist/plist.h>
@@ -212,6 +214,64 @@ std::string NestedBinary(int depth) {
   return Binary(chain, 2);
 }
 
+// Objects that share sub-trees: object k is an array of two references to object k + 1, for
+// levels arrays, and the last of them holds true twice. A reader that builds every reference
+// makes 2^(levels + 1) - 1 nodes. Further objects (raw bytes) follow the chain; object 0 then
+// is an array of the chain's first array and those objects.
+std::string Doubling(int levels, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects;
+  int first = more.empty() ? 0 : 1;
+  if (!more.empty()) {
+    objects.push_back(std::string(1, static_cast<char>(0xA0 + 1 + more.size())) + static_cast<char>(1));
+    for (size_t k = 0; k < more.size(); ++k) objects[0] += static_cast<char>(first + levels + 1 + k);
+  }
+  for (int k = 0; k < levels; ++k) objects.push_back(std::string("\xA2") + std::string(2, static_cast<char>(first + k + 1)));
+  objects.push_back("\x09");
+  for (const std::string& object : more) objects.push_back(object);
+  return Binary(objects);
+}
+
+// A data object of n bytes.
+std::string DataObject(uint32_t n) {
+  std::string object = "\x4F\x12";
+  for (int i = 3; i >= 0; --i) object += static_cast<char>((n >> (8 * i)) & 0xFF);
+  return object + std::string(n, 'd');
+}
+
+// What reads is built in full; what is refused is refused in a child that may use no more than
+// 64 MiB, so that a reader that builds shared objects fails there instead of filling memory.
+TEST(PropertyListShared, SharedObjectsReadUntilTheirExpansionOutgrowsTheData) {
+  std::string leafShared = std::string("\xAF\x10\xC8") + std::string(200, '\x01');  // 200 times object 1
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool reads;
+  } cases[] = {
+      {"one leaf shared 200 times", Binary({leafShared, "\x09"}), true},
+      {"12 levels: 8191 nodes, within the floor", Doubling(12), true},
+      {"13 levels: 16383 nodes", Doubling(13), false},
+      // The same 16 levels beside 140000 bytes of data: no more nodes than bytes.
+      {"16 levels in a larger list", Doubling(16, {DataObject(140000)}), true},
+      {"17 levels in the same list", Doubling(17, {DataObject(140000)}), false},
+      {"100 levels in 543 bytes", Doubling(100), false},
+      {"250 levels", Doubling(250), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reads) {
+      std::string error;
+      EXPECT_TRUE(Read(c.bytes, kCFPropertyListImmutable, &error)) << error;
+      continue;
+    }
+    testmemory::Outcome outcome = testmemory::WithinMemory(64u << 20, [&] {
+      std::string error;
+      return !Read(c.bytes, kCFPropertyListMutableContainersAndLeaves, &error) &&
+             error.find("shared objects expand to more than") != std::string::npos;
+    });
+    EXPECT_TRUE(outcome.passed) << outcome.what;
+  }
+}
+
 TEST(PropertyListRead, BadDataGivesNullAndAReason) {
   std::string valid = WriteXML(Read(kSample, kCFPropertyListImmutable).get());
   std::string validBinary = Binary({"\xA1\x01", "\x09"});  // [true]
@@ -237,6 +297,10 @@ TEST(PropertyListRead, BadDataGivesNullAndAReason) {
       {"NUL hex reference", "<plist><dict><key>&#x00;</key><true/></dict></plist>", "NUL character"},
       {"binary NUL in ASCII", Binary({"\x53" "a\0b"s}), "NUL character"},
       {"binary NUL in UTF-16", Binary({"\x61\0\0"s}), "NUL character"},
+      // "AB\uD800C", "\uDC00A" and "A\uDBFF": libplist would drop the surrogate unseen.
+      {"binary lone high surrogate", Binary({"\x64\0A\0B\xD8\x00\0C"s}), "lone surrogate"},
+      {"binary lone low surrogate", Binary({"\x62\xDC\x00\0A"s}), "lone surrogate"},
+      {"binary high surrogate at the end", Binary({"\x62\0A\xDB\xFF"s}), "lone surrogate"},
       {"bad UTF-8", "<plist><string>\xC3\x28</string></plist>", "UTF-8"},
       {"binary trailer", "bplist00" + std::string(40, '\x7f'), "damaged binary trailer"},
       {"binary truncated", validBinary.substr(0, validBinary.size() - 5), "binary"},
@@ -258,6 +322,54 @@ TEST(PropertyListRead, BadDataGivesNullAndAReason) {
   EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, nullptr, kCFPropertyListImmutable, &error));
   ASSERT_TRUE(error);
   CFRelease(error);
+}
+
+// References in strings and keys: resolved here (libplist takes time that grows with the square
+// of their number in one text), with what libplist refuses refused, and "]]>" kept whole.
+TEST(PropertyListRead, ReferencesInTextResolveOrAreRefused) {
+  const struct {
+    const char* text;      // the XML text of the string, and of a key
+    const char* expected;  // UTF-8, or nullptr when refused
+  } cases[] = {
+      {"a&amp;b&lt;c&gt;d&quot;e&apos;f", "a&b<c>d\"e'f"},
+      {"&#65;&#x42;&#X43;&#x00044;", "ABCD"},
+      {"&#xE9;&#x1F600;&#128512;", "\xC3\xA9\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+      {"&#13;&#10;&#9;", "\r\n\t"},
+      {"]]&gt;x]]&gt;", "]]>x]]>"},
+      {"a<![CDATA[<&]]]]><![CDATA[>]]>&amp;<!-- note -->b", "a<&]]>&b"},
+      {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"a&b", nullptr},
+      {"&bogus;", nullptr},
+      {"&amp", nullptr},
+      {"&AMP;", nullptr},
+      {"&#65", nullptr},
+      {"&#x;", nullptr},
+      {"&#xD800;", nullptr},
+      {"&#xDBFF;&#xDFFF;", nullptr},
+      {"&#x110000;", nullptr},
+      {"&#99999999999999999999;", nullptr},
+      {"a<?pi x?>b", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const std::string& xml : {"<plist><string>"s + c.text + "</string></plist>",
+                                   "<plist><dict><key>"s + c.text + "</key><true/></dict></plist>"}) {
+      std::string error;
+      CFRef<CFPropertyListRef> plist = Read(xml, kCFPropertyListImmutable, &error);
+      if (!c.expected) {
+        EXPECT_FALSE(plist);
+        EXPECT_NE(error.find("on line 1"), std::string::npos) << error;
+        continue;
+      }
+      ASSERT_TRUE(plist) << error;
+      CFTypeRef text = plist.get();
+      if (CFGetTypeID(text) == CFDictionaryGetTypeID()) {
+        ASSERT_EQ(CFDictionaryGetCount(static_cast<CFDictionaryRef>(text)), 1);
+        CFDictionaryGetKeysAndValues(static_cast<CFDictionaryRef>(text), &text, nullptr);
+      }
+      EXPECT_EQ(UTF8(static_cast<CFStringRef>(text)), c.expected);
+    }
+  }
 }
 
 // One value element's text read as XML: its number, or the refusal and its reason.
@@ -380,6 +492,61 @@ TEST(PropertyListValues, CanonicalAndRewrittenValuesMixInOneDocument) {
   }
 }
 
+// Reals: both ends of the range refused alike (a text that is not zero but reads as zero, as
+// well as one past the largest double), what reads kept to the bit, the sign of zero too, and
+// written back so that it reads the same again.
+TEST(PropertyListValues, RealsKeepTheirValueAndSignOrAreRefusedAtEitherEnd) {
+  auto binaryReal = [](double value) {
+    uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    std::string object = "\x23";
+    for (int i = 7; i >= 0; --i) object += static_cast<char>((raw >> (8 * i)) & 0xFF);
+    return Binary({object});
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    double value;         // to the bit
+    const char* refusal;  // nullptr when it reads
+  } cases[] = {
+      {"-0", "<plist><real>-0</real></plist>", -0.0, nullptr},
+      {"-0.0e5", "<plist><real>-0.0e5</real></plist>", -0.0, nullptr},
+      {"0e-999", "<plist><real>0e-999</real></plist>", 0.0, nullptr},
+      {"binary -0.0", binaryReal(-0.0), -0.0, nullptr},
+      {"smallest subnormal", "<plist><real>4.9406564584124654e-324</real></plist>", 4.9406564584124654e-324, nullptr},
+      {"negative subnormal", "<plist><real>-1e-310</real></plist>", -1e-310, nullptr},
+      {"largest", "<plist><real>1.7976931348623157e308</real></plist>", 1.7976931348623157e308, nullptr},
+      {"0.1", "<plist><real>0.1</real></plist>", 0.1, nullptr},
+      {"1e-400", "<plist><real>1e-400</real></plist>", 0, "real number out of range"},
+      {"-1e-400", "<plist><real>-1e-400</real></plist>", 0, "real number out of range"},
+      {"2e-324", "<plist><real>2e-324</real></plist>", 0, "real number out of range"},
+      {"hex underflow", "<plist><real>0x1p-2000</real></plist>", 0, "real number out of range"},
+      {"1e309", "<plist><real>1e309</real></plist>", 0, "real number out of range"},
+      {"-1e309", "<plist><real>-1e309</real></plist>", 0, "real number out of range"},
+  };
+  auto bits = [](double value) {
+    uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    CFRef<CFPropertyListRef> plist = Read(c.bytes, kCFPropertyListImmutable, &error);
+    if (c.refusal) {
+      EXPECT_FALSE(plist);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(plist) << error;
+    EXPECT_EQ(bits(RealOf(plist.get())), bits(c.value)) << RealOf(plist.get());
+    std::string xml = WriteXML(plist.get());
+    CFRef<CFPropertyListRef> again = Read(xml, kCFPropertyListImmutable, &error);
+    ASSERT_TRUE(again) << error << xml;
+    EXPECT_EQ(bits(RealOf(again.get())), bits(c.value)) << xml;
+  }
+}
+
 TEST(PropertyListValues, BinaryIntegersAndDatesInRangeOrRefused) {
   auto integer16 = [](uint64_t high, uint64_t low) {
     std::string bytes = "\x14";
@@ -499,6 +666,90 @@ TEST(PropertyListWrite, RefusesWhatAPropertyListCannotHold) {
   CFRef<CFArrayRef> fine(CFArrayCreate(nullptr, items, 3, &kCFTypeArrayCallBacks));
   CFRef<CFPropertyListRef> back = Read(WriteXML(fine.get()), kCFPropertyListImmutable);
   EXPECT_TRUE(CFEqual(back.get(), fine.get()));
+}
+
+// UTF-16 units as a string.
+CFRef<CFStringRef> Units(std::u16string_view units) {
+  return CFRef<CFStringRef>(CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()),
+                                                         static_cast<CFIndex>(units.size())));
+}
+
+// Written text read by libplist and by libxml2 gives the same strings: characters that an XML
+// reader would change where they stand raw (line ends) are written as references.
+TEST(PropertyListWrite, TextReadsBackTheSameInAnotherXMLReader) {
+  const std::string texts[] = {
+      "line\r\nend", "lone\rcr", "\r", "\r\r\n", "nel\xC2\x85", "ls\xE2\x80\xA8", "tab\tnl\n",
+      "a]]>b", "&<>\"'", "  spaced  ", "", "caf\xC3\xA9 \xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF",
+  };
+  CFRef<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFRef<CFMutableDictionaryRef> named(
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  std::vector<std::string> expected;
+  for (const std::string& text : texts) {
+    CFArrayAppendValue(list.get(), Str(text).get());
+    CFDictionarySetValue(named.get(), Str(text).get(), Str(text).get());
+    expected.insert(expected.end(), 3, text);  // in the array, and as a key and its value
+  }
+  CFArrayAppendValue(list.get(), named.get());
+  std::sort(expected.begin(), expected.end());
+
+  std::string xml = WriteXML(list.get());
+  ASSERT_NE(xml, "<null>");
+  EXPECT_EQ(xml.find('\r'), std::string::npos);
+  std::optional<std::vector<std::string>> read = testxml::KeyAndStringTexts(xml);
+  ASSERT_TRUE(read) << "libxml2 finds it not well-formed:\n" << xml;
+  EXPECT_EQ(*read, expected);
+  std::string error;
+  CFRef<CFPropertyListRef> back = Read(xml, kCFPropertyListImmutable, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_TRUE(CFEqual(back.get(), list.get()));
+}
+
+// Characters that no XML document holds, raw or as a reference: the writer refuses them and
+// the check agrees, as a value and as a key. Their neighbours are written.
+TEST(PropertyListWrite, CharactersXMLCannotHoldAreRefusedAndTheirNeighboursWritten) {
+  const struct {
+    const char* name;
+    std::u16string units;
+    bool writable;
+  } cases[] = {
+      {"U+FFFE", u"a\uFFFEb", false},
+      {"U+FFFF", u"\uFFFF", false},
+      {"lone high surrogate", std::u16string(u"A") + char16_t(0xD800) + u"C", false},
+      {"lone low surrogate", std::u16string(1, char16_t(0xDC00)), false},
+      {"high surrogate at the end", std::u16string(u"A") + char16_t(0xDBFF), false},
+      {"U+0001", u"\u0001", false},
+      {"U+001F", u"x\u001F", false},
+      {"U+FFFD", u"\uFFFD", true},
+      {"U+FDD0", u"\uFDD0", true},
+      {"U+E000", u"\uE000", true},
+      {"U+007F and U+0085", u"\u007F\u0085", true},
+      {"a surrogate pair", u"\U0001F600", true},
+      {"U+10FFFF", u"\U0010FFFF", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFRef<CFStringRef> text = Units(c.units);
+    ASSERT_TRUE(text);
+    const void* keys[] = {text.get()};
+    const void* values[] = {kCFBooleanTrue};
+    CFRef<CFDictionaryRef> keyed(CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    for (CFPropertyListRef plist : {static_cast<CFPropertyListRef>(text.get()), static_cast<CFPropertyListRef>(keyed.get())}) {
+      std::string xml = WriteXML(plist);
+      EXPECT_EQ(xml != "<null>", c.writable);
+      EXPECT_EQ(CFPropertyListIsValid(plist, kCFPropertyListXMLFormat_v1_0), c.writable);
+      EXPECT_TRUE(CFPropertyListIsValid(plist, kCFPropertyListBinaryFormat_v1_0));
+      if (!c.writable) continue;
+      CFRef<CFPropertyListRef> back = Read(xml, kCFPropertyListImmutable);
+      EXPECT_TRUE(back && CFEqual(back.get(), plist)) << xml;
+      EXPECT_TRUE(testxml::KeyAndStringTexts(xml)) << xml;
+    }
+  }
+  // A pair in binary data reads as the pair.
+  std::string error;
+  CFRef<CFPropertyListRef> pair = Read(Binary({"\x62\xD8\x3D\xDE\x00"s}), kCFPropertyListImmutable, &error);
+  ASSERT_TRUE(pair) << error;
+  EXPECT_TRUE(CFEqual(pair.get(), Units(u"\U0001F600").get()));
 }
 
 TEST(PropertyListCopy, DeepCopiesAreEqualAndIndependent) {

@@ -152,6 +152,18 @@ TEST(TicketXML, RefusalsSayWhatAndWhere) {
        "key holds a character XML cannot carry, at \"items\" / \"Bell\\u0007\""},
       {"deep control character", ticketWithItem("List", "<array><dict><key>a</key><string>&#x1;</string></dict></array>"),
        "at \"items\" / \"List\" / \"value\" / [0] / \"a\""},
+      {"U+FFFE in a value", ticketWithItem("Name", "<string>a\xEF\xBF\xBE</string>"),
+       "string holds a character XML cannot carry, at \"items\" / \"Name\" / \"value\""},
+      {"U+FFFF in a key", ticketWithItem("&#xFFFF;", "<true/>"), "key holds a character XML cannot carry, at \"items\" / \"\\uFFFF\""},
+      // { "t": "AB\uD800C" } in binary: the lone surrogate would be dropped unseen.
+      {"binary lone surrogate",
+       "bplist00\xD1\x01\x02\x51t\x64\0A\0B\xD8\x00\0C"
+       "\x00\x08\x00\x0B\x00\x0D"
+       "\0\0\0\0\0\0\x02\x01"
+       "\0\0\0\0\0\0\0\x03"
+       "\0\0\0\0\0\0\0\0"
+       "\0\0\0\0\0\0\0\x16"s,
+       "string holds a lone surrogate"},
       {"top level not a dictionary", plist("<array><string>t</string></array>"), "the top level is not a dictionary"},
       {"no type", plist("<dict><key>items</key><dict/></dict>"), "\"com.apple.ticket.type\" is missing"},
       {"items not a dictionary", plist("<dict>" + type + "<key>items</key><array/></dict>"), "\"items\" is not a dictionary"},
@@ -193,6 +205,47 @@ TEST(TicketXML, BinaryTicketThatLoadsAlsoSaves) {
   ASSERT_EQ(PMTicketCreateXMLData(ticket.get(), xml.out()), kPMNoError);
   CFRef<PMTicketRef> back;
   EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, xml.get(), back.out()), kPMNoError);
+}
+
+// What loads saves to a file that loads: a ticket whose XML would outgrow a ticket file (16 MiB,
+// less 64 KiB for what the panes add) is refused when it is read, and the writer never writes
+// more than a ticket file may hold. '>' is one byte as read and four ("&gt;") as written.
+TEST(TicketXML, ATicketThatLoadsSavesToAFileThatLoads) {
+  constexpr size_t kFileMax = 16u << 20;
+  const struct {
+    size_t brackets;
+    bool loads;
+  } cases[] = {{4170000, true}, {4180000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.brackets);
+    std::string bytes = ticketWithItem("Name", "<string>" + std::string(c.brackets, '>') + "</string>");
+    ASSERT_LT(bytes.size(), kFileMax);
+    CFRef<PMTicketRef> ticket;
+    std::string reason;
+    if (!c.loads) {
+      EXPECT_EQ(readTicket(bytes, ticket, reason), kPMInvalidTicket);
+      EXPECT_NE(reason.find("saved as XML it would take more than 16711680 bytes"), std::string::npos) << reason;
+      continue;
+    }
+    ASSERT_EQ(readTicket(bytes, ticket, reason), kPMNoError) << reason;
+    CFRef<CFDataRef> xml;
+    ASSERT_EQ(PMTicketCreateXMLData(ticket.get(), xml.out()), kPMNoError);
+    EXPECT_LE(static_cast<size_t>(CFDataGetLength(xml.get())), kFileMax - (64u << 10));
+    CFRef<PMTicketRef> back;
+    EXPECT_EQ(PMTicketCreateFromXMLData(kCFAllocatorDefault, xml.get(), back.out()), kPMNoError);
+  }
+
+  // Made in memory past the limit: nothing is written.
+  CFRef<PMTicketRef> ticket;
+  ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
+  CFMutableDictionaryRef ppd = nullptr;
+  ASSERT_EQ(PMTicketGetPPDDict(ticket.get(), 0, 0, &ppd), kPMNoError);
+  std::string brackets(kFileMax / 4, '>');
+  CFRef<CFStringRef> choice(CFStringCreateWithCString(nullptr, brackets.c_str(), kCFStringEncodingUTF8));
+  CFDictionarySetValue(ppd, CFSTR("Long"), choice.get());
+  CFDataRef xml = reinterpret_cast<CFDataRef>(0x1);
+  EXPECT_EQ(PMTicketCreateXMLData(ticket.get(), &xml), kPMBufferTooSmall);
+  EXPECT_EQ(xml, nullptr);
 }
 
 TEST(TicketXML, IntegerBeyond32BitsIsNotCut) {

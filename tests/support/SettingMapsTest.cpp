@@ -1,5 +1,6 @@
 // Setting maps: lookups with installed-feature conditions, filling popups from a map and from
 // the input-history file, and selection by ticket value.
+#include "common/MemoryLimit.h"
 #include "support/SupportTestSupport.h"
 
 #include <Support/InstalledFeatures.h>
@@ -336,6 +337,18 @@ TEST_F(SettingMaps, HistoryFileContentsThatAreNotTheFormatAddNothingOrAreSkipped
   EXPECT_EQ(texts.front(), "n0");
   EXPECT_EQ(texts[299], "n299");
   EXPECT_EQ(texts.back(), "Plain Paper");
+}
+
+// A 600-byte binary history file whose "Names" entry shares sub-trees that would expand to 2^90
+// nodes: no history items, in a child that may use no more than 64 MiB.
+TEST_F(SettingMaps, AHistoryOfSharedSubtreesAddsNothingInLittleMemory) {
+  const SettingMap map[] = {{CFSTR("Plain"), 1, 0, nullptr, false}, {nullptr, 0, 0, nullptr, false}};
+  WriteHistory(supporttest::ReadFile(DataPath("shared-subtrees.bplist")));
+  testmemory::Outcome outcome = testmemory::WithinMemory(64u << 20, [&] {
+    return PopulatePopupButtonFromMapAndHistory(bundle_.get(), popup_, map, kNoJobContext, CFSTR("Names"), 0, 0, 0) == 1 &&
+           Texts() == std::vector<std::string>{"Plain Paper"};
+  });
+  EXPECT_TRUE(outcome.passed) << outcome.what;
 }
 
 // The count of map entries (hidden ones too) and history items is a 16-bit value: history

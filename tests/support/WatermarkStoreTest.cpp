@@ -1,5 +1,6 @@
 // The watermark and font store: records through the store and back, the list and its browser,
 // removal, font blobs, values of the wrong type, and the store shared by several processes.
+#include "common/MemoryLimit.h"
 #include "support/SupportTestSupport.h"
 
 #include <Support/Preferences.h>
@@ -415,6 +416,24 @@ TEST_F(WatermarkStore, AnInvalidStoreStartsANewRootOnlyForSaves) {
   ASSERT_TRUE(root);
   EXPECT_EQ(1, CFDictionaryGetCount(root.get()));
   EXPECT_TRUE(Has("New"));
+}
+
+// A 600-byte binary store whose entries share sub-trees that would expand to 2^90 nodes: read as
+// no root, in a child that may use no more than 64 MiB.
+TEST_F(WatermarkStore, AStoreOfSharedSubtreesReadsAsNoRootInLittleMemory) {
+  std::string bomb = ReadFile(DataPath("shared-subtrees.bplist"));
+  ASSERT_EQ(bomb.size(), 600u);
+  WriteFile(path_, bomb);
+  testmemory::Outcome outcome = testmemory::WithinMemory(64u << 20, [&] {
+    CFArrayRef list = nullptr;
+    Record r;
+    testing::internal::CaptureStderr();
+    bool refused = !loadWatermarkList(kFile, nullptr, &list) && !list && !loadWatermarkData(kFile, CFSTR("Names"), r.get());
+    std::string errors = testing::internal::GetCapturedStderr();
+    return refused && errors.find("shared objects expand") != std::string::npos;
+  });
+  EXPECT_TRUE(outcome.passed) << outcome.what;
+  EXPECT_EQ(bomb, ReadFile(path_));
 }
 
 // ---- several processes ---------------------------------------------------------------------

@@ -68,11 +68,12 @@ CFTypeRef deepCopy(CFTypeRef object, CFOptionFlags mutability, int depth) {
   return nullptr;
 }
 
-// A key or element as a reason shows it: quoted, control characters as \uXXXX.
+// A key or element as a reason shows it: quoted, control characters, surrogates, U+FFFE and
+// U+FFFF as \uXXXX.
 std::string shownKey(CFStringRef key) {
   std::string out = "\"";
   for (char16_t unit : CFStringUnits(key)) {
-    if (unit < 0x20 || unit == 0x7f || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    if (unit < 0x20 || unit == 0x7f || (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
       out += escaped;
@@ -171,13 +172,16 @@ CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef
   return PlatformBase::Guarded<CFPropertyListRef>(nullptr, [&] { return deepCopy(propertyList, mutabilityOption, 0); });
 }
 
-// UTF-8 of a string that XML can carry; false for lone surrogates and control characters.
+// UTF-8 of a string that XML can carry: XML's characters are tab, line feed, carriage return
+// and U+0020 to U+10FFFF without the surrogates, U+FFFE and U+FFFF. False for the others (a
+// control character, a lone surrogate, U+FFFE, U+FFFF), which no XML document holds, raw or
+// as a reference.
 bool CFPropertyListXMLText(CFStringRef string, std::string& out) {
   out.clear();
-  if (!PlatformBase::Utf16ToUtf8(CFStringUnits(string), out)) return false;
-  for (unsigned char c : out)
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
+  std::u16string_view units = CFStringUnits(string);
+  for (char16_t unit : units)
+    if ((unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r') || unit == 0xFFFE || unit == 0xFFFF) return false;
+  return PlatformBase::Utf16ToUtf8(units, out);
 }
 
 // True when the tree holds only property list types (string keys) that the format can carry.

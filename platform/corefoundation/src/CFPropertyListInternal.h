@@ -6,8 +6,11 @@
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFPropertyList.h>
 
+#include <PlatformBase/Wipe.h>
+
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -26,6 +29,45 @@ struct CFPlistNodeFree {
 };
 using PlistOwner = std::unique_ptr<void, CFPlistNodeFree>;
 
+// Text that holds the strings of a property list, which may be secrets (a ticket carries the
+// job's accounting codes): when it needs a larger buffer the old one is wiped before it goes,
+// and the last one is wiped when the text goes, so that no copy is left in freed memory.
+class CFWipedText {
+ public:
+  CFWipedText() = default;
+  ~CFWipedText() { PlatformBase::WipeString(text_); }
+  CFWipedText(const CFWipedText&) = delete;
+  CFWipedText& operator=(const CFWipedText&) = delete;
+
+  CFWipedText& append(std::string_view part) {
+    room(part.size());
+    text_.append(part);
+    return *this;
+  }
+  CFWipedText& append(size_t count, char c) {
+    room(count);
+    text_.append(count, c);
+    return *this;
+  }
+  // Empties the text and keeps its buffer, wiped.
+  void clear() { PlatformBase::WipeString(text_); }
+  bool empty() const { return text_.empty(); }
+  size_t size() const { return text_.size(); }
+  char operator[](size_t k) const { return text_[k]; }
+  std::string_view view() const { return text_; }
+
+ private:
+  void room(size_t more) {
+    if (text_.capacity() - text_.size() >= more) return;
+    std::string bigger;
+    bigger.reserve(std::max({text_.capacity() * 2, text_.size() + more, size_t{64}}));
+    bigger.append(text_);
+    PlatformBase::ReplaceWiping(text_, bigger);
+  }
+
+  std::string text_;
+};
+
 // Scans XML property list text (every element closed by its own end tag, nothing left open,
 // nesting within the limit, integers, reals and dates exact) or binary property list data
 // (trailer, offset table and object references inside the data, nesting within the limit,
@@ -33,7 +75,7 @@ using PlistOwner = std::unique_ptr<void, CFPlistNodeFree>;
 // a reason that says what is wrong. For XML, when a value had to be rewritten, exact receives
 // the text that libplist is to read: the document with the values in canonical form and dates
 // as reals; it stays empty when libplist can read the document as it is.
-bool CFPropertyListScanXML(std::string_view xml, std::string& exact, std::string& reason);
+bool CFPropertyListScanXML(std::string_view xml, CFWipedText& exact, std::string& reason);
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
 
 // The text of an <integer>, <real> or <date> element (entities resolved, surrounding white
@@ -45,10 +87,10 @@ bool CFPropertyListExactInteger(std::string_view text, std::string& canonical, s
 bool CFPropertyListExactReal(std::string_view text, std::string& canonical, std::string& reason);
 bool CFPropertyListExactDate(std::string_view text, std::string& canonical, std::string& reason);
 
-// UTF-8 of a string that XML can carry; false for lone surrogates and control characters other
-// than tab, line feed and carriage return (libplist would drop them silently). The writer and
-// the check of CFPropertyListIsValid / CFPropertyListCopyFormatProblem both ask this, so what
-// is found writable is written.
+// UTF-8 of a string that XML can carry; false for lone surrogates, U+FFFE, U+FFFF and control
+// characters other than tab, line feed and carriage return, which no XML document can hold.
+// The writer and the check of CFPropertyListIsValid / CFPropertyListCopyFormatProblem both ask
+// this, so what is found writable is written.
 bool CFPropertyListXMLText(CFStringRef string, std::string& utf8);
 
 // Decodes text that may be UTF-16 (with a byte order mark, or recognisable by its zero bytes)

@@ -211,13 +211,17 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
     return nullptr;
   }
   bool binary = bytes.starts_with(kCFBinaryPropertyListMagic);
-  std::string converted, exact;
+  // Copies of the text, which holds the list's strings: wiped when they go.
+  std::string converted;
+  PlatformBase::WipeAtExit wipeConverted(converted);
+  CFWipedText exact;
   if (!binary) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     bool utf16 = bytes.size() >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE) ||
                                        (p[0] == 0 && p[1] == '<') || (p[0] == '<' && p[1] == 0));
     if (utf16) {
       std::u16string units;
+      PlatformBase::WipeAtExit wipeUnits(units);
       if (!CFPropertyListDecodeText(bytes, units) || !PlatformBase::Utf16ToUtf8(units, converted)) {
         reason = "the text is not valid UTF-16";
         return nullptr;
@@ -227,7 +231,7 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
       bytes.remove_prefix(3);
     }
     if (!CFPropertyListScanXML(bytes, exact, reason)) return nullptr;
-    if (!exact.empty()) bytes = exact;
+    if (!exact.empty()) bytes = exact.view();
   } else if (!CFPropertyListScanBinary(bytes, reason)) {
     return nullptr;
   }

@@ -5,6 +5,9 @@
 // nesting and say precisely what is wrong with broken data, which libplist does not.
 #include "CFPropertyListInternal.h"
 
+#include <PlatformBase/Utf.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -67,10 +70,10 @@ constexpr std::array<bool, 256> kEndsName = [] {
 
 bool endsName(char c) { return kEndsName[static_cast<unsigned char>(c)]; }
 
-// Appends the character that the reference at x[i] ('&') stands for and returns where the
-// reference ends. A reference that is not one of XML's own, or that stands for a character
-// beyond ASCII, appends '&' as it is: no number holds one, so the value is refused.
-size_t appendReference(std::string_view x, size_t i, std::string& out) {
+// The character that the reference at x[i] ('&') stands for: one of XML's five named ones or a
+// decimal or hex character reference (libplist takes 'X' for hex too), up to U+10FFFF. Returns
+// where the reference ends, or 0 when x[i] starts no such reference.
+size_t resolveReference(std::string_view x, size_t i, char32_t& code) {
   static const struct {
     std::string_view name;
     char c;
@@ -78,28 +81,48 @@ size_t appendReference(std::string_view x, size_t i, std::string& out) {
   std::string_view at = x.substr(i);
   for (const auto& named : kNamed)
     if (at.starts_with(named.name)) {
-      out += named.c;
+      code = static_cast<unsigned char>(named.c);
       return i + named.name.size();
     }
-  if (at.starts_with("&#")) {
-    size_t k = i + 2;
-    bool hex = k < x.size() && (x[k] == 'x' || x[k] == 'X');
-    if (hex) ++k;
-    size_t first = k;
-    unsigned long code = 0;
-    for (; k < x.size(); ++k) {
-      auto c = static_cast<unsigned char>(x[k]);
-      if (!(hex ? std::isxdigit(c) : std::isdigit(c))) break;
-      unsigned long digit = std::isdigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-      if (code < 0x110000) code = code * (hex ? 16 : 10) + digit;
-    }
-    if (k > first && k < x.size() && x[k] == ';' && code > 0 && code < 0x80) {
-      out += static_cast<char>(code);
-      return k + 1;
-    }
+  if (!at.starts_with("&#")) return 0;
+  size_t k = i + 2;
+  bool hex = k < x.size() && (x[k] == 'x' || x[k] == 'X');
+  if (hex) ++k;
+  size_t first = k;
+  char32_t value = 0;
+  for (; k < x.size(); ++k) {
+    auto c = static_cast<unsigned char>(x[k]);
+    if (!(hex ? std::isxdigit(c) : std::isdigit(c))) break;
+    char32_t digit = std::isdigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    if (value < 0x110000) value = value * (hex ? 16 : 10) + digit;
   }
-  out += '&';
-  return i + 1;
+  if (k == first || k >= x.size() || x[k] != ';' || value >= 0x110000) return 0;
+  code = value;
+  return k + 1;
+}
+
+// Appends the character that the reference at x[i] ('&') stands for in a number's text and
+// returns where the reference ends. A reference that is not one of XML's own, or that stands
+// for a character beyond ASCII, appends '&' as it is: no number holds one, so the value is
+// refused.
+size_t appendReference(std::string_view x, size_t i, CFWipedText& out) {
+  char32_t code = 0;
+  size_t end = resolveReference(x, i, code);
+  if (end == 0 || code == 0 || code >= 0x80) {
+    out.append(1, '&');
+    return i + 1;
+  }
+  out.append(1, static_cast<char>(code));
+  return end;
+}
+
+// Appends text as the content of CDATA sections: a "]]>" in it ends one section after "]]"
+// and starts the next with ">".
+void appendCDATA(CFWipedText& out, std::string_view text) {
+  out.append("<![CDATA[");
+  for (size_t end; (end = text.find("]]>")) != std::string_view::npos; text.remove_prefix(end + 2))
+    out.append(text.substr(0, end + 2)).append("]]><![CDATA[");
+  out.append(text).append("]]>");
 }
 
 // The line of position at in x, counted from 1, for reasons.
@@ -119,16 +142,22 @@ bool isCanonicalElement(std::string_view element, std::string_view name, std::st
   return element.substr(0, 2) == "</" && element.substr(2, name.size()) == name && element.back() == '>';
 }
 
-// The value elements whose text is read here rather than by libplist.
-enum class ValueKind { kNone, kInteger, kReal, kDate };
+// The elements whose text is read here: numbers and dates, which libplist reads leniently, and
+// strings and keys, whose references libplist resolves in time that grows with the square of
+// their number (each one moves the rest of the text).
+enum class ValueKind { kNone, kInteger, kReal, kDate, kText };
 
 // Told apart by length first, so that the other elements cost one comparison.
 ValueKind valueKindOf(std::string_view name) {
   switch (name.size()) {
     case 7:
       return name == "integer" ? ValueKind::kInteger : ValueKind::kNone;
+    case 6:
+      return name == "string" ? ValueKind::kText : ValueKind::kNone;
     case 4:
       return name == "real" ? ValueKind::kReal : name == "date" ? ValueKind::kDate : ValueKind::kNone;
+    case 3:
+      return name == "key" ? ValueKind::kText : ValueKind::kNone;
     default:
       return ValueKind::kNone;
   }
@@ -190,7 +219,7 @@ class MarkupFinder {
 // with those texts in canonical form (dates as reals of seconds since 2001-01-01), which
 // libplist then reads without loss; exact stays empty when the document can be read as it is.
 // Returns false with a reason.
-bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& reason) {
+bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& reason) {
   exact.clear();
   size_t copied = 0;     // x before this is in exact already
   bool rewritten = false;  // whether exact holds the text to read
@@ -218,8 +247,11 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
   std::vector<std::string_view> open;
   open.reserve(16);
   // The text of the value element being read and its canonical form, kept across elements so
-  // that a document of many values does not allocate for each.
-  std::string text, canonical, problem;
+  // that a document of many values does not allocate for each. The text of a string may be a
+  // secret, so it is kept wiped.
+  CFWipedText text;
+  std::string canonical, problem, character;
+  PlatformBase::WipeAtExit wipeCharacter(character);
   bool sawElement = false;
   size_t i = 0;
   auto skipPast = [&](std::string_view terminator, const char* what) {
@@ -305,14 +337,32 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
         text.clear();
         size_t afterEnd = i;
         bool closed = selfClosing;
+        bool isText = kind == ValueKind::kText;
+        bool referenced = false;  // the text held a reference
         while (!closed) {
           // A run of character data up to the next '<', appended whole between references.
           size_t runEnd = markup.next(i);
           for (size_t k = i; k < runEnd;) {
             const void* amp = std::memchr(x.data() + k, '&', runEnd - k);
             size_t plainEnd = amp ? static_cast<size_t>(static_cast<const char*>(amp) - x.data()) : runEnd;
-            text.append(x.data() + k, plainEnd - k);
-            k = plainEnd < runEnd ? appendReference(x, plainEnd, text) : runEnd;
+            text.append(x.substr(k, plainEnd - k));
+            if (plainEnd == runEnd) break;
+            if (!isText) {
+              k = appendReference(x, plainEnd, text);
+              continue;
+            }
+            // In text, as for libplist, a reference that stands for no character is an error.
+            char32_t code = 0;
+            k = resolveReference(x, plainEnd, code);
+            if (k == 0 || code == 0 || PlatformBase::IsSurrogate(code)) {
+              reason = "<" + std::string(name) + "> on line " + std::to_string(lineOf(x, plainEnd)) +
+                       ": a malformed reference, or one that stands for no character";
+              return false;
+            }
+            character.clear();
+            PlatformBase::AppendUtf8(character, code);
+            text.append(character);
+            referenced = true;
           }
           i = runEnd;
           std::string_view rest = x.substr(i);
@@ -326,7 +376,7 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
             size_t from = i + 9;
             if (!skipPast("]]>", "a CDATA section")) return false;
             text.append(x.substr(from, i - 3 - from));
-          } else if (rest.starts_with("<?")) {
+          } else if (rest.starts_with("<?") && !isText) {
             if (!skipPast("?>", "a processing instruction")) return false;
           } else if (rest.starts_with("</") && rest.substr(2).starts_with(name) && i + 2 + name.size() < x.size() &&
                      (isXMLSpace(x[i + 2 + name.size()]) || x[i + 2 + name.size()] == '>')) {
@@ -342,10 +392,21 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
             return false;
           }
         }
+        if (isText) {
+          // Text with references goes to libplist as CDATA, which it reads in one pass.
+          if (referenced) {
+            exact.append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">");
+            appendCDATA(exact, text.view());
+            exact.append("</").append(name).append(">");
+            copied = afterEnd;
+            rewritten = true;
+          }
+          continue;
+        }
         size_t from = 0, to = text.size();
         while (from < to && isXMLSpace(text[from])) ++from;
         while (to > from && isXMLSpace(text[to - 1])) --to;
-        std::string_view value = std::string_view(text).substr(from, to - from);
+        std::string_view value = text.view().substr(from, to - from);
         canonical.clear();
         problem.clear();
         bool exactValue = kind == ValueKind::kInteger ? CFPropertyListExactInteger(value, canonical, problem)
@@ -392,6 +453,10 @@ bool CFPropertyListScanXML(std::string_view x, std::string& exact, std::string& 
 
 namespace {
 
+// Nodes that a binary property list may always expand to, whatever its size (a megabyte or two
+// of libplist nodes and objects at most).
+constexpr uint64_t kSharedExpansionFloor = 1u << 13;
+
 // Reads a big-endian unsigned integer of width bytes.
 uint64_t readBigEndian(const unsigned char* p, size_t width) {
   uint64_t value = 0;
@@ -423,7 +488,8 @@ const char* valueProblem(const unsigned char* p, size_t room) {
 }  // namespace
 
 // Checks the structure of a binary property list: trailer, offset table, object references
-// in range, no reference cycles, nesting within the limit. Returns false with a reason.
+// in range, no reference cycles, nesting within the limit, and the size of the tree that the
+// objects expand to. Returns false with a reason.
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const size_t size = data.size();
@@ -447,7 +513,8 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
 
   // The references of a container object; for other objects none. Returns what is wrong with
   // the object, or nullptr. Strings with a NUL character are refused: libplist 2.2 stops with
-  // an assertion when asked for such a string.
+  // an assertion when asked for such a string. So are UTF-16 strings with a lone surrogate,
+  // which libplist drops silently when it makes the string UTF-8.
   auto children = [&](uint64_t object, std::vector<uint64_t>& refs) -> const char* {
     constexpr const char* kPastData = "object runs past the data";
     refs.clear();
@@ -472,10 +539,16 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     if (text) {
       uint64_t unit = kind == 0x6 ? 2 : 1;
       if (n * unit > tableOffset - cursor) return kPastData;
+      bool afterHigh = false;  // the unit before was a high surrogate
       for (uint64_t k = 0; k < n; ++k) {
         const unsigned char* p = bytes + cursor + k * unit;
         if (p[0] == 0 && (unit == 1 || p[1] == 0)) return "string holds a NUL character";
+        if (unit == 1) continue;
+        bool high = (p[0] & 0xFC) == 0xD8, low = (p[0] & 0xFC) == 0xDC;
+        if (afterHigh != low) return "string holds a lone surrogate";
+        afterHigh = high;
       }
+      if (afterHigh) return "string holds a lone surrogate";
       return nullptr;
     }
     uint64_t refsCount = kind == 0xD ? 2 * n : n;
@@ -492,12 +565,22 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     return nullptr;
   };
 
-  // Depth-first walk with an explicit stack. Each object is expanded once; its height is known
-  // when it is finished, so shared sub-trees cost nothing more and a cycle shows as a
+  // Depth-first walk with an explicit stack. Each object is walked once: its height and the
+  // number of nodes it expands to are known when it is finished and kept for the next
+  // reference to it, so the walk is linear in the references, and a cycle shows as a
   // reference to an object still on the stack.
+  //
+  // libplist makes a node for every reference it follows, so an object referenced twice is
+  // built twice: arrays that each hold two references to the next one expand to 2^n nodes from
+  // a few hundred bytes. Every node of an expansion without shared containers takes a
+  // reference of at least one byte, so a tree of more nodes than the data has bytes can only
+  // come from sharing; past that (and a floor that lets small lists share freely) the data is
+  // refused before libplist builds anything.
+  const uint64_t maxNodes = std::max<uint64_t>(size, kSharedExpansionFloor);
   enum : unsigned char { kUnseen, kOnStack, kDone };
   std::vector<unsigned char> state(count, kUnseen);
   std::vector<uint32_t> height(count, 0);
+  std::vector<uint64_t> nodes(count, 0);
   struct Frame {
     uint64_t object;
     std::vector<uint64_t> refs;
@@ -515,8 +598,17 @@ bool CFPropertyListScanBinary(std::string_view data, std::string& reason) {
     Frame& frame = stack.back();
     if (frame.next == frame.refs.size()) {
       uint32_t h = 0;
-      for (uint64_t r : frame.refs) h = std::max(h, height[r] + 1);
+      uint64_t n = 1;
+      for (uint64_t r : frame.refs) {
+        h = std::max(h, height[r] + 1);
+        n += nodes[r];  // each at most maxNodes, so the sum cannot wrap
+        if (n > maxNodes) {
+          reason = "shared objects expand to more than " + std::to_string(maxNodes) + " nodes";
+          return false;
+        }
+      }
       height[frame.object] = h;
+      nodes[frame.object] = n;
       state[frame.object] = kDone;
       stack.pop_back();
       continue;

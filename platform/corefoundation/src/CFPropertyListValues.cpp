@@ -84,7 +84,10 @@ bool CFPropertyListExactInteger(std::string_view text, std::string& canonical, s
 }
 
 // A real as the C library reads it in the C locale (decimal, exponent, hex, inf, nan), all of
-// the text, finite unless it says infinity.
+// the text, finite unless it says infinity, and not zero unless it says zero: a text beyond the
+// doubles at either end (past the largest, or so small that it would read as 0) is refused
+// rather than changed. Subnormal values are doubles and read as they are; the sign of zero is
+// kept.
 bool CFPropertyListExactReal(std::string_view text, std::string& canonical, std::string& reason) {
   static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   std::string copy(text);
@@ -99,7 +102,7 @@ bool CFPropertyListExactReal(std::string_view text, std::string& canonical, std:
     reason = "real number with trailing characters";
     return false;
   }
-  if (errno == ERANGE && std::isinf(value)) {
+  if (errno == ERANGE && (std::isinf(value) || value == 0)) {
     reason = "real number out of range";
     return false;
   }

@@ -1,5 +1,12 @@
-// Writing property lists: objects made into libplist nodes and written as XML. Dates, read as
-// numbers, are written back as reals.
+// Writing property lists as XML, straight from the objects. Dates, read as numbers, are written
+// back as reals.
+//
+// The text is laid out as libplist lays it out (one element a line, indented by tabs), and is
+// written so that any XML reader gives back exactly what was written: strings that hold a
+// character XML cannot carry are refused, the characters that readers change (line ends) are
+// written as character references, and reals are written in their shortest exact form, the
+// sign of zero kept. Strings may be secrets (a ticket carries the job's accounting codes), so
+// no copy of one is left behind in memory that is let go.
 #include "CFPropertyListInternal.h"
 
 #include "CFStringInternal.h"
@@ -8,126 +15,192 @@
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPropertyList.h>
-#include <CoreFoundation/CFRef.h>
-
-#include <PlatformBase/Wipe.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// --- Objects to libplist nodes --------------------------------------------------------------
+constexpr std::string_view kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kFooter = "</plist>\n";
 
-// The string nodes made for one write. A string may be a secret (a ticket carries the job's
-// accounting codes): their texts are wiped before the nodes are freed, which libplist does
-// without clearing them.
-using StringNodes = std::vector<plist_t>;
+// Base64 characters on one line of a <data> element.
+constexpr size_t kDataLineChars = 68;
 
-// A node and the string nodes made inside it (those listed from mark on). When it goes without
-// being released (a child that cannot be written, the end of the write) the strings' texts are
-// wiped and they leave the list before the node is freed with them.
-class WipedNode {
- public:
-  WipedNode(plist_t node, StringNodes& strings, size_t mark) : node_(node), strings_(strings), mark_(mark) {}
-  WipedNode(plist_t node, StringNodes& strings) : WipedNode(node, strings, strings.size()) {}
-  WipedNode(const WipedNode&) = delete;
-  WipedNode& operator=(const WipedNode&) = delete;
-  ~WipedNode() {
-    if (!node_) return;
-    for (size_t k = mark_; k < strings_.size(); ++k) {
-      uint64_t length = 0;
-      if (const char* text = plist_get_string_ptr(strings_[k], &length))
-        PlatformBase::WipeBytes(const_cast<char*>(text), static_cast<size_t>(length));
+// What the character at text[k] is written as, with its length in bytes; empty where it stands
+// as it is. Markup characters become entities, and so does '>', which would end a CDATA-like
+// "]]>". Line ends (CR, and NEL and LINE SEPARATOR, which XML 1.1 readers also take for line
+// ends) become character references, since a reader turns them into LF where they stand raw.
+std::string_view replacementAt(std::string_view text, size_t k, size_t& length) {
+  length = 1;
+  switch (text[k]) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '\r':
+      return "&#13;";
+    case '\xC2':
+    case '\xE2':
+      break;
+    default:
+      return {};
+  }
+  for (auto [raw, reference] : {std::pair<std::string_view, std::string_view>{"\xC2\x85", "&#x85;"}, {"\xE2\x80\xA8", "&#x2028;"}})
+    if (text.substr(k, raw.size()) == raw) {
+      length = raw.size();
+      return reference;
     }
-    strings_.resize(mark_);
-    plist_free(node_);
-  }
-  plist_t get() const { return node_; }
-  explicit operator bool() const { return node_ != nullptr; }
-  // The node for its parent, which frees it (the strings stay listed for the parent's wipe).
-  plist_t release() {
-    plist_t node = node_;
-    node_ = nullptr;
-    return node;
-  }
+  return {};
+}
 
- private:
-  plist_t node_;
-  StringNodes& strings_;
-  size_t mark_;
-};
+// Appends UTF-8 text as XML character data.
+void appendEscaped(CFWipedText& out, std::string_view text) {
+  size_t plain = 0;
+  for (size_t k = 0, length = 1; k < text.size(); k += length) {
+    std::string_view replacement = replacementAt(text, k, length);
+    if (replacement.empty()) continue;
+    out.append(text.substr(plain, k - plain)).append(replacement);
+    plain = k + length;
+  }
+  out.append(text.substr(plain));
+}
 
-plist_t nodeFromObject(CFTypeRef object, int depth, StringNodes& strings) {
-  if (!object || depth > kCFPropertyListMaxDepth) return nullptr;
+// The text of a real that reads back as exactly the same double, the sign of zero included.
+// Infinities and NaN in the words that property list readers take.
+std::string realText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "+infinity" : "-infinity";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+// Appends the bytes in base64, kDataLineChars to a line, each line indented by depth tabs.
+void appendBase64Lines(CFWipedText& out, const UInt8* bytes, size_t length, int depth) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t k = 0; k < length; k += 3) {
+    if (k % (kDataLineChars / 4 * 3) == 0) out.append(k == 0 ? "" : "\n").append(static_cast<size_t>(depth), '\t');
+    uint32_t group = static_cast<uint32_t>(bytes[k]) << 16;
+    if (k + 1 < length) group |= static_cast<uint32_t>(bytes[k + 1]) << 8;
+    if (k + 2 < length) group |= bytes[k + 2];
+    const char quad[4] = {kAlphabet[(group >> 18) & 63], kAlphabet[(group >> 12) & 63],
+                          k + 1 < length ? kAlphabet[(group >> 6) & 63] : '=', k + 2 < length ? kAlphabet[group & 63] : '='};
+    out.append(std::string_view(quad, 4));
+  }
+  out.append("\n");
+}
+
+// Appends the element of one object, on lines of its own indented by depth tabs; false for
+// what XML cannot carry (no property list object, a key that is not a string, a string with a
+// character XML cannot hold, nesting beyond the limit).
+bool appendElement(CFWipedText& out, CFTypeRef object, int depth) {
+  if (!object || depth > kCFPropertyListMaxDepth) return false;
+  auto line = [&](std::string_view text) { out.append(static_cast<size_t>(depth), '\t').append(text).append("\n"); };
+  auto textElement = [&](std::string_view tag, std::string_view text) {
+    out.append(static_cast<size_t>(depth), '\t').append("<").append(tag).append(">");
+    appendEscaped(out, text);
+    out.append("</").append(tag).append(">\n");
+  };
   CFTypeID type = CFGetTypeID(object);
   if (type == CFStringGetTypeID()) {
     std::string text;
     PlatformBase::WipeAtExit wipe(text);
-    if (!CFPropertyListXMLText(static_cast<CFStringRef>(object), text)) return nullptr;
-    strings.reserve(strings.size() + 1);
-    plist_t node = plist_new_string(text.c_str());
-    if (node) strings.push_back(node);
-    return node;
+    if (!CFPropertyListXMLText(static_cast<CFStringRef>(object), text)) return false;
+    textElement("string", text);
+    return true;
   }
   if (type == CFNumberGetTypeID()) {
     auto number = static_cast<CFNumberRef>(object);
     if (CFNumberIsFloatType(number)) {
       Float64 value = 0;
       CFNumberGetValue(number, kCFNumberFloat64Type, &value);
-      return plist_new_real(value);
+      textElement("real", realText(value));
+    } else {
+      SInt64 value = 0;
+      CFNumberGetValue(number, kCFNumberSInt64Type, &value);
+      textElement("integer", std::to_string(value));
     }
-    SInt64 value = 0;
-    CFNumberGetValue(number, kCFNumberSInt64Type, &value);
-    return plist_new_uint(static_cast<uint64_t>(value));
+    return true;
   }
-  if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(object)) ? 1 : 0);
+  if (type == CFBooleanGetTypeID()) {
+    line(CFBooleanGetValue(static_cast<CFBooleanRef>(object)) ? "<true/>" : "<false/>");
+    return true;
+  }
   if (type == CFDataGetTypeID()) {
     auto data = static_cast<CFDataRef>(object);
     CFIndex length = CFDataGetLength(data);
-    static const char kEmpty = 0;
-    const char* bytes = length > 0 ? reinterpret_cast<const char*>(CFDataGetBytePtr(data)) : &kEmpty;
-    return plist_new_data(bytes, static_cast<uint64_t>(length > 0 ? length : 0));
+    if (length <= 0) {
+      line("<data></data>");
+      return true;
+    }
+    line("<data>");
+    appendBase64Lines(out, CFDataGetBytePtr(data), static_cast<size_t>(length), depth);
+    line("</data>");
+    return true;
   }
   bool container = type == CFArrayGetTypeID() || type == CFDictionaryGetTypeID();
-  if (container && depth >= kCFPropertyListMaxDepth) return nullptr;
+  if (container && depth >= kCFPropertyListMaxDepth) return false;
   if (type == CFArrayGetTypeID()) {
     auto array = static_cast<CFArrayRef>(object);
-    WipedNode node(plist_new_array(), strings);
-    if (!node) return nullptr;
     CFIndex n = CFArrayGetCount(array);
-    for (CFIndex k = 0; k < n; ++k) {
-      plist_t item = nodeFromObject(CFArrayGetValueAtIndex(array, k), depth + 1, strings);
-      if (!item) return nullptr;
-      plist_array_append_item(node.get(), item);
+    if (n == 0) {
+      line("<array/>");
+      return true;
     }
-    return node.release();
+    line("<array>");
+    for (CFIndex k = 0; k < n; ++k)
+      if (!appendElement(out, CFArrayGetValueAtIndex(array, k), depth + 1)) return false;
+    line("</array>");
+    return true;
   }
   if (type == CFDictionaryGetTypeID()) {
     auto dict = static_cast<CFDictionaryRef>(object);
     CFIndex n = CFDictionaryGetCount(dict);
+    if (n == 0) {
+      line("<dict/>");
+      return true;
+    }
     std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
-    if (n > 0) CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-    // Keys in code point order, so that equal dictionaries give the same text.
-    std::vector<std::pair<std::string, const void*>> entries;
-    for (CFIndex k = 0; k < n; ++k) {
-      std::string key;
-      if (!CFIsType(keys[k], kCFRuntimeIDString) || !CFPropertyListXMLText(static_cast<CFStringRef>(keys[k]), key)) return nullptr;
-      entries.emplace_back(std::move(key), values[k]);
+    CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
+    // Keys in code point order, so that equal dictionaries give the same text. The keys'
+    // texts are wiped when they go.
+    struct Entries {
+      std::vector<std::pair<std::string, const void*>> items;
+      ~Entries() {
+        for (auto& item : items) PlatformBase::WipeString(item.first);
+      }
+    } entries;
+    entries.items.reserve(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      entries.items.emplace_back(std::string(), values[k]);
+      if (!CFIsType(keys[k], kCFRuntimeIDString) ||
+          !CFPropertyListXMLText(static_cast<CFStringRef>(keys[k]), entries.items.back().first))
+        return false;
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    WipedNode node(plist_new_dict(), strings);
-    if (!node) return nullptr;
-    for (const auto& [key, value] : entries) {
-      plist_t item = nodeFromObject(value, depth + 1, strings);
-      if (!item) return nullptr;
-      plist_dict_set_item(node.get(), key.c_str(), item);
+    std::sort(entries.items.begin(), entries.items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    line("<dict>");
+    for (const auto& [key, value] : entries.items) {
+      out.append(static_cast<size_t>(depth) + 1, '\t').append("<key>");
+      appendEscaped(out, key);
+      out.append("</key>\n");
+      if (!appendElement(out, value, depth + 1)) return false;
     }
-    return node.release();
+    line("</dict>");
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 }  // namespace
@@ -137,18 +210,11 @@ plist_t nodeFromObject(CFTypeRef object, int depth, StringNodes& strings) {
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
   if (!propertyList) return nullptr;
   return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
-    StringNodes strings;
-    // Every string node of the tree is listed from 0; they are wiped when the tree goes.
-    WipedNode root(nodeFromObject(propertyList, 0, strings), strings, 0);
-    if (!root) return nullptr;
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml) return nullptr;
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml), static_cast<CFIndex>(length));
-    // The text holds every string of the list: wiped before libplist frees it.
-    PlatformBase::WipeBytes(xml, length);
-    plist_to_xml_free(xml);
-    return data;
+    CFWipedText xml;
+    xml.append(kHeader);
+    if (!appendElement(xml, propertyList, 0)) return nullptr;
+    xml.append(kFooter);
+    std::string_view text = xml.view();
+    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
   });
 }

@@ -2,6 +2,7 @@
 #include "PrintingObjects.h"
 
 #include <PlatformBase/Excerpt.h>
+#include <PlatformBase/FileRead.h>
 #include <PlatformBase/Guard.h>
 
 #include <string>
@@ -15,6 +16,13 @@ const CFStringRef kPPDDictKey = CFSTR("PPDDict");
 const CFStringRef kValueKey = CFSTR("value");
 const CFStringRef kClientKey = CFSTR("client");
 const CFStringRef kLockedKey = CFSTR("locked");
+
+// The most XML a ticket is written as: what the readers of ticket files accept, so that a
+// saved ticket can always be read again.
+constexpr size_t kSavedMaxBytes = PlatformBase::kTicketMaxBytes;
+// The most XML that a ticket which loads may be written as: less, so that the settings the
+// dialog's panes write into it before it is saved still fit.
+constexpr size_t kLoadedMaxBytes = kSavedMaxBytes - (64u << 10);
 
 bool hasType(CFTypeRef ref, CFTypeID id) { return ref && CFGetTypeID(ref) == id; }
 
@@ -89,6 +97,19 @@ void readPPDEntry(const void* key, const void* value, void* context) {
   CFDictionarySetValue(reader->ticket->ppdDict.get(), key, value);
 }
 
+// The ticket as XML property list data, whatever its size; NULL with the status.
+OSStatus ticketXML(const OpaquePMTicketRef* ticket, CFRef<CFDataRef>& xml) {
+  CFRef<CFMutableDictionaryRef> plist(newDictionary());
+  CFRef<CFMutableDictionaryRef> items(copyItemsPlist(ticket));
+  if (!plist || !items) return memFullErr;
+  CFDictionarySetValue(plist.get(), kTypeKey, ticket->type.get());
+  CFDictionarySetValue(plist.get(), kItemsKey, items.get());
+  CFDictionarySetValue(plist.get(), kPPDDictKey, ticket->ppdDict.get());
+  // Fails only when someone stored a value that a property list cannot hold.
+  xml.reset(CFPropertyListCreateXMLData(kCFAllocatorDefault, plist.get()));
+  return xml ? kPMNoError : kPMInvalidValue;
+}
+
 // Reads the ticket; on failure the status and, in reason, what was wrong.
 OSStatus readTicket(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* newTicket, std::string& reason) {
   if (!hasType(xmlData, CFDataGetTypeID())) {
@@ -136,6 +157,17 @@ OSStatus readTicket(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ne
     reason = std::move(reader.reason);
     return reader.status;
   }
+  // A ticket that loads saves to a file that loads: its XML (which may be longer than what
+  // was read, escaped and indented, or read from binary data) has to fit, with room to spare.
+  CFRef<CFDataRef> xml;
+  if (OSStatus written = ticketXML(reader.ticket, xml)) {
+    reason = "cannot be saved as XML";
+    return written == memFullErr ? static_cast<OSStatus>(memFullErr) : static_cast<OSStatus>(kPMInvalidTicket);
+  }
+  if (static_cast<size_t>(CFDataGetLength(xml.get())) > kLoadedMaxBytes) {
+    reason = "saved as XML it would take more than " + std::to_string(kLoadedMaxBytes) + " bytes";
+    return kPMInvalidTicket;
+  }
   *newTicket = ticket.release();
   return kPMNoError;
 }
@@ -148,17 +180,14 @@ OSStatus PMTicketCreateXMLData(PMTicketRef ref, CFDataRef* xmlData) {
   *xmlData = nullptr;
   OpaquePMTicketRef* ticket = PMTicketFromRef(ref);
   if (!ticket) return kPMInvalidTicket;
-  CFRef<CFMutableDictionaryRef> plist(newDictionary());
-  CFRef<CFMutableDictionaryRef> items(copyItemsPlist(ticket));
-  if (!plist || !items) return memFullErr;
-  CFDictionarySetValue(plist.get(), kTypeKey, ticket->type.get());
-  CFDictionarySetValue(plist.get(), kItemsKey, items.get());
-  CFDictionarySetValue(plist.get(), kPPDDictKey, ticket->ppdDict.get());
-  // Fails only when someone stored a value that a property list cannot hold.
-  CFDataRef data = CFPropertyListCreateXMLData(kCFAllocatorDefault, plist.get());
-  if (!data) return kPMInvalidValue;
-  *xmlData = data;
-  return kPMNoError;
+  return PlatformBase::Guarded<OSStatus>(memFullErr, [&] {
+    CFRef<CFDataRef> xml;
+    if (OSStatus status = ticketXML(ticket, xml)) return status;
+    // More than a ticket file may hold would be written and then refused when it is read.
+    if (static_cast<size_t>(CFDataGetLength(xml.get())) > kSavedMaxBytes) return static_cast<OSStatus>(kPMBufferTooSmall);
+    *xmlData = xml.release();
+    return static_cast<OSStatus>(kPMNoError);
+  });
 }
 
 // Reads a ticket written by PMTicketCreateXMLData. Anything else is refused as a whole.

@@ -115,14 +115,17 @@ PDE_EXPORT CFArrayRef PMTicketCopyKeys(PMTicketRef ticket);
 PDE_EXPORT OSStatus PMTicketGetPPDDict(PMTicketRef ticket, UInt32 clientIndex, UInt32 itemIndex, CFMutableDictionaryRef* ppdDict);
 /* The ticket as XML property list data (format above), and back. Reading rejects data that is
  * not a ticket (kPMInvalidTicket) and leaves *ticket NULL. Writing gives kPMInvalidValue when an
- * item or the PPD dictionary holds something a property list cannot. */
+ * item or the PPD dictionary holds something a property list cannot, and kPMBufferTooSmall when
+ * the XML would be larger than a ticket file may be (PlatformBase::kTicketMaxBytes, 16 MiB), so
+ * that what is written can always be read. */
 PDE_EXPORT OSStatus PMTicketCreateXMLData(PMTicketRef ticket, CFDataRef* xmlData);
 PDE_EXPORT OSStatus PMTicketCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ticket);
 /* This stand-in's own addition: PMTicketCreateFromXMLData that also says why data is refused.
  * Reading refuses, besides malformed tickets, property lists whose values cannot be read exactly
- * (numbers out of range or with trailing characters, dates that are not dates) and tickets
- * holding a string (key or value, at any depth) that XML cannot carry, since such a ticket could
- * not be saved again. On failure, when errorString is not NULL, it receives a new string naming
+ * (numbers out of range or with trailing characters, dates that are not dates), tickets
+ * holding a string (key or value, at any depth) that XML cannot carry, and tickets whose XML
+ * would take more than 16 MiB less 64 KiB (room for what the panes add before a save), since
+ * such a ticket could not be saved again. On failure, when errorString is not NULL, it receives a new string naming
  * the key or element and the reason (the caller releases it); on success it is set to NULL. */
 PDE_EXPORT OSStatus PMTicketCreateFromXMLDataWithError(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ticket,
                                                        CFStringRef* errorString);
