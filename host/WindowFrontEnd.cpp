@@ -72,12 +72,9 @@ std::string menuItemText(MenuRef menu, MenuItemIndex item) {
 std::string controlIDText(ControlRef control) {
   ControlID id{};
   GetControlID(control, &id);
-  std::string sign;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    char c = static_cast<char>((id.signature >> shift) & 0xFF);
-    sign += (c >= 0x21 && c <= 0x7E) ? c : '_';
-  }
-  return sign + ":" + std::to_string(id.id);
+  char text[kTBControlIDTextSize];
+  TBFormatControlID(&id, text, sizeof text);
+  return text;
 }
 
 bool isField(const std::string& kind) { return kind == "edittext" || kind == "password" || kind == "combobox"; }
