@@ -4,8 +4,9 @@
 #include <Accounting/AccountingControls.h>
 #include <Accounting/AccountingPrompt.h>
 #include <Accounting/AccountingText.h>
-#include <Support/LocalizedControls.h>
+#include <Support/HelpBook.h>
 #include <Support/SettingMaps.h>
+#include <Support/SystemVersion.h>
 
 #include <cstring>
 #include <initializer_list>

@@ -6,6 +6,7 @@
 #include <Accounting/AccountingKeyFilter.h>
 #include <Accounting/AccountingMaps.h>
 #include <Accounting/AccountingText.h>
+#include <Support/ControlLayout.h>
 #include <Support/ImageImportManager.h>
 #include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>

@@ -9,6 +9,8 @@
 #include <Accounting/AccountingText.h>
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/Wipe.h>
+#include <Support/ControlLayout.h>
+#include <Support/HelpBook.h>
 #include <Support/LocalizedControls.h>
 #include <Support/SettingMaps.h>
 

@@ -3,9 +3,9 @@
 // between choice names and ticket values.
 #include <Support/PPDAccess.h>
 
-#include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
 #include <Support/PPDTables.h>
+#include <Support/SystemVersion.h>
 
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/FileRead.h>

@@ -2,10 +2,10 @@
 // the PPD's encoding, menus with and without constraints, the ticket's PPD dictionary and the
 // media limits. Fixtures: data/ppd/ (a fictional printer with French texts) and the sample PPD.
 #include <Support/InstalledFeatures.h>
-#include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
 #include <Support/PPDAccess.h>
 #include <Support/SettingMaps.h>
+#include <Support/SystemVersion.h>
 
 #include "SupportTestSupport.h"
 #include "common/Gzip.h"
