@@ -1,5 +1,6 @@
 #include "WindowFrontEnd.h"
 
+#include "HelpViewer.h"
 #include "HostStrings.h"
 #include "ScriptRunner.h"
 #include "Transcript.h"
@@ -85,7 +86,7 @@ bool isInert(const std::string& kind) {
 
 class FrontEnd {
  public:
-  FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config) {
+  FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config), help_(config.bundleDir) {
     if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layoutPath_ = layout;
     if (const char* snapshot = std::getenv("PDE_WINDOW_SNAPSHOT")) snapshotPath_ = snapshot;
   }
@@ -99,7 +100,6 @@ class FrontEnd {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
     if (sdlStarted_) SDL_Quit();
-    reapChildren(true);
     if (!snapshotPath_.empty()) std::signal(SIGUSR1, SIG_DFL);
   }
 
@@ -175,7 +175,7 @@ class FrontEnd {
   }
 
   void idle() {
-    reapChildren(false);
+    help_.Reap(false);
     if (gSnapshotAsked) {
       gSnapshotAsked = 0;
       writeSnapshot();
@@ -590,48 +590,9 @@ class FrontEnd {
     previous.erase(std::remove(previous.begin(), previous.end(), window), previous.end());
   }
 
-  // Opens the help page with xdg-open; prints its path when there is no xdg-open (or no page).
+  // Opens the help page with xdg-open (HelpViewer).
   static void help(void* context, const char* book, const char* page, const char*) {
-    auto* self = static_cast<FrontEnd*>(context);
-    try {
-      std::string path = self->helpPage(book ? book : "", page ? page : "");
-      if (path.empty()) {
-        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? Excerpt(page, kShownPathChars).c_str() : "(start)",
-                     Excerpt(book ? book : "", kShownPathChars).c_str());
-        return;
-      }
-      pid_t pid = 0;
-      char program[] = "xdg-open";
-      char* argv[] = {program, path.data(), nullptr};
-      if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0)
-        self->children_.push_back(pid);
-      else
-        std::fprintf(stderr, "pde-host: help: %s\n", Excerpt(path, kShownPathChars).c_str());
-    } catch (...) {
-    }
-  }
-
-  // The page's file in the bundle's help book folder, or the book's index.htm.
-  std::string helpPage(const std::string& book, const std::string& page) {
-    std::error_code ec;
-    if (book.empty() || page.find("..") != std::string::npos) return {};
-    for (auto it = fs::recursive_directory_iterator(config_.bundleDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_directory(ec) || it->path().filename() != book) continue;
-      fs::path file = it->path() / (page.empty() ? std::string("index.htm") : page);
-      if (fs::is_regular_file(file, ec)) return file.string();
-    }
-    return {};
-  }
-
-  void reapChildren(bool all) {
-    for (auto it = children_.begin(); it != children_.end();) {
-      int status = 0;
-      if (waitpid(*it, &status, all ? 0 : WNOHANG) != 0)
-        it = children_.erase(it);
-      else
-        ++it;
-    }
+    static_cast<FrontEnd*>(context)->help_.Open(book, page);
   }
 
   PrintDialog& dialog_;
@@ -648,7 +609,7 @@ class FrontEnd {
   std::vector<WindowRef> previous_;  // what the last refresh showed
   std::map<WindowRef, Texture> textures_;
   OpenMenu menu_;
-  std::vector<pid_t> children_;
+  HelpViewer help_;  // waits for its viewers when the front end goes
   bool closed_ = false;
   int failures_ = 0;
 };
