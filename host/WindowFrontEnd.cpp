@@ -4,9 +4,9 @@
 #include "HostStrings.h"
 #include "ScriptRunner.h"
 #include "Transcript.h"
+#include "WindowLayout.h"
 
 #include <CoreFoundation/CFRef.h>
-#include <PlatformBase/AtomicFile.h>
 
 #include <Toolbox/Toolbox.h>
 
@@ -18,23 +18,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace host {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 volatile std::sig_atomic_t gSnapshotAsked = 0;
 void askForSnapshot(int) { gSnapshotAsked = 1; }
@@ -70,14 +60,6 @@ std::string menuItemText(MenuRef menu, MenuItemIndex item) {
   return ToUTF8(text);
 }
 
-std::string controlIDText(ControlRef control) {
-  ControlID id{};
-  GetControlID(control, &id);
-  char text[kTBControlIDTextSize];
-  TBFormatControlID(&id, text, sizeof text);
-  return text;
-}
-
 bool isField(const std::string& kind) { return kind == "edittext" || kind == "password" || kind == "combobox"; }
 bool isInert(const std::string& kind) {
   return kind == "userpane" || kind == "statictext" || kind == "groupbox" || kind == "separator" ||
@@ -87,7 +69,7 @@ bool isInert(const std::string& kind) {
 class FrontEnd {
  public:
   FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config), help_(config.bundleDir) {
-    if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layoutPath_ = layout;
+    if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layout_ = WindowLayoutFile(layout);
     if (const char* snapshot = std::getenv("PDE_WINDOW_SNAPSHOT")) snapshotPath_ = snapshot;
   }
 
@@ -273,42 +255,13 @@ class FrontEnd {
 
   // The front window's controls and an open menu's items, for tests that click them. Only IDs,
   // kinds and rectangles: never what a field holds.
+  // The test hook's layout of the frontmost window (WindowLayout).
   void writeLayout(const std::vector<WindowRef>& list) {
-    if (layoutPath_.empty() || list.empty()) return;
+    if (!layout_.Wanted() || list.empty()) return;
     WindowRef front = list.back();
     const Texture& t = textures_[front];
-    std::ostringstream out;
-    out << "window " << t.x << ' ' << t.y << ' ' << t.width << ' ' << t.height << ' ' << WindowTitle(front) << '\n';
-    std::vector<ControlRef> pending{HIViewGetRoot(front)};
-    while (!pending.empty()) {
-      ControlRef c = pending.back();
-      pending.pop_back();
-      for (ControlRef child = HIViewGetLastSubview(c); child; child = HIViewGetPreviousView(child)) pending.push_back(child);
-      if (c == HIViewGetRoot(front) || !IsControlVisible(c)) continue;
-      Rect b{};
-      GetControlBounds(c, &b);
-      out << "control " << controlIDText(c) << ' ' << TBControlKindName(c) << ' ' << t.x + b.left << ' '
-          << t.y + t.contentTop + b.top << ' ' << b.right - b.left << ' ' << b.bottom - b.top << '\n';
-    }
-    // The focused field and how many bytes it holds (what its bullets show anyway), so that a
-    // test can wait for its typing to have arrived.
-    ControlRef focus = nullptr;
-    if (GetKeyboardFocus(front, &focus) == noErr && focus) {
-      Size bytes = 0;
-      if (GetControlDataSize(focus, kControlEntireControl, kControlEditTextPasswordTag, &bytes) != noErr)
-        GetControlDataSize(focus, kControlEntireControl, kControlEditTextTextTag, &bytes);
-      out << "focus " << controlIDText(focus) << ' ' << bytes << '\n';
-    }
-    for (size_t i = 0; menu_.texture && i < menu_.items.size(); ++i)
-      out << "menu " << i + 1 << ' ' << menu_.rect.x << ' ' << menu_.rect.y + static_cast<int>(i) * kMenuItemHeight << ' '
-          << menu_.rect.w << ' ' << kMenuItemHeight << ' ' << menu_.items[i] << '\n';
-    std::string text = out.str();
-    if (text == lastLayout_) return;
-    lastLayout_ = text;
-    // Replaced whole through the platform's writer, so that a reader never sees half of it and
-    // no temporary name beside it can be a link planted to make the host write elsewhere. A
-    // layout that cannot be written is left to the next change.
-    PlatformBase::WriteFileAtomically(layoutPath_, text, PlatformBase::NewFileMode::FromUmask);
+    LayoutMenu menu{menu_.rect.x, menu_.rect.y, menu_.rect.w, kMenuItemHeight, menu_.texture ? &menu_.items : nullptr};
+    layout_.Write(front, LayoutPlacement{t.x, t.y, t.width, t.height, t.contentTop}, menu);
   }
 
   // ---- input ---------------------------------------------------------------------------------
@@ -597,9 +550,8 @@ class FrontEnd {
 
   PrintDialog& dialog_;
   WindowFrontEndConfig config_;
-  std::string layoutPath_;
+  WindowLayoutFile layout_;
   std::string snapshotPath_;
-  std::string lastLayout_;
   bool sdlStarted_ = false;
   SDL_Window* sdlWindow_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
