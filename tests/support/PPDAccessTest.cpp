@@ -11,6 +11,7 @@
 #include "common/Gzip.h"
 #include "common/ResidentMemory.h"
 
+#include <PlatformBase/FileRead.h>
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
@@ -529,7 +530,7 @@ TEST_F(CurrentPPD, ACompressedPPDPastTheLimitIsRefusedWithinItsBound) {
   ASSERT_TRUE(growth.ran);
   EXPECT_FALSE(growth.result);
   EXPECT_GE(growth.kib, 0);
-  EXPECT_LT(growth.kib, support::kPPDFileLimit / 1024 / 4) << "KiB above the start";
+  EXPECT_LT(growth.kib, static_cast<long long>(PlatformBase::kPPDMaxBytes / 1024 / 4)) << "KiB above the start";
 }
 
 // Linux paths are longer than 1024 bytes.
