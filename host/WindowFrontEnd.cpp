@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "HostStrings.h"
+#include "PopupMenuDrawing.h"
 #include "ScriptRunner.h"
 #include "Transcript.h"
 #include "WindowLayout.h"
@@ -11,8 +12,6 @@
 #include <Toolbox/Toolbox.h>
 
 #include <SDL.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <csignal>
@@ -31,8 +30,6 @@ void askForSnapshot(int) { gSnapshotAsked = 1; }
 
 // How long one wait for an event lasts before the snapshot flag and the children are checked.
 constexpr Uint32 kWaitSliceMs = 50;
-constexpr int kMenuItemHeight = 20;
-constexpr int kMenuPad = 12;
 
 struct Texture {
   SDL_Texture* texture = nullptr;
@@ -41,16 +38,6 @@ struct Texture {
   int x = 0;  // where the window sits in the SDL window
   int y = 0;
   int contentTop = 0;
-};
-
-// The popup menu the host draws while the user chooses.
-struct OpenMenu {
-  ControlRef control = nullptr;
-  std::vector<std::string> items;
-  std::vector<bool> enabled;
-  SDL_Rect rect{};
-  int highlighted = -1;
-  SDL_Texture* texture = nullptr;
 };
 
 std::string menuItemText(MenuRef menu, MenuItemIndex item) {
@@ -415,7 +402,7 @@ class FrontEnd {
     Rect b{};
     GetControlBounds(control, &b);
     int width = b.right - b.left;
-    for (const std::string& item : menu_.items) width = std::max(width, measure(item) + 2 * kMenuPad);
+    for (const std::string& item : menu_.items) width = std::max(width, PopupMenuTextWidth(item) + 2 * kMenuPad);
     menu_.rect = SDL_Rect{t.x + b.left, t.y + t.contentTop + b.bottom, width,
                           static_cast<int>(menu_.items.size()) * kMenuItemHeight};
     menu_.highlighted = std::max(0, GetControl32BitValue(control) - 1);
@@ -427,64 +414,7 @@ class FrontEnd {
     menu_ = OpenMenu{};
   }
 
-  static int measure(const std::string& text) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(s);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return w;
-  }
-
-  void drawMenu() {
-    const int w = menu_.rect.w, h = menu_.rect.h;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
-    pango_layout_set_font_description(layout, font);
-    for (size_t i = 0; i < menu_.items.size(); ++i) {
-      const int top = static_cast<int>(i) * kMenuItemHeight;
-      const bool lit = static_cast<int>(i) == menu_.highlighted && menu_.enabled[i];
-      if (lit) {
-        cairo_set_source_rgb(cr, 0.2, 0.45, 0.85);
-        cairo_rectangle(cr, 0, top, w, kMenuItemHeight);
-        cairo_fill(cr);
-      }
-      if (!menu_.enabled[i])
-        cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-      else if (lit)
-        cairo_set_source_rgb(cr, 1, 1, 1);
-      else
-        cairo_set_source_rgb(cr, 0, 0, 0);
-      pango_layout_set_text(layout, menu_.items[i].c_str(), -1);
-      int tw = 0, th = 0;
-      pango_layout_get_pixel_size(layout, &tw, &th);
-      cairo_move_to(cr, kMenuPad, top + (kMenuItemHeight - th) / 2.0);
-      pango_cairo_show_layout(cr, layout);
-    }
-    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-    cairo_stroke(cr);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    if (!menu_.texture)
-      menu_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (menu_.texture) SDL_UpdateTexture(menu_.texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
-    cairo_surface_destroy(s);
-  }
+  void drawMenu() { DrawPopupMenu(renderer_, menu_); }
 
   void highlight(int x, int y) {
     if (!inside(menu_.rect, x, y)) return;
