@@ -1,10 +1,12 @@
 // Reactions of the pane to control hits and commands.
 #include <Accounting/AccountingEvents.h>
 
+#include <Accounting/AccountingControls.h>
 #include <Accounting/AccountingPrompt.h>
 #include <Accounting/AccountingText.h>
-#include <Support/LocalizedControls.h>
+#include <Support/HelpBook.h>
 #include <Support/SettingMaps.h>
+#include <Support/SystemVersion.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -13,13 +15,12 @@ SInt32 gMaxChars = 0;
 
 namespace {
 
-constexpr OSType kPaneSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 constexpr UInt32 kHelpCommand = PDE_FOUR_CHAR('h', 'e', 'l', 'p');
 
 constexpr const char kRequired[] = "(Required)";
 constexpr const char kOptional[] = "(Optional)";
 
-// Set after a control 201 hit was acted on, so that its second delivery is skipped.
+// Set after a hit of the prompt-mode popup (kPanePromptModePopupID) was acted on, so that its second delivery is skipped.
 bool gPromptModeToggle = false;
 
 void show(ControlRef c) {
@@ -202,7 +203,7 @@ void showPromptForColorAlert(const AccountingContext* ctx) {
   if (message) CFRelease(message);
 }
 
-// Control 201: acted on at the first delivery of a hit only; the toggle skips the second.
+// The prompt-mode popup: acted on at the first delivery of a hit only; the toggle skips the second.
 void promptModeHit(AccountingContext* ctx, ControlRef popup) {
   if (gPromptModeToggle) {
     gPromptModeToggle = false;
@@ -251,25 +252,23 @@ OSStatus controlHit(AccountingContext* ctx, EventRef event) {
   if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control) != noErr ||
       !control)
     return eventNotHandledErr;
-  ControlID id{};
-  GetControlID(control, &id);
-
   // Before 10.5 the print dialog sends no 'ok  ' that a pane may stop: the Print button's hit is
   // the trigger. One hit prompts once, whichever installations it reaches.
   if (!RunningOn105OrLater() && ctx->printButton && control == ctx->printButton) {
     if (ctx->accountingMode == 1 || alreadyPrompted(event)) return eventNotHandledErr;
     return RunModalAccountingDialog(ctx);
   }
-  if (id.signature != kPaneSignature) return eventNotHandledErr;
+  SInt32 number = 0;
+  if (!GetAccountingControlNumber(control, number)) return eventNotHandledErr;
 
-  switch (id.id) {
-    case 101:
+  switch (number) {
+    case kPaneAccountingPopupID:
       ctx->accountingMode = GetPopupButtonTicketValue(control);
       setControls(ctx);
       break;
-    case 110:
+    case kPanePromptEveryJobID:
       // Leaving the default codes keeps what was typed into their fields as the stored default
-      // codes, as a Sync into the ticket would, so that choosing them again (120, which puts
+      // codes, as a Sync into the ticket would, so that choosing them again (kPaneUseDefaultCodesID, which puts
       // the stored codes back) does not throw the typing away.
       if (ctx->promptForEveryJob == 0) {
         ReadFieldText(ctx->defaultUserIDField, ctx->defaultUserID);
@@ -279,30 +278,30 @@ OSStatus controlHit(AccountingContext* ctx, EventRef event) {
       setValue(ctx->useDefaultCodesButton, 0);
       setControls(ctx);
       break;
-    case 111:
+    case kPaneMaskUserIDID:
       ctx->maskUserID = GetControl32BitValue(control);
       break;
-    case 112:
+    case kPaneMaskAccountIDID:
       ctx->maskAccountID = GetControl32BitValue(control);
       break;
-    case 120:
+    case kPaneUseDefaultCodesID:
       ctx->promptForEveryJob = 0;
       setValue(ctx->promptEveryJobButton, 0);
       setControls(ctx);
       WriteFieldText(ctx->defaultUserIDField, kControlEditTextTextTag, ctx->defaultUserID);
       WriteFieldText(ctx->defaultAccountIDField, kControlEditTextTextTag, ctx->defaultAccountID);
       break;
-    case 124:
+    case kPaneAccountTypePopupID:
       ctx->accountType = GetPopupButtonTicketValue(control);
       setControls(ctx);
       break;
-    case 127:
+    case kPaneAuxiliaryInterfaceID:
       ctx->auxiliaryInterface = GetControl32BitValue(control);
       break;
-    case 200:
+    case kPaneRefreshID:
       setControls(ctx);
       break;
-    case 201:
+    case kPanePromptModePopupID:
       promptModeHit(ctx, control);
       break;
     default:

@@ -1,10 +1,12 @@
 // The pane built from its nib, Open and Close, and the images' draw handler.
 #include <Accounting/AccountingPanel.h>
 
+#include <Accounting/AccountingControls.h>
 #include <Accounting/AccountingEvents.h>
 #include <Accounting/AccountingKeyFilter.h>
 #include <Accounting/AccountingMaps.h>
 #include <Accounting/AccountingText.h>
+#include <Support/ControlLayout.h>
 #include <Support/ImageImportManager.h>
 #include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
@@ -15,10 +17,8 @@
 
 namespace {
 
-constexpr OSType kPaneSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 // The Print button's property naming the bundle whose help book the Help commands open.
 constexpr OSType kHelpBundlePropertyTag = PDE_FOUR_CHAR('M', 'B', 'N', 'D');
-constexpr SInt32 kPaneRootID = 50;
 
 const EventTypeSpec kCommandEvents[] = {{kEventClassCommand, kEventCommandProcess}};
 const EventTypeSpec kHitEvents[] = {{kEventClassControl, kEventControlHit}};
@@ -28,17 +28,9 @@ const EventTypeSpec kDrawEvents[] = {{kEventClassControl, kEventControlDraw}};
 constexpr UInt32 kPinSides = kBestRectPinLeft | kBestRectPinRight;
 constexpr UInt32 kPinSidesAndTop = kPinSides | kBestRectPinTop;
 
-ControlRef findControl(WindowRef window, SInt32 number) {
-  if (!window) return nullptr;
-  ControlID id{kPaneSignature, number};
-  ControlRef control = nullptr;
-  if (GetControlByID(window, &id, &control) != noErr) return nullptr;
-  return control;
-}
-
 // A static text of the pane: its localized text, then its best rectangle.
 ControlRef setUpText(AccountingContext* ctx, SInt32 number, CFStringRef key, UInt32 options) {
-  ControlRef control = findControl(ctx->hostWindow, number);
+  ControlRef control = FindAccountingControl(ctx->hostWindow, number);
   if (!control) return nullptr;
   SetLocalizedStaticText(ctx->pluginBundle, key, control);
   SetControlBestRect(control, options, nullptr, nullptr);
@@ -47,7 +39,7 @@ ControlRef setUpText(AccountingContext* ctx, SInt32 number, CFStringRef key, UIn
 
 // A button or check box of the pane: its localized title, then its best rectangle.
 ControlRef setUpTitled(AccountingContext* ctx, SInt32 number, CFStringRef key) {
-  ControlRef control = findControl(ctx->hostWindow, number);
+  ControlRef control = FindAccountingControl(ctx->hostWindow, number);
   if (!control) return nullptr;
   SetLocalizedControlTitle(ctx->pluginBundle, key, control);
   SetControlBestRect(control, kPinSides, nullptr, nullptr);
@@ -55,7 +47,7 @@ ControlRef setUpTitled(AccountingContext* ctx, SInt32 number, CFStringRef key) {
 }
 
 ControlRef setUpPopup(AccountingContext* ctx, SInt32 number, const SettingMap* map, SInt32 value) {
-  ControlRef popup = findControl(ctx->hostWindow, number);
+  ControlRef popup = FindAccountingControl(ctx->hostWindow, number);
   if (!popup) return nullptr;
   PopulatePopupButtonFromMap(ctx->pluginBundle, popup, map, kNoJobContext, 0);
   SetPopupButtonToTicketValue(popup, value);
@@ -75,7 +67,7 @@ OSStatus embedPaneFromNib(AccountingContext* ctx) {
     DisposeNibReference(nib);
     return status;
   }
-  if (ControlRef pane = findControl(nibWindow, kPaneRootID)) {
+  if (ControlRef pane = FindAccountingControl(nibWindow, kPaneRootID)) {
     Rect embedder{};
     Rect bounds{};
     GetControlBounds(ctx->embedderControl, &embedder);
@@ -156,26 +148,26 @@ void RemoveAccountingPaneHandlers(AccountingContext* ctx) noexcept {
 
 OSStatus InitializeWindow(AccountingContext* ctx) {
   if (!ctx) return paramErr;
-  setUpText(ctx, 100, CFSTR("Accounting System"), kPinSides);
-  ctx->noAccountingMessage = setUpText(ctx, 103, CFSTR("No Accounting Message"), kPinSidesAndTop);
-  ctx->accountingPopup = setUpPopup(ctx, 101, AccountingMap, ctx->accountingMode);
-  ctx->accountingIcon = findControl(ctx->hostWindow, 102);
+  setUpText(ctx, kPaneSystemLabelID, CFSTR("Accounting System"), kPinSides);
+  ctx->noAccountingMessage = setUpText(ctx, kPaneNoAccountingMessageID, CFSTR("No Accounting Message"), kPinSidesAndTop);
+  ctx->accountingPopup = setUpPopup(ctx, kPaneAccountingPopupID, AccountingMap, ctx->accountingMode);
+  ctx->accountingIcon = FindAccountingControl(ctx->hostWindow, kPaneAccountingIconID);
   if (ctx->accountingIcon && !ctx->drawHandlerRef) {
     ctx->drawHandlerUPP = NewEventHandlerUPP(AccountingDrawEventHandler);
     InstallEventHandler(GetControlEventTarget(ctx->accountingIcon), ctx->drawHandlerUPP, 1, kDrawEvents, ctx,
                         &ctx->drawHandlerRef);
   }
-  ctx->promptEveryJobButton = setUpTitled(ctx, 110, CFSTR("Prompt for Every Job"));
-  ctx->maskUserIDCheckBox = setUpTitled(ctx, 111, CFSTR("Mask User ID"));
-  ctx->maskAccountIDCheckBox = setUpTitled(ctx, 112, CFSTR("Mask Account ID"));
-  ctx->useDefaultCodesButton = setUpTitled(ctx, 120, CFSTR("Use Default Accounting Codes"));
-  ctx->defaultUserIDLabel = setUpText(ctx, 121, CFSTR("Default User ID:"), kPinSides);
-  ctx->defaultUserIDField = findControl(ctx->hostWindow, 122);
-  ctx->defaultAccountIDLabel = setUpText(ctx, 125, CFSTR("Default Account ID:"), kPinSides);
-  ctx->defaultAccountIDField = findControl(ctx->hostWindow, 126);
-  ctx->accountTypeLabel = setUpText(ctx, 123, CFSTR("Default Account Type:"), kPinSides);
-  ctx->accountTypePopup = setUpPopup(ctx, 124, AccountingTypeMap, ctx->accountType);
-  ctx->auxiliaryInterfaceCheckBox = setUpTitled(ctx, 127, CFSTR("Auxiliary Accounting Interface"));
+  ctx->promptEveryJobButton = setUpTitled(ctx, kPanePromptEveryJobID, CFSTR("Prompt for Every Job"));
+  ctx->maskUserIDCheckBox = setUpTitled(ctx, kPaneMaskUserIDID, CFSTR("Mask User ID"));
+  ctx->maskAccountIDCheckBox = setUpTitled(ctx, kPaneMaskAccountIDID, CFSTR("Mask Account ID"));
+  ctx->useDefaultCodesButton = setUpTitled(ctx, kPaneUseDefaultCodesID, CFSTR("Use Default Accounting Codes"));
+  ctx->defaultUserIDLabel = setUpText(ctx, kPaneDefaultUserIDLabelID, CFSTR("Default User ID:"), kPinSides);
+  ctx->defaultUserIDField = FindAccountingControl(ctx->hostWindow, kPaneDefaultUserIDFieldID);
+  ctx->defaultAccountIDLabel = setUpText(ctx, kPaneDefaultAccountIDLabelID, CFSTR("Default Account ID:"), kPinSides);
+  ctx->defaultAccountIDField = FindAccountingControl(ctx->hostWindow, kPaneDefaultAccountIDFieldID);
+  ctx->accountTypeLabel = setUpText(ctx, kPaneAccountTypeLabelID, CFSTR("Default Account Type:"), kPinSides);
+  ctx->accountTypePopup = setUpPopup(ctx, kPaneAccountTypePopupID, AccountingTypeMap, ctx->accountType);
+  ctx->auxiliaryInterfaceCheckBox = setUpTitled(ctx, kPaneAuxiliaryInterfaceID, CFSTR("Auxiliary Accounting Interface"));
   // The mask boxes show the record's flags from the start, not the nib's.
   if (ctx->maskUserIDCheckBox) SetControl32BitValue(ctx->maskUserIDCheckBox, ctx->maskUserID);
   if (ctx->maskAccountIDCheckBox) SetControl32BitValue(ctx->maskAccountIDCheckBox, ctx->maskAccountID);
@@ -224,7 +216,7 @@ OSStatus Open(PMPDEContext context) noexcept {
 
   if (OSStatus nibStatus = embedPaneFromNib(ctx)) return nibStatus;
   ensureAccountingImageManager(ctx);
-  ctx->panelControl = findControl(ctx->hostWindow, kPaneRootID);
+  ctx->panelControl = FindAccountingControl(ctx->hostWindow, kPaneRootID);
   InitializeWindow(ctx);
   if (ctx->promptForEveryJob == 0) {
     WriteFieldText(ctx->defaultUserIDField, kControlEditTextPasswordTag, ctx->defaultUserID);

@@ -2,12 +2,15 @@
 // that asks for the job's User ID and Account ID.
 #include <Accounting/AccountingPrompt.h>
 
+#include <Accounting/AccountingControls.h>
 #include <Accounting/AccountingKeyFilter.h>
 #include <Accounting/AccountingMaps.h>
 #include <Accounting/AccountingPanel.h>
 #include <Accounting/AccountingText.h>
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/Wipe.h>
+#include <Support/ControlLayout.h>
+#include <Support/HelpBook.h>
 #include <Support/LocalizedControls.h>
 #include <Support/SettingMaps.h>
 
@@ -15,43 +18,17 @@
 
 namespace {
 
-constexpr OSType kSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
 constexpr UInt32 kHelpCommand = PDE_FOUR_CHAR('S', 'h', 'l', 'p');
 
 // SetControlBestRect options: labels keep their width, buttons keep their right edge.
 constexpr UInt32 kLabelFit = kBestRectPinLeft | kBestRectPinRight;
 constexpr UInt32 kButtonFit = kBestRectPinRight | kBestRectPinTop | kBestRectPinBottom;
 
-enum : SInt32 {
-  kOKButton = 1,
-  kCancelButton = 2,
-  kErrorIcon = 51,
-  kAlertMessage = 52,
-  kUserIDLabel = 500,
-  kUserIDField = 501,
-  kAccountIDLabel = 502,
-  kAccountIDField = 503,
-  kAccountTypeLabel = 504,
-  kAccountTypePopup = 505,
-  kEnterAtDevice = 600,
-  kAuxInfoNote = 601,
-  kEnterNow = 602,
-  kCancelledOK = 603,
-};
-
 const EventTypeSpec kDialogEvents[] = {
     {kEventClassControl, kEventControlHit},
     {kEventClassKeyboard, kEventRawKeyUp},
     {kEventClassCommand, kEventCommandProcess},
 };
-
-ControlRef findControl(WindowRef window, SInt32 number) {
-  if (!window) return nullptr;
-  ControlID id{kSignature, number};
-  ControlRef control = nullptr;
-  if (GetControlByID(window, &id, &control) != noErr) return nullptr;
-  return control;
-}
 
 void setEnabled(ControlRef control, bool enabled) {
   if (!control) return;
@@ -66,7 +43,7 @@ void setValue(ControlRef control, SInt32 value) {
 }
 
 void labelText(CFBundleRef bundle, WindowRef window, SInt32 number, CFStringRef key) {
-  ControlRef control = findControl(window, number);
+  ControlRef control = FindAccountingControl(window, number);
   if (!control) return;
   SetLocalizedStaticText(bundle, key, control);
   SetControlBestRect(control, kLabelFit, nullptr, nullptr);
@@ -170,7 +147,7 @@ ControlRef replaceByPasswordField(WindowRef window, ControlRef nibField, SInt32 
   GetControlID(nibField, &id);
   ControlRef field = nullptr;
   if (CreateEditTextControl(window, &bounds, CFSTR(""), true, false, &style, &field) != noErr || !field) return nullptr;
-  ControlID hidden{kSignature, hiddenID};
+  ControlID hidden{kAccountingSignature, hiddenID};
   SetControlID(nibField, &hidden);
   HideControl(nibField);
   SetControlID(field, &id);
@@ -184,7 +161,7 @@ ControlRef replaceByPasswordField(WindowRef window, ControlRef nibField, SInt32 
 bool prepareCodeField(AccountingContext* ctx, SInt32 number, ControlRef paneField, const char* storedCode,
                       bool masked, SInt32 hiddenID) {
   WindowRef window = ctx->promptWindow;
-  ControlRef field = findControl(window, number);
+  ControlRef field = FindAccountingControl(window, number);
   bool prefilled = false;
   CFRef<CFStringRef> content;
   if (paneField) {
@@ -233,7 +210,7 @@ bool accountIDNeeded(const AccountingContext* ctx) {
 void readJobCode(WindowRef window, SInt32 number, bool masked, size_t limit, char (&code)[kAccountingTextBufferSize]) {
   char bytes[kAccountingTextBufferSize] = {};
   Size got = 0;
-  ControlRef field = findControl(window, number);
+  ControlRef field = FindAccountingControl(window, number);
   // A password field in place answers under 'pass'; a field that could not be replaced (or
   // was never masked) under 'text'.
   ResType tag = kControlEditTextTextTag;
@@ -257,8 +234,8 @@ OSStatus showBadDefaultCodesAlert(AccountingContext* ctx) {
   PromptResources res(ctx);
   if (makePromptWindow(res, CFSTR("Alert")) != noErr || !ctx->promptWindow) return noErr;
   WindowRef window = ctx->promptWindow;
-  ctx->errorIcon = findControl(window, kErrorIcon);
-  ctx->alertMessageText = findControl(window, kAlertMessage);
+  ctx->errorIcon = FindAccountingControl(window, kPromptErrorIconID);
+  ctx->alertMessageText = FindAccountingControl(window, kPromptAlertMessageID);
   // The error icon is painted by the pane's draw handler; the installation goes with the window.
   if (ctx->errorIcon) {
     ensureAccountingImageManager(ctx);
@@ -308,28 +285,28 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
   const bool maskUser = ctx->maskUserID != 0 && masking;
   const bool maskAccount = ctx->maskAccountID != 0 && masking;
 
-  labelText(bundle, window, kUserIDLabel, CFSTR("User ID"));
+  labelText(bundle, window, kPromptUserIDLabelID, CFSTR("User ID"));
   const bool userPrefilled =
-      prepareCodeField(ctx, kUserIDField, ctx->defaultUserIDField, ctx->defaultUserID, maskUser, kMaskedUserIDFieldID);
-  labelText(bundle, window, kAccountIDLabel, CFSTR("Account ID"));
-  const bool accountPrefilled = prepareCodeField(ctx, kAccountIDField, ctx->defaultAccountIDField,
+      prepareCodeField(ctx, kPromptUserIDFieldID, ctx->defaultUserIDField, ctx->defaultUserID, maskUser, kMaskedUserIDFieldID);
+  labelText(bundle, window, kPromptAccountIDLabelID, CFSTR("Account ID"));
+  const bool accountPrefilled = prepareCodeField(ctx, kPromptAccountIDFieldID, ctx->defaultAccountIDField,
                                                  ctx->defaultAccountID, maskAccount, kMaskedAccountIDFieldID);
 
   if (ctx->accountingMode == 2) {
-    labelText(bundle, window, kAccountTypeLabel, CFSTR("Account Type:"));
-    if (ControlRef popup = findControl(window, kAccountTypePopup)) {
+    labelText(bundle, window, kPromptAccountTypeLabelID, CFSTR("Account Type:"));
+    if (ControlRef popup = FindAccountingControl(window, kPromptAccountTypePopupID)) {
       PopulatePopupButtonFromMap(bundle, popup, AccountingTypeMap, kNoJobContext, 0);
       SetPopupButtonToTicketValue(popup, ctx->accountType);
     }
     if (ctx->auxiliaryInterface == 1) {
-      ctx->enterAtDeviceButton = findControl(window, kEnterAtDevice);
+      ctx->enterAtDeviceButton = FindAccountingControl(window, kPromptEnterAtDeviceID);
       labelTitle(bundle, ctx->enterAtDeviceButton, CFSTR("Enter at Device"));
-      ctx->auxInfoNote = findControl(window, kAuxInfoNote);
+      ctx->auxInfoNote = FindAccountingControl(window, kPromptAuxInfoNoteID);
       if (ctx->auxInfoNote) {
         SetLocalizedStaticText(bundle, CFSTR("Aux Info Note"), ctx->auxInfoNote);
         SetControlBestRect(ctx->auxInfoNote, kLabelFit, nullptr, nullptr);
       }
-      ctx->enterNowButton = findControl(window, kEnterNow);
+      ctx->enterNowButton = FindAccountingControl(window, kPromptEnterNowID);
       labelTitle(bundle, ctx->enterNowButton, CFSTR("Enter Now"));
       setAccountingPromptControls(ctx);
     }
@@ -340,17 +317,17 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
   // One horizontal offset along the button row: OK keeps its right edge, Cancel moves by OK's
   // growth so that the gap between them stays.
   SInt32 offset = 0;
-  ControlRef okButton = findControl(window, kOKButton);
+  ControlRef okButton = FindAccountingControl(window, kPromptOKButtonID);
   if (okButton) {
     SetLocalizedControlTitle(bundle, CFSTR("OK Command"), okButton);
     SetControlBestRect(okButton, kButtonFit, &offset, nullptr);
   }
   offset = -offset;
-  if (ControlRef cancel = findControl(window, kCancelButton)) {
+  if (ControlRef cancel = FindAccountingControl(window, kPromptCancelButtonID)) {
     SetLocalizedControlTitle(bundle, CFSTR("Cancel Command"), cancel);
     SetControlBestRect(cancel, kButtonFit, &offset, nullptr);
   }
-  if (ControlRef other = findControl(window, kCancelledOK)) {
+  if (ControlRef other = FindAccountingControl(window, kPromptCancelledOKID)) {
     SetLocalizedControlTitle(bundle, CFSTR("OK Command"), other);
     SetControlBestRect(other, kButtonFit, &offset, nullptr);
   }
@@ -358,21 +335,21 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
   // In mode 2 the Account ID row starts disabled while the account type does not need it; an
   // account type of 2 or 3 already chosen keeps it enabled, or OK could never be pressed.
   if (ctx->accountingMode == 2 && !accountIDNeeded(ctx)) {
-    setEnabled(findControl(window, kAccountIDField), false);
-    setEnabled(findControl(window, kAccountIDLabel), false);
+    setEnabled(FindAccountingControl(window, kPromptAccountIDFieldID), false);
+    setEnabled(FindAccountingControl(window, kPromptAccountIDLabelID), false);
   }
   // Unless Enter at Device is chosen, the codes are typed: the focus goes to the User ID and OK
   // waits for them (also in the "FDI" window, which offers no Enter at Device).
   if (!enterAtDeviceChosen(ctx)) {
-    if (ControlRef userField = findControl(window, kUserIDField))
+    if (ControlRef userField = FindAccountingControl(window, kPromptUserIDFieldID))
       SetKeyboardFocus(window, userField, kControlFocusNextPart);
     setEnabled(okButton, false);
   }
   if (userPrefilled && accountPrefilled) setEnabled(okButton, true);
 
   res.keyFilter = NewControlKeyFilterUPP(accountKeyFilter);
-  for (SInt32 number : {kUserIDField, kAccountIDField}) {
-    if (ControlRef field = findControl(window, number))
+  for (SInt32 number : {kPromptUserIDFieldID, kPromptAccountIDFieldID}) {
+    if (ControlRef field = FindAccountingControl(window, number))
       SetControlData(field, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof res.keyFilter, &res.keyFilter);
   }
 
@@ -392,8 +369,8 @@ OSStatus runPromptDialog(AccountingContext* ctx) {
       ctx->accountingMode = 1;
     } else {
       const size_t limit = accountingJobCodeLimit(ctx);
-      readJobCode(window, kUserIDField, maskUser, limit, ctx->jobUserID);
-      readJobCode(window, kAccountIDField, maskAccount, limit, ctx->jobAccountID);
+      readJobCode(window, kPromptUserIDFieldID, maskUser, limit, ctx->jobUserID);
+      readJobCode(window, kPromptAccountIDFieldID, maskAccount, limit, ctx->jobAccountID);
       // The user typed this job's codes: an Enter at Device left on from the ticket, in a dialog
       // that did not offer it, no longer holds, or the ticket would carry the default codes
       // instead of the typed ones.
@@ -442,27 +419,27 @@ void setAccountingPromptControls(AccountingContext* ctx) {
       setValue(ctx->enterAtDeviceButton, 1);
       setValue(ctx->enterNowButton, 0);
       setEnabled(ctx->auxInfoNote, true);
-      for (SInt32 number = kUserIDLabel; number <= kAccountTypePopup; ++number)
-        setEnabled(findControl(window, number), false);
+      for (SInt32 number = kPromptUserIDLabelID; number <= kPromptAccountTypePopupID; ++number)
+        setEnabled(FindAccountingControl(window, number), false);
     } else {
       setValue(ctx->enterAtDeviceButton, 0);
       setValue(ctx->enterNowButton, 1);
       setEnabled(ctx->auxInfoNote, false);
-      setEnabled(findControl(window, kUserIDLabel), true);
-      setEnabled(findControl(window, kUserIDField), true);
+      setEnabled(FindAccountingControl(window, kPromptUserIDLabelID), true);
+      setEnabled(FindAccountingControl(window, kPromptUserIDFieldID), true);
       const bool accountRow = ctx->accountType != 1;
-      setEnabled(findControl(window, kAccountIDLabel), accountRow);
-      setEnabled(findControl(window, kAccountIDField), accountRow);
-      setEnabled(findControl(window, kAccountTypeLabel), true);
-      setEnabled(findControl(window, kAccountTypePopup), true);
+      setEnabled(FindAccountingControl(window, kPromptAccountIDLabelID), accountRow);
+      setEnabled(FindAccountingControl(window, kPromptAccountIDFieldID), accountRow);
+      setEnabled(FindAccountingControl(window, kPromptAccountTypeLabelID), true);
+      setEnabled(FindAccountingControl(window, kPromptAccountTypePopupID), true);
     }
   }
   bool okEnabled = atDevice;
   if (!okEnabled) {
-    okEnabled = fieldTextLength(findControl(window, kUserIDField)) > 0 &&
-                (!accountIDNeeded(ctx) || fieldTextLength(findControl(window, kAccountIDField)) > 0);
+    okEnabled = fieldTextLength(FindAccountingControl(window, kPromptUserIDFieldID)) > 0 &&
+                (!accountIDNeeded(ctx) || fieldTextLength(FindAccountingControl(window, kPromptAccountIDFieldID)) > 0);
   }
-  setEnabled(findControl(window, kOKButton), okEnabled);
+  setEnabled(FindAccountingControl(window, kPromptOKButtonID), okEnabled);
 }
 
 OSStatus AccountingDialogEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
@@ -487,31 +464,31 @@ OSStatus AccountingDialogEventHandler(EventHandlerCallRef, EventRef event, void*
 
   ControlRef control = nullptr;
   GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control);
-  ControlID id{};
-  if (!control || GetControlID(control, &id) != noErr || id.signature != kSignature) return eventNotHandledErr;
-  switch (id.id) {
-    case kOKButton:
+  SInt32 number = 0;
+  if (!GetAccountingControlNumber(control, number)) return eventNotHandledErr;
+  switch (number) {
+    case kPromptOKButtonID:
       ctx->promptCancelled = false;
       if (ctx->promptWindow) QuitAppModalLoopForWindow(ctx->promptWindow);
       return eventNotHandledErr;
-    case kCancelButton:
+    case kPromptCancelButtonID:
       ctx->promptCancelled = true;
       if (ctx->promptWindow) QuitAppModalLoopForWindow(ctx->promptWindow);
       return eventNotHandledErr;
-    case kCancelledOK:
+    case kPromptCancelledOKID:
       ctx->promptCancelled = true;
       if (ctx->promptWindow) QuitAppModalLoopForWindow(ctx->promptWindow);
       return noErr;
-    case kAccountTypePopup:
+    case kPromptAccountTypePopupID:
       // A popup without a chosen item answers 0, which is no account type: keep the old one.
       if (SInt32 value = GetPopupButtonTicketValue(control)) ctx->accountType = value;
       setAccountingPromptControls(ctx);
       return eventNotHandledErr;
-    case kEnterAtDevice:
+    case kPromptEnterAtDeviceID:
       ctx->enterAtDevice = 1;
       setAccountingPromptControls(ctx);
       return eventNotHandledErr;
-    case kEnterNow:
+    case kPromptEnterNowID:
       ctx->enterAtDevice = 0;
       setAccountingPromptControls(ctx);
       return eventNotHandledErr;

@@ -1,6 +1,7 @@
 // Sync between the ticket and the record.
 #include <Accounting/AccountingSync.h>
 
+#include <Accounting/AccountingControls.h>
 #include <Accounting/AccountingEvents.h>
 #include <Accounting/AccountingText.h>
 #include <Accounting/AccountingTicketKeys.h>
@@ -14,15 +15,9 @@
 
 namespace {
 
-constexpr OSType kPaneSignature = PDE_FOUR_CHAR('S', 'R', 'V', 'a');
-
 // A control of the pane, looked up in the host's window now; null before the pane exists.
 ControlRef paneControl(const AccountingContext* ctx, SInt32 number) {
-  if (!ctx->hostWindow) return nullptr;
-  ControlID id{kPaneSignature, number};
-  ControlRef control = nullptr;
-  if (GetControlByID(ctx->hostWindow, &id, &control) != noErr) return nullptr;
-  return control;
+  return FindAccountingControl(ctx->hostWindow, number);
 }
 
 // The integer under key, or fallback when the ticket has none.
@@ -74,14 +69,14 @@ SInt32 readAccountingMode(PMTicketRef ticket) {
 void syncFromTicket(AccountingContext* ctx, PMTicketRef ticket) {
   ctx->accountingMode = readAccountingMode(ticket);
   // A value no item carries (2 from another driver's ticket) leaves the popup's item as it is.
-  SetPopupButtonToTicketValue(paneControl(ctx, 101), ctx->accountingMode);
+  SetPopupButtonToTicketValue(paneControl(ctx, kPaneAccountingPopupID), ctx->accountingMode);
   ctx->promptForEveryJob = readInteger(ticket, CFSTR(kAccountingKeyPrm), 1);
   ctx->maskUserID = readInteger(ticket, CFSTR(kAccountingKeyCU), 1);
-  if (ControlRef box = paneControl(ctx, 111)) SetControl32BitValue(box, ctx->maskUserID);
+  if (ControlRef box = paneControl(ctx, kPaneMaskUserIDID)) SetControl32BitValue(box, ctx->maskUserID);
   ctx->maskAccountID = readInteger(ticket, CFSTR(kAccountingKeyCA), 1);
-  if (ControlRef box = paneControl(ctx, 112)) SetControl32BitValue(box, ctx->maskAccountID);
+  if (ControlRef box = paneControl(ctx, kPaneMaskAccountIDID)) SetControl32BitValue(box, ctx->maskAccountID);
   ctx->accountType = readInteger(ticket, CFSTR(kAccountingKeyAT), 1);
-  SetPopupButtonToTicketValue(paneControl(ctx, 124), ctx->accountType);
+  SetPopupButtonToTicketValue(paneControl(ctx, kPaneAccountTypePopupID), ctx->accountType);
   if (ctx->promptForEveryJob == 0) {
     readText(ticket, CFSTR(kAccountingKeyUID), ctx->defaultUserID);
     readText(ticket, CFSTR(kAccountingKeyAID), ctx->defaultAccountID);
@@ -124,8 +119,8 @@ OSStatus syncToTicket(AccountingContext* ctx, PMTicketRef ticket) {
   if (!jobCodes) {
     // What is typed into the fields counts even before any hit copied it into the record.
     if (ctx->hostWindow) {
-      ReadFieldText(paneControl(ctx, 122), ctx->defaultUserID);
-      ReadFieldText(paneControl(ctx, 126), ctx->defaultAccountID);
+      ReadFieldText(paneControl(ctx, kPaneDefaultUserIDFieldID), ctx->defaultUserID);
+      ReadFieldText(paneControl(ctx, kPaneDefaultAccountIDFieldID), ctx->defaultAccountID);
     }
     userID = ctx->defaultUserID;
     accountID = ctx->defaultAccountID;

@@ -1,5 +1,9 @@
 // The printer behind the dialog: a PPD file given on the command line or a CUPS queue (whose PPD
 // CUPS supplies), and handing a job to CUPS with the ticket's settings and accounting codes.
+// Each topic is a unit of its own: PrinterDescription.cpp (DescribePPDFile, FetchCupsPrinter),
+// PrinterURI.cpp (ParsePrinterURI), JobOptions.cpp (JobOptionsFromTicket), AccountingPlan.cpp
+// (the codes, PlanAccounting, HideCodes, AccountingRefusal), CoreCheck.cpp (core files),
+// JobSubmission.cpp (QueryPrinterAccounting, SubmitJob); CupsCommon.h is what they share.
 #pragma once
 
 #include "Transcript.h"

@@ -19,13 +19,4 @@ CFRef<CFStringRef> MakeCFString(std::string_view utf8) {
                                                     static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false));
 }
 
-std::string FourCharText(UInt32 code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    char c = static_cast<char>((code >> shift) & 0xff);
-    text += (c >= 0x20 && c < 0x7f) ? c : '?';
-  }
-  return text;
-}
-
 }  // namespace host

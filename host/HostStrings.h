@@ -15,7 +15,4 @@ std::string ToUTF8(CFStringRef string);
 // A new string from UTF-8 text (null when the text is not UTF-8).
 CFRef<CFStringRef> MakeCFString(std::string_view utf8);
 
-// The four characters of a code, e.g. "ok  ".
-std::string FourCharText(UInt32 code);
-
 }  // namespace host

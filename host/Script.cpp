@@ -129,16 +129,6 @@ bool controlArgument(std::string_view line, size_t& pos, ScriptControlID& contro
   return true;
 }
 
-struct KeyEntry {
-  const char* name;
-  KeyName key;
-};
-const KeyEntry kKeys[] = {
-    {"backspace", KeyName::Backspace}, {"delete", KeyName::Delete}, {"left", KeyName::Left},
-    {"right", KeyName::Right},         {"tab", KeyName::Tab},       {"return", KeyName::Return},
-    {"escape", KeyName::Escape},
-};
-
 struct KeywordEntry {
   const char* word;
   ActionKind kind;
@@ -180,41 +170,22 @@ const char* ActionKeyword(ActionKind kind) {
 }
 
 bool ParseControlID(std::string_view text, ScriptControlID& control) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 4) return false;
-  std::string_view sign = text.substr(0, colon);
-  std::string_view number = text.substr(colon + 1);
-  char chars[4] = {' ', ' ', ' ', ' '};
-  for (size_t i = 0; i < sign.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(sign[i]);
-    if (c < 0x21 || c > 0x7e) return false;
-    chars[i] = static_cast<char>(c);
-  }
-  size_t i = 0;
-  bool negative = false;
-  if (i < number.size() && (number[i] == '-' || number[i] == '+')) {
-    negative = number[i] == '-';
-    ++i;
-  }
-  if (i >= number.size()) return false;
-  long long value = 0;
-  for (; i < number.size(); ++i) {
-    if (number[i] < '0' || number[i] > '9') return false;
-    value = value * 10 + (number[i] - '0');
-    if (value > static_cast<long long>(INT32_MAX) + 1) return false;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return false;
-  control.signature = PDE_FOUR_CHAR(chars[0], chars[1], chars[2], chars[3]);
-  control.id = static_cast<SInt32>(value);
+  // The longest text the toolbox reads is "SIGN:-2147483648" with a leading zero or two more;
+  // anything much longer is malformed, and a bounded copy gives the toolbox its NUL.
+  if (text.size() >= 64 || text.find('\0') != std::string_view::npos) return false;
+  std::string copy(text);
+  ControlID id{};
+  if (!TBParseControlID(copy.c_str(), &id)) return false;
+  control.signature = id.signature;
+  control.id = id.id;
   return true;
 }
 
 std::string FormatControlID(const ScriptControlID& control) {
-  std::string sign;
-  for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((control.signature >> shift) & 0xff);
-  while (!sign.empty() && sign.back() == ' ') sign.pop_back();
-  return sign + ":" + std::to_string(control.id);
+  ControlID id{control.signature, control.id};
+  char text[kTBControlIDTextSize];
+  TBFormatControlID(&id, text, sizeof text);
+  return text;
 }
 
 bool IsSafeRenderName(std::string_view name) {
@@ -311,19 +282,14 @@ LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::str
     case ActionKind::Key: {
       std::string_view name = nextWord(line, pos);
       if (name.empty() || name[0] == '#' || !atLineEnd(line, pos)) {
-        error = "key needs one key name (backspace, delete, left, right, tab, return, escape)";
+        error = std::string("key needs one key name (") + TBKeyNameList() + ")";
         return LineResult::Error;
       }
-      for (const KeyEntry& entry : kKeys) {
-        if (name == entry.name) {
-          action.key = entry.key;
-          return LineResult::Action;
-        }
-      }
+      if (name.size() < 32 && TBKeyFromName(std::string(name).c_str(), &action.key)) return LineResult::Action;
       // Only a name of letters is repeated: anything else may be text meant for "type".
       error = std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })
                   ? "unknown key \"" + Excerpt(name) + "\""
-                  : "unknown key (the names are backspace, delete, left, right, tab, return, escape)";
+                  : std::string("unknown key (the names are ") + TBKeyNameList() + ")";
       return LineResult::Error;
     }
 

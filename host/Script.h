@@ -1,7 +1,7 @@
 // Host script lines: one action a line, parsed into a plain record.
 //
 //   pane NAME | pane none       click SIGN:N        choose SIGN:N TEXT | choose SIGN:N #K
-//   focus SIGN:N                type TEXT | type    key NAME
+//   focus SIGN:N                type TEXT | type    key NAME (as TBKeyFromName reads it)
 //   print  cancel  help  dismiss                    render NAME
 //
 // A line whose first non-blank character is '#' is a comment, and so is everything from a '#'
@@ -11,7 +11,7 @@
 // comment) asks for its text: the front end reads it from a terminal without echo.
 #pragma once
 
-#include <CoreFoundation/MacTypes.h>
+#include <Toolbox/UserInput.h>
 
 #include <string>
 #include <string_view>
@@ -19,8 +19,6 @@
 namespace host {
 
 enum class ActionKind { Pane, Click, Choose, Focus, Type, Key, Print, Cancel, Help, Dismiss, Render };
-
-enum class KeyName { Backspace, Delete, Left, Right, Tab, Return, Escape };
 
 struct ScriptControlID {
   OSType signature = 0;
@@ -34,7 +32,7 @@ struct ScriptAction {
   bool paneNone = false;    // pane none
   int itemIndex = 0;        // choose #K: K (1-based); 0 when choosing by text
   bool askText = false;     // a bare type: the text is to be asked for, text is empty
-  KeyName key = KeyName::Return;
+  TBKey key = kTBKeyReturn;  // key NAME, named as TBKeyFromName reads it
 };
 
 enum class LineResult { Action, Empty, Error };
@@ -43,10 +41,11 @@ enum class LineResult { Action, Empty, Error };
 // error holds what is wrong, without the line number.
 LineResult ParseScriptLine(std::string_view line, ScriptAction& action, std::string& error);
 
-// Parses "SIGN:NUMBER"; false when malformed.
+// Parses "SIGN:NUMBER" as the toolbox reads control IDs (TBParseControlID); false when malformed.
 bool ParseControlID(std::string_view text, ScriptControlID& control);
 
-// "SRVa:101" back from the record (trailing spaces of the signature dropped).
+// "SRVa:101" back from the record, written by the toolbox (TBFormatControlID: trailing spaces
+// of the signature dropped).
 std::string FormatControlID(const ScriptControlID& control);
 
 // The action's keyword as written in scripts ("pane", "click", ...).

@@ -13,19 +13,6 @@ namespace host {
 
 namespace {
 
-TBKey toolboxKey(KeyName key) {
-  switch (key) {
-    case KeyName::Backspace: return kTBKeyBackspace;
-    case KeyName::Delete: return kTBKeyDelete;
-    case KeyName::Left: return kTBKeyLeft;
-    case KeyName::Right: return kTBKeyRight;
-    case KeyName::Tab: return kTBKeyTab;
-    case KeyName::Return: return kTBKeyReturn;
-    case KeyName::Escape: return kTBKeyEscape;
-  }
-  return kTBKeyReturn;
-}
-
 // Why an input primitive refused, in words.
 std::string refusal(OSStatus status) {
   if (const char* words = StatusWords(status)) return words;
@@ -267,7 +254,7 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
     }
 
     case ActionKind::Key:
-      return deliver(TBPressKey(toolboxKey(action.key), &outcome), outcome, "key", line);
+      return deliver(TBPressKey(action.key, &outcome), outcome, "key", line);
 
     case ActionKind::Print:
     case ActionKind::Cancel: {

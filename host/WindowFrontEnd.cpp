@@ -1,47 +1,35 @@
 #include "WindowFrontEnd.h"
 
+#include "HelpViewer.h"
 #include "HostStrings.h"
+#include "PopupMenuDrawing.h"
 #include "ScriptRunner.h"
 #include "Transcript.h"
+#include "WindowLayout.h"
 
 #include <CoreFoundation/CFRef.h>
-#include <PlatformBase/AtomicFile.h>
 
 #include <Toolbox/Toolbox.h>
 
 #include <SDL.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace host {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 volatile std::sig_atomic_t gSnapshotAsked = 0;
 void askForSnapshot(int) { gSnapshotAsked = 1; }
 
 // How long one wait for an event lasts before the snapshot flag and the children are checked.
 constexpr Uint32 kWaitSliceMs = 50;
-constexpr int kMenuItemHeight = 20;
-constexpr int kMenuPad = 12;
 
 struct Texture {
   SDL_Texture* texture = nullptr;
@@ -52,32 +40,11 @@ struct Texture {
   int contentTop = 0;
 };
 
-// The popup menu the host draws while the user chooses.
-struct OpenMenu {
-  ControlRef control = nullptr;
-  std::vector<std::string> items;
-  std::vector<bool> enabled;
-  SDL_Rect rect{};
-  int highlighted = -1;
-  SDL_Texture* texture = nullptr;
-};
-
 std::string menuItemText(MenuRef menu, MenuItemIndex item) {
   CFStringRef text = nullptr;
   if (CopyMenuItemTextAsCFString(menu, item, &text) != noErr || !text) return {};
   CFRef<CFStringRef> owned(text);
   return ToUTF8(text);
-}
-
-std::string controlIDText(ControlRef control) {
-  ControlID id{};
-  GetControlID(control, &id);
-  std::string sign;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    char c = static_cast<char>((id.signature >> shift) & 0xFF);
-    sign += (c >= 0x21 && c <= 0x7E) ? c : '_';
-  }
-  return sign + ":" + std::to_string(id.id);
 }
 
 bool isField(const std::string& kind) { return kind == "edittext" || kind == "password" || kind == "combobox"; }
@@ -88,8 +55,8 @@ bool isInert(const std::string& kind) {
 
 class FrontEnd {
  public:
-  FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config) {
-    if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layoutPath_ = layout;
+  FrontEnd(PrintDialog& dialog, const WindowFrontEndConfig& config) : dialog_(dialog), config_(config), help_(config.bundleDir) {
+    if (const char* layout = std::getenv("PDE_WINDOW_LAYOUT")) layout_ = WindowLayoutFile(layout);
     if (const char* snapshot = std::getenv("PDE_WINDOW_SNAPSHOT")) snapshotPath_ = snapshot;
   }
 
@@ -102,7 +69,6 @@ class FrontEnd {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
     if (sdlStarted_) SDL_Quit();
-    reapChildren(true);
     if (!snapshotPath_.empty()) std::signal(SIGUSR1, SIG_DFL);
   }
 
@@ -178,7 +144,7 @@ class FrontEnd {
   }
 
   void idle() {
-    reapChildren(false);
+    help_.Reap(false);
     if (gSnapshotAsked) {
       gSnapshotAsked = 0;
       writeSnapshot();
@@ -276,42 +242,13 @@ class FrontEnd {
 
   // The front window's controls and an open menu's items, for tests that click them. Only IDs,
   // kinds and rectangles: never what a field holds.
+  // The test hook's layout of the frontmost window (WindowLayout).
   void writeLayout(const std::vector<WindowRef>& list) {
-    if (layoutPath_.empty() || list.empty()) return;
+    if (!layout_.Wanted() || list.empty()) return;
     WindowRef front = list.back();
     const Texture& t = textures_[front];
-    std::ostringstream out;
-    out << "window " << t.x << ' ' << t.y << ' ' << t.width << ' ' << t.height << ' ' << WindowTitle(front) << '\n';
-    std::vector<ControlRef> pending{HIViewGetRoot(front)};
-    while (!pending.empty()) {
-      ControlRef c = pending.back();
-      pending.pop_back();
-      for (ControlRef child = HIViewGetLastSubview(c); child; child = HIViewGetPreviousView(child)) pending.push_back(child);
-      if (c == HIViewGetRoot(front) || !IsControlVisible(c)) continue;
-      Rect b{};
-      GetControlBounds(c, &b);
-      out << "control " << controlIDText(c) << ' ' << TBControlKindName(c) << ' ' << t.x + b.left << ' '
-          << t.y + t.contentTop + b.top << ' ' << b.right - b.left << ' ' << b.bottom - b.top << '\n';
-    }
-    // The focused field and how many bytes it holds (what its bullets show anyway), so that a
-    // test can wait for its typing to have arrived.
-    ControlRef focus = nullptr;
-    if (GetKeyboardFocus(front, &focus) == noErr && focus) {
-      Size bytes = 0;
-      if (GetControlDataSize(focus, kControlEntireControl, kControlEditTextPasswordTag, &bytes) != noErr)
-        GetControlDataSize(focus, kControlEntireControl, kControlEditTextTextTag, &bytes);
-      out << "focus " << controlIDText(focus) << ' ' << bytes << '\n';
-    }
-    for (size_t i = 0; menu_.texture && i < menu_.items.size(); ++i)
-      out << "menu " << i + 1 << ' ' << menu_.rect.x << ' ' << menu_.rect.y + static_cast<int>(i) * kMenuItemHeight << ' '
-          << menu_.rect.w << ' ' << kMenuItemHeight << ' ' << menu_.items[i] << '\n';
-    std::string text = out.str();
-    if (text == lastLayout_) return;
-    lastLayout_ = text;
-    // Replaced whole through the platform's writer, so that a reader never sees half of it and
-    // no temporary name beside it can be a link planted to make the host write elsewhere. A
-    // layout that cannot be written is left to the next change.
-    PlatformBase::WriteFileAtomically(layoutPath_, text, PlatformBase::NewFileMode::FromUmask);
+    LayoutMenu menu{menu_.rect.x, menu_.rect.y, menu_.rect.w, kMenuItemHeight, menu_.texture ? &menu_.items : nullptr};
+    layout_.Write(front, LayoutPlacement{t.x, t.y, t.width, t.height, t.contentTop}, menu);
   }
 
   // ---- input ---------------------------------------------------------------------------------
@@ -465,7 +402,7 @@ class FrontEnd {
     Rect b{};
     GetControlBounds(control, &b);
     int width = b.right - b.left;
-    for (const std::string& item : menu_.items) width = std::max(width, measure(item) + 2 * kMenuPad);
+    for (const std::string& item : menu_.items) width = std::max(width, PopupMenuTextWidth(item) + 2 * kMenuPad);
     menu_.rect = SDL_Rect{t.x + b.left, t.y + t.contentTop + b.bottom, width,
                           static_cast<int>(menu_.items.size()) * kMenuItemHeight};
     menu_.highlighted = std::max(0, GetControl32BitValue(control) - 1);
@@ -477,64 +414,7 @@ class FrontEnd {
     menu_ = OpenMenu{};
   }
 
-  static int measure(const std::string& text) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(s);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return w;
-  }
-
-  void drawMenu() {
-    const int w = menu_.rect.w, h = menu_.rect.h;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9.5");
-    pango_layout_set_font_description(layout, font);
-    for (size_t i = 0; i < menu_.items.size(); ++i) {
-      const int top = static_cast<int>(i) * kMenuItemHeight;
-      const bool lit = static_cast<int>(i) == menu_.highlighted && menu_.enabled[i];
-      if (lit) {
-        cairo_set_source_rgb(cr, 0.2, 0.45, 0.85);
-        cairo_rectangle(cr, 0, top, w, kMenuItemHeight);
-        cairo_fill(cr);
-      }
-      if (!menu_.enabled[i])
-        cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-      else if (lit)
-        cairo_set_source_rgb(cr, 1, 1, 1);
-      else
-        cairo_set_source_rgb(cr, 0, 0, 0);
-      pango_layout_set_text(layout, menu_.items[i].c_str(), -1);
-      int tw = 0, th = 0;
-      pango_layout_get_pixel_size(layout, &tw, &th);
-      cairo_move_to(cr, kMenuPad, top + (kMenuItemHeight - th) / 2.0);
-      pango_cairo_show_layout(cr, layout);
-    }
-    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-    cairo_stroke(cr);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    if (!menu_.texture)
-      menu_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (menu_.texture) SDL_UpdateTexture(menu_.texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
-    cairo_surface_destroy(s);
-  }
+  void drawMenu() { DrawPopupMenu(renderer_, menu_); }
 
   void highlight(int x, int y) {
     if (!inside(menu_.rect, x, y)) return;
@@ -593,55 +473,15 @@ class FrontEnd {
     previous.erase(std::remove(previous.begin(), previous.end(), window), previous.end());
   }
 
-  // Opens the help page with xdg-open; prints its path when there is no xdg-open (or no page).
+  // Opens the help page with xdg-open (HelpViewer).
   static void help(void* context, const char* book, const char* page, const char*) {
-    auto* self = static_cast<FrontEnd*>(context);
-    try {
-      std::string path = self->helpPage(book ? book : "", page ? page : "");
-      if (path.empty()) {
-        std::fprintf(stderr, "pde-host: help: no page %s in the book %s\n", page ? Excerpt(page, kShownPathChars).c_str() : "(start)",
-                     Excerpt(book ? book : "", kShownPathChars).c_str());
-        return;
-      }
-      pid_t pid = 0;
-      char program[] = "xdg-open";
-      char* argv[] = {program, path.data(), nullptr};
-      if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0)
-        self->children_.push_back(pid);
-      else
-        std::fprintf(stderr, "pde-host: help: %s\n", Excerpt(path, kShownPathChars).c_str());
-    } catch (...) {
-    }
-  }
-
-  // The page's file in the bundle's help book folder, or the book's index.htm.
-  std::string helpPage(const std::string& book, const std::string& page) {
-    std::error_code ec;
-    if (book.empty() || page.find("..") != std::string::npos) return {};
-    for (auto it = fs::recursive_directory_iterator(config_.bundleDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_directory(ec) || it->path().filename() != book) continue;
-      fs::path file = it->path() / (page.empty() ? std::string("index.htm") : page);
-      if (fs::is_regular_file(file, ec)) return file.string();
-    }
-    return {};
-  }
-
-  void reapChildren(bool all) {
-    for (auto it = children_.begin(); it != children_.end();) {
-      int status = 0;
-      if (waitpid(*it, &status, all ? 0 : WNOHANG) != 0)
-        it = children_.erase(it);
-      else
-        ++it;
-    }
+    static_cast<FrontEnd*>(context)->help_.Open(book, page);
   }
 
   PrintDialog& dialog_;
   WindowFrontEndConfig config_;
-  std::string layoutPath_;
+  WindowLayoutFile layout_;
   std::string snapshotPath_;
-  std::string lastLayout_;
   bool sdlStarted_ = false;
   SDL_Window* sdlWindow_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -651,7 +491,7 @@ class FrontEnd {
   std::vector<WindowRef> previous_;  // what the last refresh showed
   std::map<WindowRef, Texture> textures_;
   OpenMenu menu_;
-  std::vector<pid_t> children_;
+  HelpViewer help_;  // waits for its viewers when the front end goes
   bool closed_ = false;
   int failures_ = 0;
 };

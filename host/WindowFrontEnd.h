@@ -13,6 +13,9 @@
 // controls (and an open menu's items) with their rectangles in SDL window coordinates after
 // every repaint, and PDE_WINDOW_SNAPSHOT=FILE writes the frontmost window's pixels as a PNG
 // when the process gets SIGUSR1 or F12 is pressed (F12 comes in order with the keys typed).
+//
+// Its parts: WindowFrontEnd.cpp (SDL, the event loop, input, the presenter), PopupMenuDrawing
+// (the popup menu's state and picture), HelpViewer (help pages), WindowLayout (the layout hook).
 #pragma once
 
 #include "PrintDialog.h"

@@ -1,6 +1,7 @@
 // The custom value dialog: one limited field in a modal window of the "Utilities" nib.
 #include <Support/CustomValueDialog.h>
 
+#include <Support/HelpBook.h>
 #include <Support/LimitedInput.h>
 #include <Support/LocalizedControls.h>
 

@@ -3,12 +3,13 @@
 // between choice names and ticket values.
 #include <Support/PPDAccess.h>
 
-#include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
 #include <Support/PPDTables.h>
+#include <Support/SystemVersion.h>
 
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/FileRead.h>
+#include <PlatformBase/Guard.h>
 
 #include <climits>
 #include <cstdio>
@@ -22,9 +23,6 @@
 #define PPD_CALL_END _Pragma("GCC diagnostic pop")
 
 ppd_file_t* ppd = nullptr;
-
-static_assert(support::kPPDFileLimit == static_cast<long long>(PlatformBase::kPPDMaxBytes),
-              "the PPD limit of the support library and of the platform's readers are one");
 
 namespace {
 
@@ -154,7 +152,7 @@ ppd_file_t* OpenPPDFile(const char* path) {
   // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
   // within the limit, instead of the file.
   PlatformBase::FileDescriptor plain;
-  if (PlatformBase::OpenUnpackedFile(path, kPPDFileLimit, plain) != 0) return nullptr;
+  if (PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain) != 0) return nullptr;
   cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
   if (!file) return nullptr;
   plain.release();  // the cups file closes it
@@ -170,12 +168,15 @@ ppd_file_t* OpenPPDFile(const char* path) {
 extern "C" {
 
 ppd_file_t* PPDGetCurrent(void) {
-  if (ppd) return ppd;
-  std::string path = currentPrinterPPDPath();
-  if (path.empty()) return nullptr;
-  ppd = support::OpenPPDFile(path.c_str());
-  if (ppd && RunningOn105OrLater()) runLocalizingHook(ppd);
-  return ppd;
+  // Paths and names are put together in std::string: no exception leaves the C function.
+  return PlatformBase::Guarded<ppd_file_t*>(nullptr, [&]() -> ppd_file_t* {
+    if (ppd) return ppd;
+    std::string path = currentPrinterPPDPath();
+    if (path.empty()) return nullptr;
+    ppd = support::OpenPPDFile(path.c_str());
+    if (ppd && RunningOn105OrLater()) runLocalizingHook(ppd);
+    return ppd;
+  });
 }
 
 void PPDCloseCurrent(void) {
@@ -200,15 +201,17 @@ CFStringEncoding PPDGetEncoding(ppd_file_t* file) {
 }
 
 CFStringRef PPDCopyChoiceText(ppd_file_t* file, CFStringRef keyword, CFStringRef choice) {
-  if (!file || !keyword || !choice) return nullptr;
-  ppd_option_t* option = findOption(file, keyword);
-  std::string name;
-  if (!option || !bytesFor(choice, PPDGetEncoding(file), name)) return nullptr;
-  PPD_CALL_BEGIN
-  ppd_choice_t* found = ppdFindChoice(option, name.c_str());
-  PPD_CALL_END
-  if (!found) return nullptr;
-  return displayText(file, found->text).release();
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    if (!file || !keyword || !choice) return nullptr;
+    ppd_option_t* option = findOption(file, keyword);
+    std::string name;
+    if (!option || !bytesFor(choice, PPDGetEncoding(file), name)) return nullptr;
+    PPD_CALL_BEGIN
+    ppd_choice_t* found = ppdFindChoice(option, name.c_str());
+    PPD_CALL_END
+    if (!found) return nullptr;
+    return displayText(file, found->text).release();
+  });
 }
 
 CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
@@ -218,7 +221,11 @@ CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
   return fieldString(option->defchoice, PPDGetEncoding(file)).release();
 }
 
-UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
+}  // extern "C"
+
+namespace {
+
+UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
   if (!menu || !file || !keyword) return 0;
   // Every other option stands at its default while this option's choices are tried.
   if (constrain) {
@@ -278,6 +285,26 @@ UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef ke
   return CountMenuItems(menu);
 }
 
+}  // namespace
+
+extern "C" {
+
+UInt16 PPDPopulateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
+  if (!menu || !file || !keyword) return 0;
+  // The names are compared as std::string: memory running out leaves the items made so far and
+  // the marks back at the defaults, and no exception leaves the C function.
+  bool filled = PlatformBase::Guarded(false, [&] {
+    populateMenuWithChoices(menu, file, keyword, commandID, constrain);
+    return true;
+  });
+  if (!filled && constrain) {
+    PPD_CALL_BEGIN
+    ppdMarkDefaults(file);
+    PPD_CALL_END
+  }
+  return CountMenuItems(menu);
+}
+
 UInt16 PPDPopulatePopupWithChoices(ControlRef popup, ppd_file_t* file, CFStringRef keyword, bool constrain) {
   if (!popup || !file || !keyword) return 0;
   MenuRef menu = nullptr;
@@ -309,23 +336,27 @@ void PPDSetCurrentChoice(PMTicketRef ticket, CFStringRef keyword, CFStringRef ch
 }
 
 SInt32 PPDTicketValueForChoice(CFStringRef keyword, CFStringRef choice) {
-  if (!keyword || !choice) return -1;
-  const PPDChoiceEntry* map = choiceMapFor(keyword);
-  std::string name;
-  if (!map || !bytesFor(choice, kCFStringEncodingUTF8, name)) return -1;
-  for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
-    if (name == entry->choice) return entry->ticketValue;
-  }
-  return -1;
+  return PlatformBase::Guarded<SInt32>(-1, [&]() -> SInt32 {
+    if (!keyword || !choice) return -1;
+    const PPDChoiceEntry* map = choiceMapFor(keyword);
+    std::string name;
+    if (!map || !bytesFor(choice, kCFStringEncodingUTF8, name)) return -1;
+    for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
+      if (name == entry->choice) return entry->ticketValue;
+    }
+    return -1;
+  });
 }
 
 CFStringRef PPDChoiceForTicketValue(CFStringRef keyword, SInt32 value) {
-  const PPDChoiceEntry* map = keyword ? choiceMapFor(keyword) : nullptr;
-  if (!map) return nullptr;
-  for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
-    if (entry->ticketValue == value) return __CFStringMakeConstantString(entry->choice);
-  }
-  return nullptr;
+  return PlatformBase::Guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    const PPDChoiceEntry* map = keyword ? choiceMapFor(keyword) : nullptr;
+    if (!map) return nullptr;
+    for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
+      if (entry->ticketValue == value) return __CFStringMakeConstantString(entry->choice);
+    }
+    return nullptr;
+  });
 }
 
 void PPDGetTicketValueForChoiceOrDefault(ppd_file_t* file, PMTicketRef ticket, CFStringRef keyword, SInt32* outValue) {

@@ -4,6 +4,7 @@
 #include <Support/Preferences.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/Guard.h>
 #include <Toolbox/Files.h>
 
 #include <cstdio>
@@ -83,7 +84,9 @@ CFRef<CFURLRef> userFileURL(CFStringRef name, Boolean create, OSErr* status) {
 
 }  // namespace
 
-CFURLRef CopyPreferenceFileURL(CFStringRef name) {
+namespace {
+
+CFURLRef copyPreferenceFileURL(CFStringRef name) {
   if (!isFileName(name)) return nullptr;
   FSRef support;
   OSErr found;
@@ -112,6 +115,13 @@ CFURLRef CopyPreferenceFileURL(CFStringRef name) {
   CFRef<CFURLRef> folder(CFURLCreateWithString(kCFAllocatorDefault, folderString.get(), nullptr));
   if (!folder) return nullptr;
   return CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, folder.get(), name, false);
+}
+
+}  // namespace
+
+CFURLRef CopyPreferenceFileURL(CFStringRef name) {
+  // The folder's path is put together in a std::string: no exception leaves the C function.
+  return PlatformBase::Guarded<CFURLRef>(nullptr, [&] { return copyPreferenceFileURL(name); });
 }
 
 CFMutableDictionaryRef CopyXMLData(CFStringRef name) {

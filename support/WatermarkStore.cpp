@@ -5,6 +5,7 @@
 #include <Support/Preferences.h>
 
 #include <CoreFoundation/CFRef.h>
+#include <PlatformBase/Guard.h>
 #include <Toolbox/FileLocks.h>
 
 #include <cstddef>
@@ -276,20 +277,27 @@ Boolean loadWatermarkList(CFStringRef file, ControlRef browser, CFArrayRef* list
   *list = nullptr;
   CFRef<CFMutableDictionaryRef> root(CopyXMLData(file));
   if (!root) return false;
-  CFArrayRef names = listOf(root.get());
-  if (!names) return false;
-  CFRetain(names);
-  *list = names;
+  CFArrayRef found = listOf(root.get());
+  if (!found) return false;
+  CFRef<CFArrayRef> names = CFRef<CFArrayRef>::retain(found);
   root.reset();
-  // The names are the items' identifiers; the caller's array keeps them alive.
-  CFIndex count = CFArrayGetCount(names);
-  if (browser && count > 0) {
+  // The names are the items' identifiers; the caller's array keeps them alive. The browser's
+  // items are gathered first: memory running out there gives false and no list, not an
+  // exception out of this C function.
+  bool added = PlatformBase::Guarded(false, [&] {
+    CFIndex count = CFArrayGetCount(names.get());
+    if (!browser || count <= 0) return true;
     std::vector<DataBrowserItemID> items;
-    for (CFIndex i = 0; i < count; ++i) items.push_back(reinterpret_cast<DataBrowserItemID>(CFArrayGetValueAtIndex(names, i)));
+    items.reserve(static_cast<size_t>(count));
+    for (CFIndex i = 0; i < count; ++i)
+      items.push_back(reinterpret_cast<DataBrowserItemID>(CFArrayGetValueAtIndex(names.get(), i)));
     AddDataBrowserItems(browser, kDataBrowserNoItem, static_cast<ItemCount>(count), items.data(), kDataBrowserItemNoProperty);
     UpdateDataBrowserItems(browser, kDataBrowserNoItem, static_cast<ItemCount>(count), items.data(), kDataBrowserItemNoProperty,
                            kDataBrowserItemNoProperty);
-  }
+    return true;
+  });
+  if (!added) return false;
+  *list = names.release();
   return true;
 }
 
@@ -315,8 +323,11 @@ Boolean loadWatermarkData(CFStringRef file, CFStringRef name, WatermarkRecord* r
     clearRecord(record);
     return false;
   }
-  fillRecord(entry, record);
-  return true;
+  // The texts convert through a buffer; memory running out leaves the fields filled so far.
+  return PlatformBase::Guarded(false, [&] {
+    fillRecord(entry, record);
+    return true;
+  });
 }
 
 Boolean saveWatermarkData(CFStringRef file, const WatermarkRecord* record) {

@@ -7,6 +7,7 @@
 #include <Accounting/AccountingMaps.h>
 #include <Accounting/AccountingPrompt.h>
 #include <CoreFoundation/CFUserNotification.h>
+#include <Support/HelpBook.h>
 #include <Support/SettingMaps.h>
 
 #include "testsupport/TempFolder.h"

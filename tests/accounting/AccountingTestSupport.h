@@ -10,7 +10,7 @@
 #include <Accounting/AccountingTicketKeys.h>
 #include <Plugin/AccountingContext.h>
 #include <Plugin/AccountingLifecycle.h>
-#include <Support/LocalizedControls.h>
+#include <Support/SystemVersion.h>
 
 #include "testsupport/Bundle.h"
 

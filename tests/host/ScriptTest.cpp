@@ -6,7 +6,6 @@
 namespace {
 
 using host::ActionKind;
-using host::KeyName;
 using host::Excerpt;
 using host::LineResult;
 
@@ -90,12 +89,14 @@ TEST(ScriptLine, PaneNoneHidesThePane) {
 TEST(ScriptLine, KeyNames) {
   struct Case {
     const char* line;
-    KeyName key;
+    TBKey key;
   };
-  const Case cases[] = {{"key backspace", KeyName::Backspace}, {"key delete", KeyName::Delete},
-                        {"key left", KeyName::Left},           {"key right", KeyName::Right},
-                        {"key tab", KeyName::Tab},             {"key return", KeyName::Return},
-                        {"key escape # leave", KeyName::Escape}};
+  // The toolbox's key names, all of them: the script and the toolbox share one vocabulary.
+  const Case cases[] = {{"key backspace", kTBKeyBackspace}, {"key delete", kTBKeyDelete},
+                        {"key left", kTBKeyLeft},           {"key right", kTBKeyRight},
+                        {"key tab", kTBKeyTab},             {"key return", kTBKeyReturn},
+                        {"key escape # leave", kTBKeyEscape}, {"key home", kTBKeyHome},
+                        {"key end", kTBKeyEnd}};
   for (const Case& c : cases) {
     host::ScriptAction action;
     std::string error;
@@ -130,7 +131,7 @@ TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
       {"type \"a\" b", "after the closing quote"},
       {"type \"\\q\"", "unknown escape"},
       {"key", "needs one key"},
-      {"key home", "unknown key"},
+      {"key Home", "unknown key"},
       {"key up", "unknown key"},
       {"key tab tab", "needs one key"},
       {"pane", "needs a pane name"},

@@ -2,7 +2,12 @@
 // help, locale numbers, digit counts, version tests and moving nib views.
 #include "SupportTestWindow.h"
 
+#include <Support/ControlLayout.h>
+#include <Support/HelpBook.h>
 #include <Support/LocalizedControls.h>
+#include <Support/NumberText.h>
+#include <Support/SystemVersion.h>
+#include <Support/ViewMoves.h>
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,16 @@
 // the PPD's encoding, menus with and without constraints, the ticket's PPD dictionary and the
 // media limits. Fixtures: data/ppd/ (a fictional printer with French texts) and the sample PPD.
 #include <Support/InstalledFeatures.h>
-#include <Support/LocalizedControls.h>
 #include <Support/PDEHooks.h>
 #include <Support/PPDAccess.h>
 #include <Support/SettingMaps.h>
+#include <Support/SystemVersion.h>
 
 #include "SupportTestSupport.h"
 #include "common/Gzip.h"
 #include "common/ResidentMemory.h"
 
+#include <PlatformBase/FileRead.h>
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
@@ -555,7 +556,7 @@ TEST_F(CurrentPPD, ACompressedPPDPastTheLimitIsRefusedWithinItsBound) {
   ASSERT_TRUE(growth.ran);
   EXPECT_FALSE(growth.result);
   EXPECT_GE(growth.kib, 0);
-  EXPECT_LT(growth.kib, support::kPPDFileLimit / 1024 / 4) << "KiB above the start";
+  EXPECT_LT(growth.kib, static_cast<long long>(PlatformBase::kPPDMaxBytes / 1024 / 4)) << "KiB above the start";
 }
 
 // Linux paths are longer than 1024 bytes.

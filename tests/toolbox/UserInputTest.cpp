@@ -335,7 +335,10 @@ TEST(InputNames, KeysAndControlIDsParse) {
   const Case cases[] = {
       {"SRVa:101", true, FourCC("SRVa"), 101}, {"ok  :1", true, FourCC("ok  "), 1},
       {"SPDE:-5", true, FourCC("SPDE"), -5},   {"SRVa:2147483647", true, FourCC("SRVa"), 2147483647},
-      {"SRVa:2147483648", false, 0, 0},        {"SRV:1", false, 0, 0},
+      {"SRVa:2147483648", false, 0, 0},        {"SRV:1", true, FourCC("SRV "), 1},
+      {"pde:+3", true, FourCC("pde "), 3},     {" pde:3", false, 0, 0},
+      {"SRVab:1", false, 0, 0},                {":1", false, 0, 0},
+      {"SR\x7f" "a:1", false, 0, 0},
       {"SRVa:", false, 0, 0},                  {"SRVa:1x", false, 0, 0},
       {"SRVa101", false, 0, 0},
   };

@@ -2,6 +2,7 @@
 // job's codes when Print is pressed.
 #pragma once
 
+#include <Accounting/AccountingControls.h>
 #include <Plugin/AccountingContext.h>
 #include <Toolbox/Toolbox.h>
 
@@ -11,9 +12,8 @@
 // status stops it. kAccountingPromptCancelled is the result of a cancelled prompt from 10.5 on.
 enum : OSStatus { kAccountingPromptCancelled = -12345678 };
 
-// IDs (signature 'SRVa') that the prompt's nib fields take once a password field stands in their
-// place: the nib's User ID field becomes 9998, its Account ID field 9999, both hidden.
-enum : SInt32 { kMaskedUserIDFieldID = 9998, kMaskedAccountIDFieldID = 9999 };
+// The numbers that the prompt's nib fields take once a password field stands in their place
+// (kMaskedUserIDFieldID, kMaskedAccountIDFieldID) are among the named controls.
 
 // Checks the default codes (default codes in use, no auxiliary device) or runs the prompt
 // dialog, and stores the job's codes in the record on OK.

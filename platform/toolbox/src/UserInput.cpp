@@ -10,7 +10,9 @@
 #include <PlatformBase/Wipe.h>
 #include <Toolbox/Repaint.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -302,6 +304,23 @@ OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome) {
   return paramErr;
 }
 
+const char* TBKeyName(TBKey key) {
+  for (const auto& k : kKeys)
+    if (k.key == key) return k.name;
+  return nullptr;
+}
+
+const char* TBKeyNameList(void) {
+  return TBGuardValue("", [] {
+    static const std::string list = [] {
+      std::string names;
+      for (const auto& k : kKeys) names += std::string(names.empty() ? "" : ", ") + k.name;
+      return names;
+    }();
+    return list.c_str();
+  });
+}
+
 Boolean TBKeyFromName(const char* name, TBKey* outKey) {
   if (!name || !outKey) return false;
   for (const auto& k : kKeys) {
@@ -315,11 +334,17 @@ Boolean TBKeyFromName(const char* name, TBKey* outKey) {
 
 Boolean TBParseControlID(const char* text, ControlID* outID) {
   if (!text || !outID) return false;
-  size_t n = std::strlen(text);
-  if (n < 6 || text[4] != ':') return false;
-  const char* p = text + 5;
+  const char* colon = std::strrchr(text, ':');
+  if (!colon || colon == text || colon - text > 4 || text[0] == ' ') return false;
+  char sign[4] = {' ', ' ', ' ', ' '};
+  for (const char* c = text; c < colon; ++c) {
+    unsigned char u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u > 0x7e) return false;
+    sign[c - text] = *c;
+  }
+  const char* p = colon + 1;
   bool negative = *p == '-';
-  if (negative) ++p;
+  if (*p == '-' || *p == '+') ++p;
   if (*p == '\0') return false;
   long long value = 0;
   for (; *p; ++p) {
@@ -329,8 +354,24 @@ Boolean TBParseControlID(const char* text, ControlID* outID) {
   }
   if (negative) value = -value;
   if (value > 2147483647LL) return false;
-  outID->signature = PDE_FOUR_CHAR(text[0], text[1], text[2], text[3]);
+  outID->signature = PDE_FOUR_CHAR(sign[0], sign[1], sign[2], sign[3]);
   outID->id = static_cast<SInt32>(value);
+  return true;
+}
+
+Boolean TBFormatControlID(const ControlID* id, char* buffer, size_t size) {
+  if (!id || !buffer || size == 0) return false;
+  char sign[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    unsigned char c = static_cast<unsigned char>((id->signature >> (24 - 8 * i)) & 0xff);
+    sign[i] = (c >= 0x20 && c <= 0x7e) ? static_cast<char>(c) : '?';
+  }
+  for (int i = 3; i >= 0 && sign[i] == ' '; --i) sign[i] = '\0';
+  int written = std::snprintf(buffer, size, "%s:%d", sign, static_cast<int>(id->id));
+  if (written < 0 || static_cast<size_t>(written) >= size) {
+    buffer[0] = '\0';
+    return false;
+  }
   return true;
 }
 

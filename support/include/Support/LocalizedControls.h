@@ -1,9 +1,10 @@
-// Localized control helpers: texts from the PDE bundle's strings set into controls, windows and
-// menus, controls resized to their best rectangle, embedding, the help book, numbers for the
-// user's locale, digit counts, the running system version, and moving nib views into a pane.
+// Localized titles: texts from the PDE bundle's strings set into static texts, control titles,
+// window titles and menu items. The neighbouring helpers have units of their own: best
+// rectangles and embedding (ControlLayout.h), the help book (HelpBook.h), numbers for the user's
+// locale and digit counts (NumberText.h), the running system version (SystemVersion.h), and
+// moving nib views into a pane (ViewMoves.h).
 //
-// Threads: main thread only. Ownership: every argument is borrowed; only
-// CreateLocalizedCFStringFromNumberWithDecimals returns a new string (the caller releases it).
+// Threads: main thread only. Ownership: every argument is borrowed.
 //
 // Format arguments. A localized text is used as a format, and a translation may carry a
 // specifier that the caller's text did not (a stray "%" in a translated sentence is one). A C
@@ -28,16 +29,6 @@
 
 PDE_EXTERN_C_BEGIN
 
-// SetControlBestRect options, one bit per pinned edge. On each axis: one edge pinned keeps that
-// edge and takes the best extent, both keep the current extent, none centres the best extent on
-// the current one (an odd difference puts the extra unit on the right or bottom side).
-enum {
-  kBestRectPinLeft = 0x1,
-  kBestRectPinRight = 0x2,
-  kBestRectPinTop = 0x4,
-  kBestRectPinBottom = 0x8
-};
-
 // The text setters. Nothing happens unless bundle, key and target are all non-null. The key is
 // looked up in the bundle's default strings table ("STRING NOT FOUND" for a missing key) and
 // used as a format. A text that cannot be built or a target that refuses it leaves the target
@@ -60,65 +51,7 @@ PDE_EXPORT void SetLocalizedMenuTitle(CFBundleRef bundle, CFStringRef key, MenuR
 PDE_EXPORT void SetLocalizedMenuTitleWithArguments(CFBundleRef bundle, CFStringRef key, MenuRef menu, UInt16 item,
                                                    CFIndex argumentCount, ...);
 
-// Resizes the control to the toolbox's best rectangle by the options above and returns 0 (a
-// null control, or one that has no best rectangle, is left alone). The offsets (long* of the
-// platform, 32-bit here; either may be NULL) shift the new rectangle and grow by its change of
-// extent, so that one offset passed along a row or column moves each control by the growth of
-// those before it. With both horizontal edges pinned and content wider than the control, the
-// best height grows by height * best width / width (truncated), which gives wrapped text a
-// taller box; a control of zero or negative width does not grow. The arithmetic is 64-bit; the
-// rectangle is clamped to the 16-bit coordinates of a Rect and the offsets to 32 bits.
-PDE_EXPORT OSStatus SetControlBestRect(ControlRef control, UInt32 options, SInt32* ioHorizontalOffset,
-                                       SInt32* ioVerticalOffset);
-
-// Embeds the control in the container and makes it visible without drawing it; the status of
-// the first step that fails, else 0.
-PDE_EXPORT OSStatus EmbedAndShowControl(ControlRef control, ControlRef container);
-
-// Opens a page of the bundle's help book (Info.plist key "CFBundleHelpBookName"): with a null
-// page and an anchor, the anchor is looked up in the book; otherwise the page is opened at the
-// anchor (both may be null). -50 for a null bundle or a bundle that names no book as a string;
-// otherwise the help viewer's status.
-PDE_EXPORT OSStatus DisplayHelp(CFBundleRef bundle, CFStringRef page, CFStringRef anchor);
-
-// value / 10^decimals rendered for the user's locale in the decimal style with at least
-// `decimals` fraction digits (at most 100 are shown); NULL when no locale or formatter can be
-// had. The division is done in double precision, so every 32-bit value keeps its digits.
-// value is a long of the platform (32-bit here).
-PDE_EXPORT CFStringRef CreateLocalizedCFStringFromNumberWithDecimals(SInt32 value, UInt32 decimals);
-
-// The number of decimal digits of value, sign not counted (1 for 0; 10 for -2147483648).
-// value and the result are longs of the platform (32-bit here).
-PDE_EXPORT SInt32 CountDigits(SInt32 value);
-
-// Whether the system is at least 10.4, resp. 10.5 (Gestalt 'sys1' and 'sys2'). Each asks once
-// per process and keeps its answer; a failed request answers false.
-PDE_EXPORT Boolean RunningOn104OrLater(void);
-PDE_EXPORT Boolean RunningOn105OrLater(void);
-
-// Moves the view with the ID under the window's root view to the destination's origin, *ioTop
-// further down, adds its height to *ioTop and moves its subviews, first to last, into the
-// destination. The lookup's status when the view is missing (nothing changes), paramErr for a
-// null destination, window or ioTop; otherwise the status of the last move (0 with no
-// subviews), stopping at the first that fails.
-PDE_EXPORT OSStatus AppendViewFromWindowAndUnpack(ControlRef destination, WindowRef window, ControlID id, float* ioTop);
-
-// Moves the view's frame by (dx, dy); a null view or one whose frame cannot be read is left alone.
-PDE_EXPORT void TranslateView(ControlRef view, float dx, float dy);
-
 PDE_EXTERN_C_END
-
-#ifdef __cplusplus
-namespace support {
-// The rectangle that SetControlBestRect gives a control with bounds b and best rectangle r (at
-// b's top-left corner), updating the offsets as it does. Pure arithmetic, for the library and
-// its tests.
-Rect BestControlRect(const Rect& b, const Rect& r, UInt32 options, SInt32* ioHorizontalOffset,
-                     SInt32* ioVerticalOffset);
-// Forgets the cached system-version answers, so that tests can ask again.
-void ResetSystemVersionAnswers();
-}  // namespace support
-#endif
 
 // The counting macros: the number of arguments after the target, 0 to 32.
 #define SUPPORT_ARGUMENT_COUNT(...) \

@@ -86,10 +86,10 @@ PDE_EXTERN_C_END
 extern ppd_file_t* ppd;
 
 namespace support {
-// Opens a PPD file the way PPDGetCurrent does: a regular file of at most kPPDFileLimit bytes,
-// opened without blocking, that may be gzip-compressed and then unpacks to at most
-// kPPDFileLimit bytes too, read by libcups. NULL for anything else.
-inline constexpr long long kPPDFileLimit = 32ll << 20;
+// Opens a PPD file the way PPDGetCurrent does: a regular file of at most the platform's PPD
+// limit (PlatformBase::kPPDMaxBytes, <PlatformBase/FileRead.h>), opened without blocking, that
+// may be gzip-compressed and then unpacks within that limit too, read by libcups. NULL for
+// anything else.
 ppd_file_t* OpenPPDFile(const char* path);
 }  // namespace support
 #endif

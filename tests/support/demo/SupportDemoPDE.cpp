@@ -6,6 +6,7 @@
 // button that runs the custom value dialog of the Accounting bundle's "Utilities" nib.
 #include <CoreFoundation/CFRef.h>
 #include <Printing/PDEInterface.h>
+#include <Support/ControlLayout.h>
 #include <Support/CustomValueDialog.h>
 #include <Support/ImageImportManager.h>
 #include <Support/LimitedInput.h>

@@ -23,6 +23,8 @@
 #include <Toolbox/Controls.h>
 #include <Toolbox/Menus.h>
 
+#include <stddef.h>
+
 PDE_EXTERN_C_BEGIN
 
 /* Statuses of the input primitives (TBStatusDescription gives their text). */
@@ -95,12 +97,26 @@ PDE_EXPORT OSStatus TBTypeCharacter(UnicodeScalarValue character, TBInputOutcome
 PDE_EXPORT OSStatus TBTypeText(const char* utf8Text);
 /* Presses an editing key in the front window (into its focused field when it has one). */
 PDE_EXPORT OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome);
-/* "backspace", "delete", "left", "right", "tab", "return", "escape", "home", "end"; false for
- * other names. */
+/* The names of the keys in scripts, the host's and the toolbox's alike: "backspace", "delete",
+ * "left", "right", "tab", "return", "escape", "home", "end" (in lower case); false for other
+ * names. */
 PDE_EXPORT Boolean TBKeyFromName(const char* name, TBKey* outKey);
+/* The key's name as TBKeyFromName reads it; NULL for a value that is no key. */
+PDE_EXPORT const char* TBKeyName(TBKey key);
+/* All key names in the order above, separated by ", ", for messages. Never NULL. */
+PDE_EXPORT const char* TBKeyNameList(void);
 
-/* Reads "SIGN:NUMBER" (four signature characters, a colon, a decimal number). */
+/* Reads "SIGN:NUMBER", a control ID as scripts write it: a signature of one to four printable
+ * ASCII characters, the first not a space (a shorter one is padded with spaces: "pde:3" is
+ * 'pde ' 3), a colon, and a decimal number with an optional sign that fits in 32 bits. */
 PDE_EXPORT Boolean TBParseControlID(const char* text, ControlID* outID);
+/* Enough room for any text of TBFormatControlID ("SIGN:-2147483648" and its NUL). */
+enum { kTBControlIDTextSize = 20 };
+/* Writes "SIGN:NUMBER" for id into buffer (size bytes, NUL included): the signature's trailing
+ * spaces dropped and a byte outside printable ASCII shown as '?', so that TBParseControlID reads
+ * back what it wrote for any signature it can read. False (buffer emptied when size > 0) for
+ * NULL or a buffer too small. */
+PDE_EXPORT Boolean TBFormatControlID(const ControlID* id, char* buffer, size_t size);
 /* The kind's name as nibs spell it ("checkbox", "popup", ...); "" for NULL. */
 PDE_EXPORT const char* TBControlKindName(ControlRef control);
 /* A short text for the toolbox's statuses ("control is disabled", ...); NULL for others. */
