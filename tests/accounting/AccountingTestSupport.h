@@ -13,6 +13,7 @@
 #include <Support/SystemVersion.h>
 
 #include "testsupport/Bundle.h"
+#include "testsupport/DialogFixture.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
@@ -27,7 +28,7 @@ namespace acctest {
 
 inline ControlID PaneID(SInt32 number) { return ControlID{PDE_FOUR_CHAR('S', 'R', 'V', 'a'), number}; }
 
-class PaneFixture : public ::testing::Test {
+class PaneFixture : public ::testing::Test, protected testsupport::PrintDialog {
  protected:
   void SetUp() override {
     TBSetSystemVersion(10, 5, 8);
@@ -35,22 +36,13 @@ class PaneFixture : public ::testing::Test {
     ResetPromptModeToggle();
     bundle = testsupport::OpenAccountingBundle();
     ASSERT_TRUE(bundle);
-    Rect bounds{100, 100, 563, 560};
-    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
-    Rect paneBounds{20, 20, 383, 440};
-    ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
-    Rect buttonBounds{420, 360, 440, 440};
-    ASSERT_EQ(CreatePushButtonControl(window, &buttonBounds, CFSTR("Print"), &printButton), noErr);
-    ASSERT_EQ(SetWindowDefaultButton(window, printButton), noErr);
-    // Clicks and choices reach only the controls a user could see.
-    ShowWindow(window);
-    ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
-    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
-    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
+    testsupport::DialogLayout layout;
+    layout.shown = true;  // clicks and choices reach only the controls a user could see
+    ASSERT_EQ(Build(layout), noErr);
   }
   void TearDown() override {
     if (ctx) Terminate(ctx, noErr);
-    if (window) DisposeWindow(window);
+    DialogWindow::Dispose();
     TBSetSystemVersion(10, 5, 8);
     support::ResetSystemVersionAnswers();
   }
@@ -117,11 +109,6 @@ class PaneFixture : public ::testing::Test {
   }
 
   CFRef<CFBundleRef> bundle;
-  WindowRef window = nullptr;
-  ControlRef pane = nullptr;
-  ControlRef printButton = nullptr;
-  CFRef<PMPrintSession> session;
-  CFRef<PMTicketRef> ticket;
   AccountingContext* ctx = nullptr;
 };
 

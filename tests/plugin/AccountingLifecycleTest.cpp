@@ -1,6 +1,7 @@
 // Prolog, Initialize, GetSummaryText, Open/Close and Terminate of the Accounting pane, and the
 // support library's record of the current print session.
 #include "testsupport/Bundle.h"
+#include "testsupport/DialogFixture.h"
 
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
@@ -107,38 +108,28 @@ AccountingContext* runProlog(CFStringRef* title = nullptr) {
   return static_cast<AccountingContext*>(context);
 }
 
-// A print dialog window with a parent user pane and a default (Print) button, and a session.
-class LifecycleTest : public ::testing::Test {
+// A print dialog window with a parent user pane and a default (Print) button, and a session;
+// the ticket only when a test gives it.
+class LifecycleTest : public ::testing::Test, protected testsupport::PrintDialog {
  protected:
   void SetUp() override {
-    Rect bounds{100, 100, 600, 800};
-    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window), noErr);
-    Rect paneBounds{10, 20, 410, 620};
-    ASSERT_EQ(CreateUserPaneControl(window, &paneBounds, 0, &pane), noErr);
-    Rect buttonBounds{450, 600, 470, 680};
-    ASSERT_EQ(CreatePushButtonControl(window, &buttonBounds, CFSTR("Print"), &printButton), noErr);
-    ASSERT_EQ(SetWindowDefaultButton(window, printButton), noErr);
-    ASSERT_EQ(PMCreateSession(session.out()), kPMNoError);
+    testsupport::DialogLayout layout;
+    layout.window = Rect{100, 100, 600, 800};
+    layout.pane = Rect{10, 20, 410, 620};
+    layout.printButton = Rect{450, 600, 470, 680};
+    ASSERT_EQ(Build(layout, false), noErr);
     baseLive = PDELiveAllocations();
   }
   void TearDown() override {
     PDEFailAllocation(0);
-    if (window) DisposeWindow(window);
+    DialogWindow::Dispose();
     EXPECT_EQ(PDELiveAllocations(), baseLive) << "a record was not freed";
   }
-  void giveTicket() {
-    CFRef<PMTicketRef> ticket;
-    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, ticket.out()), kPMNoError);
-    ASSERT_EQ(PMSessionSetPrintSettingsTicket(session.get(), ticket.get()), kPMNoError);
-  }
+  void giveTicket() { ASSERT_EQ(GiveTicket(), kPMNoError); }
   AccountingContext* prolog() { return runProlog(); }
   // True when the installation is still in place: removing it then succeeds (and is undone).
   static bool stillInstalled(EventHandlerRef installation) { return RemoveEventHandler(installation) == noErr; }
 
-  WindowRef window = nullptr;
-  ControlRef pane = nullptr;
-  ControlRef printButton = nullptr;
-  CFRef<PMPrintSession> session;
   long baseLive = 0;
 };
 

@@ -3,6 +3,7 @@
 // fails the test instead of letting a modal loop hang.
 #pragma once
 
+#include "testsupport/DialogWindow.h"
 #include "testsupport/Text.h"
 
 #include <CoreFoundation/CFRef.h>
@@ -136,13 +137,19 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     presenter.Attach();
     TBSetInputSource(nullptr, nullptr);
-    Rect bounds{50, 50, 350, 450};
-    ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window));
-    SetWindowTitleWithCFString(window, S("Print").get());
-    ShowWindow(window);
+    // The dialog window alone: each test makes the controls it needs.
+    testsupport::DialogLayout layout;
+    layout.window = Rect{50, 50, 350, 450};
+    layout.attributes = kWindowNoAttributes;
+    layout.pane = layout.printButton = Rect{};
+    layout.title = "Print";
+    layout.shown = true;
+    ASSERT_EQ(noErr, dialog.Build(layout));
+    window = dialog.window;
   }
   void TearDown() override {
-    DisposeWindow(window);
+    dialog.Dispose();
+    window = nullptr;
     TBSetInputSource(nullptr, nullptr);
     TBSetPresenter(nullptr);
   }
@@ -167,6 +174,7 @@ class WindowTest : public ::testing::Test {
     return c;
   }
 
+  testsupport::DialogWindow dialog;
   WindowRef window = nullptr;
   PresenterLog presenter;
 };
