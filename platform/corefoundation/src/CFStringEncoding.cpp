@@ -363,13 +363,13 @@ size_t CFStringEncodeUnits(std::u16string_view units, CFStringEncoding encoding,
     if (result.size() > maxBytes) return 0;
   }
 
-  // Plain ASCII is the same bytes in every encoding here but Shift JIS, whose ICU tables may
-  // give 0x5C and 0x7E other meanings: copied as it stands, without a conversion per character.
-  if (info.codec != Codec::NonLossyASCII && info.codec != Codec::UTF16 && info.codec != Codec::UTF16BE &&
-      info.codec != Codec::UTF16LE && info.codec != Codec::UTF32 && info.codec != Codec::UTF32BE &&
-      info.codec != Codec::UTF32LE && encoding != kCFStringEncodingShiftJIS && isPlainASCII(units)) {
-    size_t fits = std::min(units.size(), maxBytes - std::min(maxBytes, result.size()));
-    out += result;
+  // Plain ASCII is the same bytes in every one-byte-based encoding here but Shift JIS, whose ICU
+  // tables may give 0x5C and 0x7E other meanings (and non-lossy ASCII, which escapes '\\'):
+  // copied as it stands, without a conversion per character. These codecs write no BOM.
+  const bool asciiAsIs = info.codec == Codec::UTF8 || info.codec == Codec::ASCII ||
+                         (info.codec == Codec::ICU && encoding != kCFStringEncodingShiftJIS);
+  if (asciiAsIs && isPlainASCII(units)) {
+    const size_t fits = std::min(units.size(), maxBytes);
     const size_t start = out.size();
     out.resize(start + fits);
     std::copy_n(units.begin(), fits, out.begin() + static_cast<std::ptrdiff_t>(start));
