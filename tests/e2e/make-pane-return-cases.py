@@ -28,6 +28,11 @@ def prompt(title):
     return [f"window shown: {title}", f"window closed: {title}"]
 
 
+def print_and_answer(user_id, account_id):
+    """Print, then type both codes into the prompt and press OK."""
+    return ["print", "focus SRVa:501", f"type {user_id}", "focus SRVa:503", f"type {account_id}", "click SRVa:1"]
+
+
 CASES = [
     dict(
         name="accounting-system",
@@ -35,7 +40,7 @@ CASES = [
         ticket=None,
         change=["choose SRVa:101 Accounting Enabled"],
         away="summary",
-        finish=["print", "focus SRVa:501", "type u-5001", "focus SRVa:503", "type a-5002", "click SRVa:1"],
+        finish=print_and_answer("u-5001", "a-5002"),
         windows=prompt("Accounting"),
         keys={"On": 3, "Prm": 1, "UID": "u-5001", "AID": "a-5002"},
         secrets=["u-5001", "a-5002"],
@@ -56,7 +61,7 @@ CASES = [
         ticket="prompt-masked.xml",
         change=["click SRVa:111"],
         away="summary",
-        finish=["print", "focus SRVa:501", "type u-5101", "focus SRVa:503", "type a-5102", "click SRVa:1"],
+        finish=print_and_answer("u-5101", "a-5102"),
         windows=prompt("Accounting"),
         keys={"CU": 0, "CA": 1, "UID": "u-5101", "AID": "a-5102"},
         secrets=["u-5101", "a-5102"],
@@ -67,7 +72,7 @@ CASES = [
         ticket="prompt-masked.xml",
         change=["click SRVa:112"],
         away="summary",
-        finish=["print", "focus SRVa:501", "type u-5201", "focus SRVa:503", "type a-5202", "click SRVa:1"],
+        finish=print_and_answer("u-5201", "a-5202"),
         windows=prompt("Accounting"),
         keys={"CU": 1, "CA": 0, "UID": "u-5201", "AID": "a-5202"},
         secrets=["u-5201", "a-5202"],
