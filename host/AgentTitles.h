@@ -1,0 +1,29 @@
+// How the agent names a held job to the user: in the title of every window the job brings up
+// and in its transcript line, so that the user sees which job and which printer it is about.
+#pragma once
+
+#include "HeldJobs.h"
+#include "Transcript.h"
+
+#include <string>
+
+namespace host {
+
+// job 12 "report.pdf" on Recorder, 3 pages   (or ", 120 KB" when only the size is known, or
+// nothing more when neither is). The job's name is outside text: it is made one line, and cut.
+inline std::string JobTitle(const HeldJob& job) {
+  std::string title = "job " + std::to_string(job.id) + " \"" + OneLine(Excerpt(job.name, kExcerptChars)) +
+                      "\" on " + OneLine(Excerpt(job.queueLabel, kShownPathChars));
+  if (job.pages > 0)
+    title += ", " + std::to_string(job.pages) + (job.pages == 1 ? " page" : " pages");
+  else if (job.kilobytes > 0)
+    title += ", " + std::to_string(job.kilobytes) + " KB";
+  return title;
+}
+
+// The title a window of the pane takes while it is up for a held job: "Accounting — job 12 ...".
+inline std::string JobWindowTitle(const std::string& windowTitle, const std::string& jobTitle) {
+  return windowTitle + " \u2014 " + jobTitle;
+}
+
+}  // namespace host
