@@ -274,6 +274,12 @@ grep -qx "print: ticket saved" "$host_out" || fail "the print did not go on"
 grep -q "<string>U-42é</string>" "$work/ticket.xml" || fail "the ticket lacks the User ID"
 grep -q "<string>AC77</string>" "$work/ticket.xml" || fail "the ticket lacks the Account ID"
 if grep -q -e "U-42" -e "AC77" "$host_out" "$host_err"; then fail "a code reached the output"; fi
+# The window's transcript has the lines of a scripted run: the prompt shown and closed, the
+# beep of the click behind it, and the dialog's own lines to the end, all on standard output.
+printf '%s\n' "window shown: Print" "pane opened: Accounting" "window shown: Accounting" "beep" \
+  "window closed: Accounting" "print: ticket saved" "pane closed: Accounting" "window closed: Print" >"$work/dialog.want"
+cmp -s "$work/dialog.want" "$host_out" || fail "the transcript is not that of the run (see $host_out)"
+[ ! -s "$host_err" ] || fail "the run wrote to standard error"
 
 # ---- from a ticket with accounting on, None -----------------------------------------------------
 
