@@ -43,17 +43,8 @@ fail() {
   exit 1
 }
 
-# Polls COMMAND every 0.1 s for at most SECONDS.
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 10))
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=desktop.sh
+. "$(dirname "$0")/desktop.sh"
 
 # ---- the references: the same states scripted and rendered afresh ----------------------------
 
@@ -113,20 +104,7 @@ done
 
 # ---- the desktop ------------------------------------------------------------------------------
 
-# A display nobody uses: no lock file and no socket.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-export SDL_VIDEODRIVER=x11
+start_xvfb "$work"
 
 layout="$work/layout"
 snapshot="$work/snapshot.png"
