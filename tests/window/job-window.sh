@@ -20,24 +20,6 @@ ticket_in=$8
 rm -rf "$work"
 mkdir -p "$work"
 
-xvfb_pid=""
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$host_pid" ] && wait "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-host_out=""
-host_err=""
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$host_out" ] && [ -f "$host_out" ] && sed 's/^/out: /' "$host_out" >&2
-  [ -n "$host_err" ] && [ -f "$host_err" ] && sed 's/^/err: /' "$host_err" >&2
-  exit 1
-}
 # shellcheck source=desktop.sh
 . "$(dirname "$0")/desktop.sh"
 start_xvfb "$work"
@@ -64,19 +46,6 @@ find_window() { wid=$(xdotool search --onlyvisible --name 'job 7' 2>/dev/null | 
 has_control() { grep -q "^control $1 " "$layout"; }
 focus_is() { grep -q "^focus $1 $2\$" "$layout"; }
 said() { grep -qxF "$1" "$host_out"; }
-
-# Waits at most 10 s for the host to end with status $1.
-host_ends() {
-  local want=$1 tries=100 status=0
-  while kill -0 "$host_pid" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the host did not end"
-    sleep 0.1
-  done
-  wait "$host_pid" || status=$?
-  host_pid=""
-  [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
-}
 
 # Exactly one window is on the screen, the one named after the job, as big as the window the
 # layout shows at its top left (the prompt or the note, never the dialog behind it).

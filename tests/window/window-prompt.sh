@@ -25,24 +25,6 @@ work=$3
 rm -rf "$work"
 mkdir -p "$work"
 
-xvfb_pid=""
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$host_pid" ] && wait "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-host_out=""
-host_err=""
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$host_err" ] && [ -f "$host_err" ] && sed 's/^/host: /' "$host_err" >&2
-  exit 1
-}
-
 # shellcheck source=desktop.sh
 . "$(dirname "$0")/desktop.sh"
 
@@ -122,19 +104,6 @@ start_host() {
   host_pid=$!
   wait_for 10 front_is Print || fail "the dialog window did not come up"
   wait_for 10 find_window || fail "no X window named Print"
-}
-
-# Waits at most 10 s for the host to end with status $1 (0 when not given).
-host_ends() {
-  local want=${1:-0} tries=100 status=0
-  while kill -0 "$host_pid" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the host did not end"
-    sleep 0.1
-  done
-  wait "$host_pid" || status=$?
-  host_pid=""
-  [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
 }
 
 # The centre of a line's rectangle: "control ID KIND X Y W H" or "menu N X Y W H TEXT".
