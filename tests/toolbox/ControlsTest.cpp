@@ -257,6 +257,30 @@ TEST(Presenters, HelpAndBeepGoToThePresenter) {
             log.lines);
 }
 
+// A front end takes the presenter over and passes events on to the one it found; when it goes it
+// puts that one back, so the events after it reach the host's presenter again.
+TEST(Presenters, TheRegisteredPresenterCanBeReadAndPutBack) {
+  TBPresenter none{};
+  TBSetPresenter(nullptr);
+  TBGetPresenter(&none);
+  EXPECT_EQ(nullptr, none.beep);
+  EXPECT_EQ(nullptr, none.context);
+  TBGetPresenter(nullptr);  // no place to copy to: nothing happens
+
+  PresenterLog log;
+  log.Attach();
+  TBPresenter found{};
+  TBGetPresenter(&found);
+  EXPECT_EQ(&log, found.context);
+  TBPresenter other{};
+  TBSetPresenter(&other);
+  SysBeep(10);  // to stderr, not to the log
+  TBSetPresenter(&found);
+  SysBeep(10);
+  TBSetPresenter(nullptr);
+  EXPECT_EQ(std::vector<std::string>{"beep"}, log.lines);
+}
+
 }  // namespace
 
 namespace {

@@ -25,35 +25,8 @@ work=$3
 rm -rf "$work"
 mkdir -p "$work"
 
-xvfb_pid=""
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$host_pid" ] && wait "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-host_out=""
-host_err=""
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$host_err" ] && [ -f "$host_err" ] && sed 's/^/host: /' "$host_err" >&2
-  exit 1
-}
-
-# Polls COMMAND every 0.1 s for at most SECONDS.
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 10))
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=desktop.sh
+. "$(dirname "$0")/desktop.sh"
 
 # ---- the references: the same states scripted and rendered afresh ----------------------------
 
@@ -113,20 +86,7 @@ done
 
 # ---- the desktop ------------------------------------------------------------------------------
 
-# A display nobody uses: no lock file and no socket.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-export SDL_VIDEODRIVER=x11
+start_xvfb "$work"
 
 layout="$work/layout"
 snapshot="$work/snapshot.png"
@@ -144,19 +104,6 @@ start_host() {
   host_pid=$!
   wait_for 10 front_is Print || fail "the dialog window did not come up"
   wait_for 10 find_window || fail "no X window named Print"
-}
-
-# Waits at most 10 s for the host to end with status $1 (0 when not given).
-host_ends() {
-  local want=${1:-0} tries=100 status=0
-  while kill -0 "$host_pid" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the host did not end"
-    sleep 0.1
-  done
-  wait "$host_pid" || status=$?
-  host_pid=""
-  [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
 }
 
 # The centre of a line's rectangle: "control ID KIND X Y W H" or "menu N X Y W H TEXT".
@@ -274,6 +221,12 @@ grep -qx "print: ticket saved" "$host_out" || fail "the print did not go on"
 grep -q "<string>U-42é</string>" "$work/ticket.xml" || fail "the ticket lacks the User ID"
 grep -q "<string>AC77</string>" "$work/ticket.xml" || fail "the ticket lacks the Account ID"
 if grep -q -e "U-42" -e "AC77" "$host_out" "$host_err"; then fail "a code reached the output"; fi
+# The window's transcript has the lines of a scripted run: the prompt shown and closed, the
+# beep of the click behind it, and the dialog's own lines to the end, all on standard output.
+printf '%s\n' "window shown: Print" "pane opened: Accounting" "window shown: Accounting" "beep" \
+  "window closed: Accounting" "print: ticket saved" "pane closed: Accounting" "window closed: Print" >"$work/dialog.want"
+cmp -s "$work/dialog.want" "$host_out" || fail "the transcript is not that of the run (see $host_out)"
+[ ! -s "$host_err" ] || fail "the run wrote to standard error"
 
 # ---- from a ticket with accounting on, None -----------------------------------------------------
 

@@ -84,4 +84,8 @@ extern "C" {
 
 void TBSetPresenter(const TBPresenter* p) { presenter() = p ? *p : TBPresenter{}; }
 
+void TBGetPresenter(TBPresenter* out) {
+  if (out) *out = presenter();
+}
+
 }  // extern "C"

@@ -29,5 +29,8 @@ typedef struct TBPresenter {
 
 /* Copies the presenter; NULL goes back to the standard error defaults. */
 PDE_EXPORT void TBSetPresenter(const TBPresenter* presenter);
+/* Copies the presenter registered now into *outPresenter (all NULL when none is), so that a
+ * front end can pass events on to it and put it back when it goes. */
+PDE_EXPORT void TBGetPresenter(TBPresenter* outPresenter);
 
 PDE_EXTERN_C_END

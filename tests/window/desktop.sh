@@ -1,0 +1,65 @@
+# What the window tests share, sourced by them once their arguments are read: a private X
+# server, the host under test in the background (host_pid, its output in host_out and
+# host_err), both stopped however the test ends, bounded waits, and fail MESSAGE.
+# start_xvfb WORK_DIR exports DISPLAY (and SDL_VIDEODRIVER=x11).
+
+xvfb_pid=""
+host_pid=""
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$host_pid" ] && wait "$host_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+host_out=""
+host_err=""
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$host_out" ] && [ -f "$host_out" ] && sed 's/^/out: /' "$host_out" >&2
+  [ -n "$host_err" ] && [ -f "$host_err" ] && sed 's/^/host: /' "$host_err" >&2
+  exit 1
+}
+
+# Polls COMMAND every 0.1 s for at most SECONDS.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while ! "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# Xvfb on a display nobody uses (no lock file and no socket), its log in WORK_DIR/xvfb.log.
+start_xvfb() {
+  local work=$1 display="" n
+  for n in $(seq 91 160); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      display=$n
+      break
+    fi
+  done
+  [ -n "$display" ] || fail "no free X display"
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
+  export DISPLAY=":$display"
+  export SDL_VIDEODRIVER=x11
+}
+
+# Waits at most 10 s for the host to end with status $1 (0 when not given).
+host_ends() {
+  local want=${1:-0} tries=100 status=0
+  while kill -0 "$host_pid" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the host did not end"
+    sleep 0.1
+  done
+  wait "$host_pid" || status=$?
+  host_pid=""
+  [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
+}
