@@ -249,8 +249,9 @@ AgentJobResult JobRun::run() {
     classifyStop(*dialog);
   }
 
-  // Actions of the section that no window took are a mistake of the script.
-  if (runner && sectionBuffer && !runner->stoppedAtError())
+  // Actions of the section that no window took are a mistake of the script (unless the job went
+  // away before its windows were done with).
+  if (runner && sectionBuffer && !runner->stoppedAtError() && result_.outcome != AgentOutcome::Gone)
     result_.leftoverLine = FirstActionLine(input_.section->text, sectionBuffer->consumed());
   runner.reset();
   window.reset();
