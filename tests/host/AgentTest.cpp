@@ -171,3 +171,83 @@ TEST(AgentOutcomeLine, NamesTheJobWithoutItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole agent run with a stand-in watch that hands out the batches given.
+class AgentRunTest : public AgentTest {
+ protected:
+  int runAgent(const std::string& scriptText, std::vector<std::vector<host::HeldJob>> batches, int jobs,
+               bool untilIdle = false) {
+    const std::string scriptPath = settingsDir.path() + "/agent.script";
+    hosttest::writeFile(scriptPath, scriptText);
+    host::HostOptions options;
+    options.agent = true;
+    options.scriptFile = scriptPath;
+    options.jobs = jobs;
+    options.untilIdle = untilIdle;
+    host::AgentServices services;
+    services.startWatch = [this, batches](const host::HeldJobWatchConfig&, std::string&) {
+      auto made = std::make_unique<FakeWatch>();
+      made->batches.assign(batches.begin(), batches.end());
+      started = made.get();
+      return std::unique_ptr<host::HeldJobWatch>(std::move(made));
+    };
+    services.fetchPrinter = [](const host::WatchedQueue&, host::PrinterInfo& info, std::string& error) {
+      return host::DescribePPDFile(HOST_SAMPLE_PPD, info, error);
+    };
+    setenv("XDG_RUNTIME_DIR", settingsDir.path().c_str(), 1);
+    int status = host::RunAgent(options, files, presenter, services);
+    unsetenv("XDG_RUNTIME_DIR");
+    return status;
+  }
+  FakeWatch* started = nullptr;  // owned by the run, gone after it
+};
+
+TEST_F(AgentRunTest, JobsInOrderUntilTheCount) {
+  EXPECT_EQ(host::kExitDone, runAgent("# two jobs that need no input\njob\njob\njob\n",
+                                      {{MakeJob(1, "a.pdf", 1), MakeJob(2, "b.pdf", 0)}, {MakeJob(3)}}, 2));
+  EXPECT_EQ(
+      "agent: watching Held (polling every 2 s)\n"
+      "job 1 \"a.pdf\" on Held: released without codes\n"
+      "job 2 \"b.pdf\" on Held: released without codes\n",
+      out.str());
+}
+
+TEST_F(AgentRunTest, UntilIdleEndsWhenNoJobIsLeft) {
+  EXPECT_EQ(host::kExitDone, runAgent("job\n", {{MakeJob(4)}}, 0, true));
+  EXPECT_EQ("agent: watching Held (polling every 2 s)\njob 4 \"report.pdf\" on Held: released without codes\n", out.str());
+}
+
+TEST_F(AgentRunTest, ASectionWithLinesLeftEndsTheRunAfterItsJob) {
+  EXPECT_EQ(host::kExitScriptError, runAgent("job\n# accounting is off: nothing to answer\ndismiss\njob\n",
+                                             {{MakeJob(5), MakeJob(6)}}, 0));
+  EXPECT_EQ(
+      "agent: watching Held (polling every 2 s)\n"
+      "job 5 \"report.pdf\" on Held: released without codes\n"
+      "error: this line was not used: job 5 needed no more input (line 3)\n",
+      out.str());
+}
+
+TEST_F(AgentRunTest, ActionsBeforeTheFirstJobAreRefusedBeforeAnyJobIsTouched) {
+  EXPECT_EQ(host::kExitScriptError, runAgent("print\njob\n", {{MakeJob(5)}}, 0));
+  EXPECT_EQ("error: the script's actions belong to a job: put a line \"job\" before them (line 1)\n", out.str());
+  EXPECT_EQ(nullptr, started);
+}
+
+TEST_F(AgentRunTest, OneAgentPerUser) {
+  setenv("XDG_RUNTIME_DIR", settingsDir.path().c_str(), 1);
+  std::string error;
+  const std::string path = host::AgentLockPath(error);
+  EXPECT_EQ(settingsDir.path() + "/pde-host-agent.lock", path);
+  host::AgentLock first;
+  ASSERT_TRUE(first.take(path, error)) << error;
+  host::AgentLock second;
+  EXPECT_FALSE(second.take(path, error));
+  EXPECT_NE(std::string::npos, error.find("another agent of this user is running")) << error;
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(host::kExitScriptError, runAgent("job\n", {{MakeJob(5)}}, 0));
+  EXPECT_EQ("", out.str());
+}
+
+}  // namespace
