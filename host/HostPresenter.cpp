@@ -1,5 +1,6 @@
 #include "HostPresenter.h"
 #include "NotificationAlerts.h"
+#include "PrintDialog.h"
 
 #include <Toolbox/Presenters.h>
 
@@ -33,14 +34,17 @@ void help(void* context, const char* book, const char* page, const char* anchor)
   }
 }
 
-void windowShown(void* context, WindowRef, const char* title) {
+// The agent's print dialog stands behind the windows it brings up and is never announced.
+void windowShown(void* context, WindowRef window, const char* title) {
+  if (IsQuietDialogWindow(window)) return;
   try {
     TranscriptWindowShown(*transcriptOf(context), title ? title : "");
   } catch (...) {
   }
 }
 
-void windowClosed(void* context, WindowRef, const char* title) {
+void windowClosed(void* context, WindowRef window, const char* title) {
+  if (IsQuietDialogWindow(window)) return;
   try {
     TranscriptWindowClosed(*transcriptOf(context), title ? title : "");
   } catch (...) {

@@ -20,6 +20,66 @@ bool parseVersionPart(std::string_view part, int& value) {
   return true;
 }
 
+// Reads --jobs: a plain decimal number from 1 to kMaxAgentJobs.
+bool parseJobCount(std::string_view text, int& count) {
+  if (text.empty() || text.size() > 6) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxAgentJobs) return false;
+  count = value;
+  return true;
+}
+
+// The agent and the settings editor take only the options that mean something to them; the
+// others are refused by name, so that nobody expects a --ticket to reach the agent's jobs.
+bool checkAgentOptions(const HostOptions& options, std::string& error) {
+  struct Given {
+    const char* name;
+    bool given;
+  };
+  const bool settings = !options.settingsQueue.empty();
+  // Options that only the agent takes.
+  const Given agentOnly[] = {{"--queue", !options.queues.empty()}, {"--jobs", options.jobs != 0},
+                             {"--until-idle", options.untilIdle}, {"--poll", options.poll}};
+  if (!options.agent) {
+    for (const Given& g : agentOnly)
+      if (g.given) {
+        error = std::string(g.name) + " needs --agent";
+        return false;
+      }
+  }
+  if (options.agent) {
+    if (settings) {
+      error = "--agent and --settings exclude each other (edit a queue's settings with --settings QUEUE alone)";
+      return false;
+    }
+    const Given refused[] = {{"--ppd", !options.ppdFile.empty()},       {"--printer", !options.printer.empty()},
+                             {"--ticket", !options.ticketFile.empty()}, {"--save-ticket", !options.saveTicketFile.empty()},
+                             {"--submit", !options.submitFile.empty()}, {"--interactive", options.interactive},
+                             {"--render", !options.renderDir.empty()}};
+    for (const Given& g : refused)
+      if (g.given) {
+        error = std::string("--agent does not take ") + g.name +
+                " (the agent's printers are the watched queues, its tickets the saved settings)";
+        return false;
+      }
+  }
+  if (settings) {
+    const Given refused[] = {{"--ppd", !options.ppdFile.empty()},       {"--printer", !options.printer.empty()},
+                             {"--ticket", !options.ticketFile.empty()}, {"--save-ticket", !options.saveTicketFile.empty()},
+                             {"--submit", !options.submitFile.empty()}, {"--system", options.systemGiven}};
+    for (const Given& g : refused)
+      if (g.given) {
+        error = std::string("--settings does not take ") + g.name + " (the printer is the queue's, the ticket its saved settings)";
+        return false;
+      }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseSystemVersion(const std::string& text, SystemVersion& version) {
@@ -49,8 +109,22 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
     const char* name;
     std::string* target;
   };
+  // Options without a value, and the flag each sets.
+  struct FlagOption {
+    const char* name;
+    bool* target;
+  };
+  const FlagOption flagOptions[] = {
+      {"--help", &options.help},         {"-h", &options.help},
+      {"--interactive", &options.interactive}, {"--version-info", &options.versionInfo},
+      {"--window", &options.window},     {"--version", &options.version},
+      {"--agent", &options.agent},       {"--until-idle", &options.untilIdle},
+      {"--poll", &options.poll},
+  };
   std::string systemText;
+  std::string jobsText;
   const ValueOption valueOptions[] = {
+      {"--jobs", &jobsText},                {"--settings", &options.settingsQueue},
       {"--bundle", &options.bundleDir},     {"--ppd", &options.ppdFile},
       {"--printer", &options.printer},      {"--system", &systemText},
       {"--ticket", &options.ticketFile},    {"--save-ticket", &options.saveTicketFile},
@@ -69,22 +143,15 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
       hasInlineValue = true;
     }
 
-    if (name == "--help" || name == "-h" || name == "--interactive" || name == "--version-info" || name == "--window" ||
-        name == "--version") {
+    bool* flag = nullptr;
+    for (const FlagOption& option : flagOptions)
+      if (name == option.name) flag = option.target;
+    if (flag) {
       if (hasInlineValue) {
         error = std::string(name) + " takes no value";
         return false;
       }
-      if (name == "--interactive")
-        options.interactive = true;
-      else if (name == "--window")
-        options.window = true;
-      else if (name == "--version-info")
-        options.versionInfo = true;
-      else if (name == "--version")
-        options.version = true;
-      else
-        options.help = true;
+      *flag = true;
       continue;
     }
 
@@ -92,7 +159,8 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
     bool known = false;
     std::string* target = nullptr;
     bool isPlugins = name == "--plugins";
-    if (isPlugins) known = true;
+    bool isQueue = name == "--queue";
+    if (isPlugins || isQueue) known = true;
     for (const ValueOption& option : valueOptions) {
       if (name == option.name) {
         known = true;
@@ -118,6 +186,8 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
     }
     if (isPlugins) {
       options.pluginDirs.push_back(value);
+    } else if (isQueue) {
+      options.queues.push_back(value);
     } else {
       if (!target->empty()) {
         error = std::string(name) + " given twice";
@@ -134,6 +204,11 @@ bool ParseOptions(int argc, const char* const* argv, HostOptions& options, std::
     }
     options.systemGiven = true;
   }
+  if (!jobsText.empty() && !parseJobCount(jobsText, options.jobs)) {
+    error = "--jobs needs a number of jobs from 1 to " + std::to_string(kMaxAgentJobs) + ", not: " + Excerpt(jobsText);
+    return false;
+  }
+  if (!checkAgentOptions(options, error)) return false;
   if (!options.ppdFile.empty() && !options.printer.empty()) {
     error = "--ppd and --printer exclude each other";
     return false;
@@ -153,6 +228,10 @@ const char* UsageText() {
   return "usage: pde-host [--bundle DIR] [--plugins DIR]... [--ppd FILE | --printer NAME|URI]\n"
          "                [--system VERSION] [--ticket FILE] [--save-ticket FILE]\n"
          "                [--script FILE | --interactive | --window] [--render DIR] [--submit FILE]\n"
+         "       pde-host --agent [--queue NAME|URI]... [--script FILE | --window] [--jobs N]\n"
+         "                [--until-idle] [--poll] [--bundle DIR] [--system VERSION]\n"
+         "       pde-host --settings QUEUE [--script FILE | --interactive | --window] [--render DIR]\n"
+         "                [--bundle DIR]\n"
          "       pde-host --version-info [--bundle DIR]\n"
          "       pde-host --version | --help\n"
          "\n"
@@ -180,6 +259,19 @@ const char* UsageText() {
          "  --render DIR        folder for the pictures written by the render action\n"
          "  --submit FILE       after a Print that went on, send FILE to the printer through\n"
          "                      CUPS with the accounting codes as job options\n"
+         "  --agent             run as the user's accounting agent: for each new job of the\n"
+         "                      user held on a watched queue, run the pane's Print behaviour\n"
+         "                      with the user's saved settings for that queue, then release\n"
+         "                      the job with its codes, without codes, or cancel it\n"
+         "  --queue NAME|URI    a queue for the agent to watch; may be repeated (default: every\n"
+         "                      queue of the default server that holds new jobs and takes\n"
+         "                      job-account-id)\n"
+         "  --jobs N            the agent ends after N jobs (1 to 100000)\n"
+         "  --until-idle        the agent ends when no held job is left that it has not handled\n"
+         "  --poll              the agent never subscribes to the server's events: it asks for\n"
+         "                      the held jobs every 2 seconds\n"
+         "  --settings QUEUE    edit the settings the agent uses for QUEUE with the same pane;\n"
+         "                      its Save button keeps them, Cancel keeps nothing\n"
          "  --version-info      print the extension's API version and exit\n"
          "  --version           print pde-host's version and exit\n"
          "\n"
@@ -194,6 +286,16 @@ const char* UsageText() {
          "reads on (the mistake does not change the exit status).\n"
          "Input lines are at most 4096 bytes, and the input at most 1 MiB and 100000 lines;\n"
          "a longer line or input ends the run with an error; a line with a NUL byte is a mistake.\n"
+         "\n"
+         "With --agent --script FILE, a line \"job\" starts the actions for the next job in\n"
+         "the order the jobs came; an empty section serves a job that needs no input. The\n"
+         "agent's transcript has one line an event:\n"
+         "  agent: watching QUEUE (subscribed)  or  (polling every 2 s)\n"
+         "  job N \"NAME\" on QUEUE: released with codes | released without codes | cancelled\n"
+         "  job N \"NAME\" on QUEUE: left held (REASON) | gone (REASON)\n"
+         "The agent exits 0, 1 when an error line was written, 2 for a bad command line, 3 when\n"
+         "the extension could not be loaded; a second agent of the same user exits 1 at once.\n"
+         "The settings editor prints \"settings saved: QUEUE\" on Save.\n"
          "\n"
          "A Print that goes on ends the dialog with one line saying what became of the job:\n"
          "  print: sent                    the job went to the printer (--submit)\n"

@@ -32,7 +32,19 @@ struct HostOptions {
   bool versionInfo = false;    // --version-info
   bool version = false;        // --version
   bool help = false;           // --help
+
+  // The agent (--agent) and the settings editor (--settings QUEUE).
+  bool agent = false;                // --agent: watch held jobs and run the pane for each
+  std::vector<std::string> queues;   // --queue NAME|URI, repeatable (agent only); empty: every
+                                     // accounting queue of the default server
+  int jobs = 0;                      // --jobs N (1..100000): end after N jobs; 0: no limit
+  bool untilIdle = false;            // --until-idle: end when no held job is left unhandled
+  bool poll = false;                 // --poll: never subscribe, poll Get-Jobs (agent only)
+  std::string settingsQueue;         // --settings QUEUE: edit that queue's saved settings
 };
+
+// The most jobs --jobs takes.
+inline constexpr int kMaxAgentJobs = 100000;
 
 // Reads argv[1..argc-1] into options. On a mistake returns false with a one-line message in
 // error (no trailing newline) and options in an unspecified state.

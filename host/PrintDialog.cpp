@@ -1,10 +1,13 @@
 #include "PrintDialog.h"
 
+#include "AgentTitles.h"
 #include "HostStrings.h"
+#include "ScriptRunner.h"
 #include "StatusText.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace host {
 
@@ -64,9 +67,20 @@ void unionOfContents(ControlRef container, Rect& box, bool& any) {
   }
 }
 
+// The windows of dialogs in the Agent flavour, from when they are made until they are gone.
+std::set<WindowRef>& quietWindows() {
+  static auto* windows = new std::set<WindowRef>;
+  return *windows;
+}
+
 }  // namespace
 
+bool IsQuietDialogWindow(WindowRef window) { return window && quietWindows().count(window) != 0; }
+
 PrintDialog::PrintDialog(DialogConfig config) : config_(std::move(config)) {}
+
+// The Agent flavour's own lines (panes, print) are dropped; the other flavours write them.
+Transcript& PrintDialog::ownLines() { return config_.flavour == DialogFlavour::Agent ? quiet_ : *config_.transcript; }
 
 std::unique_ptr<PrintDialog> PrintDialog::Create(DialogConfig config, std::string& error) {
   if (!config.transcript) config.transcript = &MainTranscript();
@@ -113,7 +127,15 @@ bool PrintDialog::build(std::string& error) {
   // The Print button is the default button; the extensions look it up (and may watch it).
   SetWindowDefaultButton(window_, printButton_);
   SetWindowCancelButton(window_, cancelButton_);
-  SetControlCommandID(printButton_, kHICommandOK);
+  if (config_.flavour == DialogFlavour::Settings) {
+    // Save keeps the settings; it is no Print, so no pane's Print behaviour may run for it.
+    SetControlCommandID(printButton_, kDialogSaveCommand);
+    SetControlTitleWithCFString(printButton_, CFSTR("Save"));
+    if (CFRef<CFStringRef> title = MakeCFString("Accounting Settings \u2014 " + config_.settingsQueue))
+      SetWindowTitleWithCFString(window_, title.get());
+  } else {
+    SetControlCommandID(printButton_, kHICommandOK);
+  }
   SetControlCommandID(cancelButton_, kHICommandCancel);
   SetControlCommandID(helpButton_, PDE_FOUR_CHAR('h', 'e', 'l', 'p'));
 
@@ -130,11 +152,45 @@ bool PrintDialog::build(std::string& error) {
   static const EventTypeSpec hitEvent[] = {{kEventClassControl, kEventControlHit}};
   if (status == noErr)
     status = InstallEventHandler(GetControlEventTarget(printButton_), printButtonHitHandler, 1, hitEvent, this, nullptr);
+  if (status == noErr && config_.flavour == DialogFlavour::Agent) {
+    quietWindows().insert(window_);
+    // Every window shown while the dialog stands comes up in front of it, for the job.
+    static const EventTypeSpec shownEvent[] = {{kEventClassWindow, kEventWindowShown}};
+    status = InstallApplicationEventHandler(frontWindowShownHandler, 1, shownEvent, this, &frontWindowHandler_);
+  }
   if (status != noErr) {
     error = "cannot install the dialog's event handlers (" + StatusText(status) + ")";
     return false;
   }
   return true;
+}
+
+// Agent flavour: a window comes up in front of the dialog. It takes the job's title before any
+// presenter announces it, and is counted by kind.
+OSStatus PrintDialog::frontWindowShownHandler(EventHandlerCallRef, EventRef event, void* userData) {
+  auto* dialog = static_cast<PrintDialog*>(userData);
+  try {
+    WindowRef window = nullptr;
+    if (GetEventParameter(event, kEventParamDirectObject, typeWindowRef, nullptr, sizeof window, nullptr, &window) !=
+            noErr ||
+        !window || window == dialog->window_)
+      return eventNotHandledErr;
+    WindowClass windowClass = 0;
+    GetWindowClass(window, &windowClass);
+    if (windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass)
+      ++dialog->seen_.alerts;
+    else
+      ++dialog->seen_.dialogs;
+    std::string title = WindowTitle(window);
+    const std::string suffix = JobWindowTitle("", dialog->config_.jobTitle);
+    // A window shown again (after it was hidden) keeps the title it has.
+    if (title.size() < suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      if (CFRef<CFStringRef> jobTitle = MakeCFString(JobWindowTitle(title, dialog->config_.jobTitle)))
+        SetWindowTitleWithCFString(window, jobTitle.get());
+    }
+  } catch (...) {
+  }
+  return eventNotHandledErr;
 }
 
 // Prolog and Initialize for every extension, with a parent pane each and a popup item each.
@@ -377,7 +433,7 @@ bool PrintDialog::openPane(size_t index, std::string& error) {
   if (pane.extension) fitPaneContent(pane.parent);
   current_ = static_cast<int>(index);
   SetControl32BitValue(panePopup_, static_cast<SInt32>(index + 1));
-  TranscriptPaneOpened(*config_.transcript, pane.title);
+  TranscriptPaneOpened(ownLines(), pane.title);
   return true;
 }
 
@@ -387,7 +443,7 @@ bool PrintDialog::closeCurrentPane(std::string& error) {
   current_ = -1;
   OSStatus status = pane.extension ? pane.extension->slots().Close(pane.context) : noErr;
   HideControl(pane.parent);
-  TranscriptPaneClosed(*config_.transcript, pane.title);
+  TranscriptPaneClosed(ownLines(), pane.title);
   if (status != noErr) {
     error = "the pane " + shown(pane.title) + " reported " + StatusText(status) + " when it closed";
     return false;
@@ -455,7 +511,7 @@ bool PrintDialog::afterInput(const TBInputOutcome& outcome, std::string& error) 
   }
   if (approved) {
     std::string why;
-    if (!goOnWithPrint(why)) {
+    if (!(config_.flavour == DialogFlavour::Settings ? goOnWithSave(why) : goOnWithPrint(why))) {
       if (ok) error = why;
       ok = false;
     }
@@ -464,24 +520,45 @@ bool PrintDialog::afterInput(const TBInputOutcome& outcome, std::string& error) 
   if (hit) {
     OSStatus status = outcome.commandSent ? outcome.commandStatus : outcome.hitStatus;
     jobOutcome_ = JobOutcome::Stopped;
-    TranscriptPrintStopped(*config_.transcript, status);
+    lastStopStatus_ = status;
+    TranscriptPrintStopped(ownLines(), status);
   }
   return ok;
 }
 
-// The handlers let the Print go on: the extensions write the ticket, then it is used.
-bool PrintDialog::goOnWithPrint(std::string& error) {
+// Sync(0) of every pane, as a Print or Save needs it. A pane that fails stops it: the stop
+// alert names it, and false is returned.
+bool PrintDialog::syncEveryPaneIntoTicket() {
   for (Pane& pane : panes_) {
     if (!pane.extension) continue;
     OSStatus status = pane.extension->slots().Sync(pane.context, config_.session, kSyncDirectionSetTicket);
     pane.unsaved = status != noErr;
     if (status != noErr) {
       jobOutcome_ = JobOutcome::Stopped;
+      lastStopStatus_ = status;
       alertPrintStopped(pane, status);
-      TranscriptPrintStopped(*config_.transcript, status);
-      return true;
+      TranscriptPrintStopped(ownLines(), status);
+      return false;
     }
   }
+  return true;
+}
+
+// Settings flavour: Save lets the panes write the ticket and hands it on; the dialog then ends.
+bool PrintDialog::goOnWithSave(std::string& error) {
+  if (!syncEveryPaneIntoTicket()) return true;
+  if (config_.onSave && !config_.onSave(PMSessionGetPrintSettingsTicket(config_.session), error)) {
+    jobOutcome_ = JobOutcome::Failed;
+    return false;
+  }
+  jobOutcome_ = JobOutcome::Printed;
+  close(noErr);
+  return true;
+}
+
+// The handlers let the Print go on: the extensions write the ticket, then it is used.
+bool PrintDialog::goOnWithPrint(std::string& error) {
+  if (!syncEveryPaneIntoTicket()) return true;
   for (Pane& pane : panes_) {
     if (!pane.extension) continue;
     CFArrayRef titles = nullptr;
@@ -495,8 +572,9 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     std::string why;
     if (!config_.checkPrint(ticket, why)) {
       jobOutcome_ = JobOutcome::Stopped;
+      lastStopStatus_ = kPMInvalidValue;
       alertPrintStopped("The job was not printed.", why);
-      TranscriptPrintStopped(*config_.transcript, kPMInvalidValue);
+      TranscriptPrintStopped(ownLines(), kPMInvalidValue);
       return true;
     }
   }
@@ -506,10 +584,10 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     return false;
   }
   switch (delivery) {
-    case JobDelivery::Sent: TranscriptPrintSent(*config_.transcript); break;
-    case JobDelivery::TicketSaved: TranscriptPrintTicketSaved(*config_.transcript); break;
-    case JobDelivery::NoPrinter: TranscriptPrintNotSent(*config_.transcript, "no printer"); break;
-    case JobDelivery::NoDocument: TranscriptPrintNotSent(*config_.transcript, "no document"); break;
+    case JobDelivery::Sent: TranscriptPrintSent(ownLines()); break;
+    case JobDelivery::TicketSaved: TranscriptPrintTicketSaved(ownLines()); break;
+    case JobDelivery::NoPrinter: TranscriptPrintNotSent(ownLines(), "no printer"); break;
+    case JobDelivery::NoDocument: TranscriptPrintNotSent(ownLines(), "no document"); break;
   }
   jobOutcome_ = JobOutcome::Printed;
   close(noErr);
@@ -550,9 +628,11 @@ void PrintDialog::close(OSStatus status) {
       pane.context = nullptr;
     }
   }
+  if (frontWindowHandler_) RemoveEventHandler(std::exchange(frontWindowHandler_, nullptr));
   WindowRef window = std::exchange(window_, nullptr);
   HideWindow(window);
   DisposeWindow(window);
+  quietWindows().erase(window);
 }
 
 OSStatus PrintDialog::windowEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
@@ -588,6 +668,11 @@ OSStatus PrintDialog::printButtonHitHandler(EventHandlerCallRef, EventRef, void*
 OSStatus PrintDialog::handleCommand(UInt32 command) {
   switch (command) {
     case kHICommandOK:
+      if (config_.flavour == DialogFlavour::Settings) return eventNotHandledErr;
+      printApproved_ = true;
+      return noErr;
+    case kDialogSaveCommand:
+      if (config_.flavour != DialogFlavour::Settings) return eventNotHandledErr;
       printApproved_ = true;
       return noErr;
     case kHICommandCancel:

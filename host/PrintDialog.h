@@ -26,6 +26,24 @@
 // extensions' handlers see its control hit and the command first; the dialog's own command
 // handler, installed before theirs and therefore called last, runs only when they let the
 // command through, and only then does the print go on.
+//
+// Flavours (DialogConfig::flavour):
+//   - Print: the print dialog as above.
+//   - Agent: the same dialog, driven by the agent for one held job. The dialog's own window
+//     and panes are not announced (no "window shown: Print", "pane opened: ...", "print: ..."
+//     lines: IsQuietDialogWindow tells presenters to pass its window over), but every window
+//     that comes up in front of it (the pane's prompt and "Alert" windows, standard alerts) is,
+//     titled for the job: when it is shown its toolbox title becomes
+//     JobWindowTitle(title, jobTitle), before any presenter sees it. frontWindowsSeen() counts
+//     them by kind, so that the agent can tell a prompt from a bare alert.
+//   - Settings: the editor of a queue's saved settings. The window is titled
+//     "Accounting Settings — QUEUE"; the Print button reads "Save" and carries the command
+//     'save' instead of 'ok  ', so that no pane runs its Print behaviour (prompt, default-code
+//     check). Save runs Sync(0) of every pane and hands the ticket to onSave; when that
+//     succeeds the dialog ends as a Print that went on would (jobOutcome Printed, Terminate 0),
+//     with no "print:" line (onSave writes what was done). A pane whose Sync(0) fails stops the
+//     Save with the same stop alert a Print gets; an onSave that fails leaves the dialog open
+//     (jobOutcome Failed, afterInput gives its reason). Cancel saves nothing (jobOutcome None).
 #pragma once
 
 #include "PlugInLoader.h"
@@ -60,6 +78,15 @@ using PrintAction = std::function<bool(PMTicketRef ticket, JobDelivery& delivery
 // or sent, and the dialog stays open so that the user can mend the setting.
 using PrintCheck = std::function<bool(PMTicketRef ticket, std::string& why)>;
 
+// The settings flavour's Save: keeps the ticket the panes wrote, or returns false with a
+// one-line reason.
+using SaveAction = std::function<bool(PMTicketRef ticket, std::string& error)>;
+
+enum class DialogFlavour { Print, Agent, Settings };
+
+// The command of the settings flavour's Save button.
+constexpr UInt32 kDialogSaveCommand = PDE_FOUR_CHAR('s', 'a', 'v', 'e');
+
 // How the dialog's job stands, for the host's exit status.
 enum class JobOutcome {
   None,     // no Print has gone on (the dialog is open, or it was cancelled)
@@ -77,7 +104,20 @@ struct DialogConfig {
   PrintCheck checkPrint;                     // may be empty
   PrintAction onPrint;                       // may be empty
   Transcript* transcript = nullptr;
+  DialogFlavour flavour = DialogFlavour::Print;
+  std::string jobTitle;       // Agent: the job's title (JobTitle), appended to every front window's
+  std::string settingsQueue;  // Settings: the queue named in the window's title
+  SaveAction onSave;          // Settings: called by Save; may be empty
 };
+
+// Windows that came up in front of an agent's dialog, by kind.
+struct FrontWindowsSeen {
+  int dialogs = 0;  // modal dialogs (the pane's prompt)
+  int alerts = 0;   // alert windows (standard alerts, the pane's "Alert" window)
+};
+
+// True for the window of a dialog in the Agent flavour: presenters do not announce it.
+bool IsQuietDialogWindow(WindowRef window);
 
 // Control IDs of the host's window (signature 'pdlg').
 enum : SInt32 {
@@ -107,6 +147,12 @@ class PrintDialog {
   bool isOpen() const { return window_ != nullptr; }
   JobOutcome jobOutcome() const { return jobOutcome_; }
   ControlRef printButton() const { return printButton_; }
+  DialogFlavour flavour() const { return config_.flavour; }
+  // The status with which the handlers stopped the last Print (its control hit's or command's
+  // dispatch status, or the failed Sync's), 0 before any stop.
+  OSStatus lastStopStatus() const { return lastStopStatus_; }
+  // Agent flavour: the windows shown in front of the dialog since it was made.
+  const FrontWindowsSeen& frontWindowsSeen() const { return seen_; }
 
   // The pane titles in popup order (the extensions' panes, then "Summary").
   std::vector<std::string> paneTitles() const;
@@ -149,6 +195,10 @@ class PrintDialog {
   bool leaveCurrentPane(std::string& error);
   void fillSummary();
   bool goOnWithPrint(std::string& error);
+  bool goOnWithSave(std::string& error);
+  bool syncEveryPaneIntoTicket();
+  Transcript& ownLines();
+  static OSStatus frontWindowShownHandler(EventHandlerCallRef call, EventRef event, void* userData);
   void alertPrintStopped(const Pane& pane, OSStatus status);
   void alertPrintStopped(const std::string& message, const std::string& explanation);
   static OSStatus windowEventHandler(EventHandlerCallRef call, EventRef event, void* userData);
@@ -168,6 +218,10 @@ class PrintDialog {
   std::vector<Pane> panes_;
   int current_ = -1;  // index into panes_ of the open pane, -1 for none
   JobOutcome jobOutcome_ = JobOutcome::None;
+  OSStatus lastStopStatus_ = noErr;
+  FrontWindowsSeen seen_;
+  EventHandlerRef frontWindowHandler_ = nullptr;
+  Transcript quiet_;  // where the Agent flavour's own lines go: nowhere
 
   // Set by the handlers during one piece of input, read by afterInput.
   bool printHit_ = false;

@@ -1,7 +1,11 @@
 // pde-host: the print dialog that loads the accounting extension as a plug-in and drives it
 // from a script or from standard input.
+#include "Agent.h"
 #include "CupsPrinter.h"
+#include "DialogSetup.h"
+#include "ExitStatus.h"
 #include "HostPresenter.h"
+#include "SettingsEditor.h"
 #include "HostStrings.h"
 #include "Options.h"
 #include "PlugInLoader.h"
@@ -36,28 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host;
-
-// The exit statuses, as --help lists them: each says what became of the job.
-enum ExitStatus {
-  kExitDone = 0,         // a Print went on (or --help, --version, --version-info)
-  kExitScriptError = 1,  // an error stopped the run, or the last Print's job could not be used
-  kExitUsage = 2,        // a bad command line or input file, or no display for --window
-  kExitExtension = 3,    // the extension could not be loaded
-  kExitOutput = 4,       // the transcript (standard output) could not be written
-  kExitCancelled = 5,    // the dialog ended without a Print going on
-  kExitPrintStopped = 6, // the last Print was stopped by the extension, and none went on after
-};
-
-// The exit status for what became of the dialog's job.
-int exitStatusFor(JobOutcome outcome) {
-  switch (outcome) {
-    case JobOutcome::Printed: return kExitDone;
-    case JobOutcome::Failed: return kExitScriptError;
-    case JobOutcome::Stopped: return kExitPrintStopped;
-    case JobOutcome::None: break;
-  }
-  return kExitCancelled;
-}
 
 #ifdef PDE_HAVE_SDL2
 // Why --window cannot show a window here, or "" when a desktop is there to show it on. Without
@@ -97,22 +79,6 @@ int usageError(const std::string& message) {
   return kExitUsage;
 }
 
-// The first of the paths that exists, or "" when none does.
-std::string firstExisting(std::initializer_list<std::string> paths) {
-  std::error_code ec;
-  for (const std::string& path : paths)
-    if (!path.empty() && fs::exists(path, ec)) return path;
-  return {};
-}
-
-// Removes a PPD that CUPS handed over in a temporary file, whatever way the run ends.
-struct TemporaryFile {
-  std::string path;
-  ~TemporaryFile() {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-};
-
 // Keeps the presenter registered for exactly the life of the run.
 struct PresenterScope {
   explicit PresenterScope(PresenterState& state) { InstallTranscriptPresenter(state); }
@@ -139,24 +105,53 @@ int printVersionInfo(const std::string& bundle) {
   return kExitDone;
 }
 
-// The --script file, open for the run. It is opened non-blocking so that a FIFO or a device
-// named as the script cannot stall the start, and only a regular file is taken: a device such
-// as /dev/zero or a FIFO could feed the run without end.
-// Opens the script: a regular file only (a FIFO or device would block or never end), opened
-// without blocking, within the script size limit.
-bool openScript(const std::string& path, PlatformBase::FileDescriptor& file, std::string& error) {
-  uint64_t size = 0;
-  int status = PlatformBase::OpenRegularFile(path, kMaxScriptBytes, file, size);
-  if (status == 0) return true;
-  error = "cannot read the script " + shown(path) + ": " + PlatformBase::FileStatusText(status, kMaxScriptBytes);
-  return false;
-}
-
 // Checks that a file the run will write can be written there: its folder exists.
 bool folderOfFileExists(const std::string& path) {
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   return parent.empty() || fs::is_directory(parent, ec);
+}
+
+// Runs the dialog to its end through the front end the command line chose (the desktop window,
+// the script, standard input) and gives the exit status for what became of its job.
+int runFrontEnd(PrintDialog& dialog, const HostOptions& options, const std::string& bundle, int scriptFd,
+                PresenterState& presenter) {
+  std::string error;
+  if (options.window) {
+#ifdef PDE_HAVE_SDL2
+    WindowFrontEndConfig windowConfig;
+    windowConfig.bundleDir = bundle;
+    int failures = RunWindowFrontEnd(dialog, windowConfig, error);
+    if (failures < 0) std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+    // A window closed without Print leaves the dialog as Cancel would.
+    dialog.close(kUserCanceled);
+    return failures < 0 ? kExitUsage : ExitStatusFor(dialog.jobOutcome());
+#else
+    (void)bundle;
+#endif
+  }
+  RunnerConfig runnerConfig;
+  runnerConfig.renderDir = options.renderDir;
+  // A script stops at its first mistake. Without a script the actions come from standard
+  // input (--interactive, also the default): a mistake is reported and the session goes on
+  // until the dialog closes or the input ends, with a prompt when a person is typing.
+  const bool interactive = options.scriptFile.empty();
+  runnerConfig.stopAtFirstError = !interactive;
+  runnerConfig.endWhenDialogCloses = interactive;
+  if (interactive && isatty(STDIN_FILENO)) {
+    runnerConfig.promptOut = &std::cerr;
+    // A bare "type" asks for the text (an accounting code) with the terminal's echo off.
+    runnerConfig.hiddenTextTerminal = STDIN_FILENO;
+  }
+  LineReader input(interactive ? STDIN_FILENO : scriptFd);
+  ScriptRunner runner(dialog, input, runnerConfig, MainTranscript());
+  runner.runToEnd();
+  // A run that ends without Print or Cancel leaves the dialog as Cancel would.
+  dialog.close(kUserCanceled);
+  // A script that ran dry while a prompt or alert waited is incomplete; standard input that
+  // ends there is the user leaving, as the end of input is anywhere else.
+  if (runner.stoppedAtError() || (!interactive && presenter.exhaustedLoops > 0)) return kExitScriptError;
+  return ExitStatusFor(dialog.jobOutcome());
 }
 
 int run(int argc, char** argv) {
@@ -179,16 +174,8 @@ int run(int argc, char** argv) {
 #endif
   }
 
-  // Where the host's own files are: beside the program in the build tree, or under the install
-  // prefix (bin/pde-host, share/pde-host/, lib/pde-host/plugins/) after `cmake --install`.
-  const std::string exeDir = ExecutableFolder();
-  const std::string resources =
-      exeDir.empty() ? std::string()
-                     : firstExisting({exeDir + "/pde-host-resources", exeDir + "/../share/pde-host"});
-  const std::string bundle =
-      !options.bundleDir.empty()
-          ? options.bundleDir
-          : firstExisting({exeDir + "/Accounting.plugin", exeDir + "/../lib/pde-host/plugins/Accounting.plugin"});
+  const HostFiles files = FindHostFiles(options.bundleDir);
+  const std::string& bundle = files.bundle;
   TBSetSystemVersion(options.system.major, options.system.minor, options.system.bugFix);
 
   PresenterState presenter;
@@ -197,27 +184,39 @@ int run(int argc, char** argv) {
 
   if (options.versionInfo) return printVersionInfo(bundle);
 
+  if (options.agent) {
+#ifdef PDE_HAVE_AGENT
+    AgentServices services;
+    services.startWatch = HeldJobWatch::Start;
+#if defined(PDE_HAVE_SDL2) && defined(PDE_HAVE_JOB_WINDOW)
+    services.openWindow = JobWindow::Open;
+#endif
+    return RunAgent(options, files, presenter, services);
+#else
+    return usageError("--agent needs a build with the CUPS watch and the settings store (host/HeldJobs.cpp, host/QueueSettings.cpp)");
+#endif
+  }
+  if (!options.settingsQueue.empty()) {
+#ifdef PDE_HAVE_AGENT
+    return RunSettingsEditor(options, files, [&](PrintDialog& dialog, int scriptFd) {
+      return runFrontEnd(dialog, options, files.bundle, scriptFd, presenter);
+    });
+#else
+    return usageError("--settings needs a build with the settings store (host/QueueSettings.cpp)");
+#endif
+  }
+
   // Everything the command line names is checked before the dialog comes up.
   std::error_code ec;
-  if (bundle.empty()) return usageError("no Accounting.plugin beside the host or in its plug-ins folder; give one with --bundle");
-  if (!fs::is_directory(bundle, ec)) return usageError("no bundle folder at " + shown(bundle));
-  const std::string nib = firstExisting({resources + "/PrintDialog.nib"});
-  if (nib.empty()) return usageError("the dialog's nib PrintDialog.nib is missing from " + shown(resources));
+  if (!CheckHostFiles(files, error)) return usageError(error);
 
   PrinterInfo printer;
   TemporaryFile fetchedPPD;
   if (!options.printer.empty()) {
     if (!FetchCupsPrinter(options.printer, printer, error)) return usageError(error);
-    fetchedPPD.path = printer.ppdPath;
-  } else {
-    std::string ppd = options.ppdFile;
-    if (ppd.empty()) {
-      ppd = firstExisting({resources + "/KP240MNC.ppd"});
-      if (ppd.empty()) return usageError("the sample PPD KP240MNC.ppd is missing; give one with --ppd");
-    } else if (int found = PlatformBase::CheckRegularFile(ppd, PlatformBase::kPPDMaxBytes); found != 0) {
-      return usageError("no PPD file at " + shown(ppd) + " (" + PlatformBase::FileStatusText(found, PlatformBase::kPPDMaxBytes) + ")");
-    }
-    if (!DescribePPDFile(ppd, printer, error)) return usageError(error);
+    fetchedPPD.reset(printer.ppdPath);
+  } else if (!PrinterFromPPDFile(options.ppdFile, files, printer, error)) {
+    return usageError(error);
   }
 
   CFRef<PMTicketRef> ticket;
@@ -225,10 +224,8 @@ int run(int argc, char** argv) {
     ticket = ReadTicketFile(options.ticketFile, error);
     if (!ticket) return usageError(error);
   } else {
-    PMTicketRef made = nullptr;
-    OSStatus status = PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, &made);
-    ticket.reset(made);
-    if (status != noErr || !made) return usageError("cannot make a print-settings ticket (" + StatusText(status) + ")");
+    ticket = MakeEmptyTicket(error);
+    if (!ticket) return usageError(error);
   }
   if (!options.saveTicketFile.empty()) {
     if (!folderOfFileExists(options.saveTicketFile))
@@ -249,55 +246,17 @@ int run(int argc, char** argv) {
     // The printer's side first: what it takes and requires decides what a Print sends.
     if (!QueryPrinterAccounting(printer, accounting, error)) return usageError(error);
   }
-  if (!options.renderDir.empty() && !fs::is_directory(options.renderDir, ec)) {
-    if (!fs::create_directory(options.renderDir, ec))
-      return usageError("cannot make the --render folder " + shown(options.renderDir) + ": " + ec.message());
-  }
   PlatformBase::FileDescriptor scriptFile;
-  if (!options.scriptFile.empty() && !openScript(options.scriptFile, scriptFile, error)) return usageError(error);
+  if (!PrepareFrontEnd(options.renderDir, options.scriptFile, scriptFile, error)) return usageError(error);
 
-  // The print session with its printer and ticket.
-  PMPrintSession sessionRef = nullptr;
-  OSStatus status = PMCreateSession(&sessionRef);
-  CFRef<PMPrintSession> session(sessionRef);
-  if (status != noErr || !sessionRef) return usageError("cannot make a print session (" + StatusText(status) + ")");
-  CFRef<CFURLRef> ppdURL(CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(printer.ppdPath.data()),
-      static_cast<CFIndex>(printer.ppdPath.size()), false));
-  CFRef<CFStringRef> printerID = MakeCFString(printer.id);
-  CFRef<CFStringRef> printerName = MakeCFString(printer.name);
-  PMPrinter printerRef = nullptr;
-  status = PMPrinterCreate(printerID.get(), printerName.get(), ppdURL.get(), &printerRef);
-  CFRef<PMPrinter> sessionPrinter(printerRef);
-  if (status != noErr || !printerRef) return usageError("cannot make the printer " + shown(printer.name));
-  PMSessionSetCurrentPrinter(session.get(), printerRef);
-  PMSessionSetPrintSettingsTicket(session.get(), ticket.get());
+  // The print session with its printer and ticket, and the extensions.
+  DialogSession session;
+  if (!MakeDialogSession(printer, ticket.get(), session, error)) return usageError(error);
+  DialogExtensions extensions;
+  if (int status = LoadDialogExtensionsForRun(bundle, options.pluginDirs, extensions); status != 0) return status;
 
-  // The dialog's own bundle first, so that its factories are registered before any copy of it
-  // in a --plugins folder could take them.
-  std::unique_ptr<LoadedExtension> extension = LoadExtension(bundle, error);
-  if (!extension) {
-    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
-    return kExitExtension;
-  }
-
-  // Bundles of --plugins folders stay open for the run; the ones with panes join the dialog.
-  // A bundle already open (by identifier or real path) is skipped with a note.
-  KnownBundles known;
-  known.Add(extension->plugIn());
-  std::vector<PlugInFolderContents> folders(options.pluginDirs.size());
-  for (size_t i = 0; i < options.pluginDirs.size(); ++i)
-    if (!OpenPlugInFolder(options.pluginDirs[i], folders[i], known, error)) return usageError(error);
-
-  DialogConfig config;
-  config.extensions.push_back(extension.get());
-  for (PlugInFolderContents& folder : folders)
-    for (auto& more : folder.extensions) config.extensions.push_back(more.get());
-  config.nibPath = nib;
-  config.printerName = printer.name;
-  config.session = session.get();
+  DialogConfig config = BaseDialogConfig(extensions, files, printer, session, MainTranscript());
   config.ticketLoaded = !options.ticketFile.empty();
-  config.transcript = &MainTranscript();
   // A job for a printer must carry every code the printer takes: one that cannot be sent stops the
   // Print before anything is saved or sent, and the user is told which and why.
   if (!options.submitFile.empty())
@@ -320,50 +279,12 @@ int run(int argc, char** argv) {
     return true;
   };
 
-  int exitStatus = kExitDone;
-  {
-    std::unique_ptr<PrintDialog> dialog = PrintDialog::Create(std::move(config), error);
-    if (!dialog) {
-      std::fprintf(stderr, "pde-host: %s\n", error.c_str());
-      return kExitExtension;
-    }
-    if (options.window) {
-#ifdef PDE_HAVE_SDL2
-      WindowFrontEndConfig windowConfig;
-      windowConfig.bundleDir = bundle;
-      int failures = RunWindowFrontEnd(*dialog, windowConfig, error);
-      if (failures < 0) std::fprintf(stderr, "pde-host: %s\n", error.c_str());
-      // A window closed without Print leaves the dialog as Cancel would.
-      dialog->close(kUserCanceled);
-      return failures < 0 ? kExitUsage : exitStatusFor(dialog->jobOutcome());
-#endif
-    }
-    RunnerConfig runnerConfig;
-    runnerConfig.renderDir = options.renderDir;
-    // A script stops at its first mistake. Without a script the actions come from standard
-    // input (--interactive, also the default): a mistake is reported and the session goes on
-    // until the dialog closes or the input ends, with a prompt when a person is typing.
-    const bool interactive = options.scriptFile.empty();
-    runnerConfig.stopAtFirstError = !interactive;
-    runnerConfig.endWhenDialogCloses = interactive;
-    if (interactive && isatty(STDIN_FILENO)) {
-      runnerConfig.promptOut = &std::cerr;
-      // A bare "type" asks for the text (an accounting code) with the terminal's echo off.
-      runnerConfig.hiddenTextTerminal = STDIN_FILENO;
-    }
-    LineReader input(interactive ? STDIN_FILENO : scriptFile.get());
-    ScriptRunner runner(*dialog, input, runnerConfig, MainTranscript());
-    runner.runToEnd();
-    // A run that ends without Print or Cancel leaves the dialog as Cancel would.
-    dialog->close(kUserCanceled);
-    // A script that ran dry while a prompt or alert waited is incomplete; standard input that
-    // ends there is the user leaving, as the end of input is anywhere else.
-    if (runner.stoppedAtError() || (!interactive && presenter.exhaustedLoops > 0))
-      exitStatus = kExitScriptError;
-    else
-      exitStatus = exitStatusFor(dialog->jobOutcome());
+  std::unique_ptr<PrintDialog> dialog = PrintDialog::Create(std::move(config), error);
+  if (!dialog) {
+    std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+    return kExitExtension;
   }
-  return exitStatus;
+  return runFrontEnd(*dialog, options, bundle, scriptFile.get(), presenter);
 }
 
 // Flushes standard output and tells whether everything written there arrived; a run whose

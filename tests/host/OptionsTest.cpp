@@ -135,3 +135,67 @@ TEST(Options, SystemVersions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, TheAgentAndTheSettingsEditor) {
+  host::HostOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--agent", "--queue", "Held", "--queue=ipps://print.example/printers/Q", "--jobs", "3",
+                     "--until-idle", "--poll", "--script", "a.script", "--system", "10.4.11"},
+                    options, error))
+      << error;
+  EXPECT_TRUE(options.agent);
+  EXPECT_EQ((std::vector<std::string>{"Held", "ipps://print.example/printers/Q"}), options.queues);
+  EXPECT_EQ(3, options.jobs);
+  EXPECT_TRUE(options.untilIdle);
+  EXPECT_TRUE(options.poll);
+  ASSERT_TRUE(parse({"--settings", "Held", "--interactive", "--render", "R"}, options, error)) << error;
+  EXPECT_EQ("Held", options.settingsQueue);
+  EXPECT_FALSE(options.agent);
+  ASSERT_TRUE(parse({"--agent", "--jobs=100000", "--window"}, options, error)) << error;
+  EXPECT_EQ(host::kMaxAgentJobs, options.jobs);
+}
+
+TEST(Options, WhatTheAgentAndTheSettingsEditorRefuse) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--queue", "Held"}, "--queue needs --agent"},
+      {{"--jobs", "2"}, "--jobs needs --agent"},
+      {{"--until-idle"}, "--until-idle needs --agent"},
+      {{"--poll"}, "--poll needs --agent"},
+      {{"--agent", "--jobs", "0"}, "--jobs needs a number of jobs from 1 to 100000, not: 0"},
+      {{"--agent", "--jobs", "100001"}, "--jobs needs a number of jobs from 1 to 100000, not: 100001"},
+      {{"--agent", "--jobs", "-1"}, "--jobs needs a number of jobs from 1 to 100000, not: -1"},
+      {{"--agent", "--jobs", "2x"}, "--jobs needs a number of jobs from 1 to 100000, not: 2x"},
+      {{"--agent", "--poll=1"}, "--poll takes no value"},
+      {{"--agent", "--settings", "Held"}, "--agent and --settings exclude each other"},
+      {{"--agent", "--ppd", "x.ppd"}, "--agent does not take --ppd"},
+      {{"--agent", "--printer", "Held"}, "--agent does not take --printer"},
+      {{"--agent", "--ticket", "t.xml"}, "--agent does not take --ticket"},
+      {{"--agent", "--save-ticket", "t.xml"}, "--agent does not take --save-ticket"},
+      {{"--agent", "--submit", "doc.pdf"}, "--agent does not take --submit"},
+      {{"--agent", "--interactive"}, "--agent does not take --interactive"},
+      {{"--agent", "--render", "R"}, "--agent does not take --render"},
+      {{"--agent", "--script", "a", "--window"}, "--window excludes"},
+      {{"--settings", "Held", "--ppd", "x.ppd"}, "--settings does not take --ppd"},
+      {{"--settings", "Held", "--printer", "Held"}, "--settings does not take --printer"},
+      {{"--settings", "Held", "--ticket", "t.xml"}, "--settings does not take --ticket"},
+      {{"--settings", "Held", "--save-ticket", "t.xml"}, "--settings does not take --save-ticket"},
+      {{"--settings", "Held", "--submit", "doc.pdf"}, "--settings does not take --submit"},
+      {{"--settings", "Held", "--system", "10.4"}, "--settings does not take --system"},
+      {{"--settings", "A", "--settings", "B"}, "--settings given twice"},
+  };
+  for (const Case& c : cases) {
+    host::HostOptions options;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, options, error)) << c.message;
+    EXPECT_EQ(0u, error.find(c.message)) << error;
+    EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+}  // namespace
