@@ -72,9 +72,15 @@ class HeldJobWatch {
   // each, for standard error. Uses no CPU while nothing happens beyond the renewals and polls.
   virtual std::vector<HeldJob> wait(int timeoutMs, std::vector<std::string>& notes) = 0;
 
-  // True when no held job of the user is left on any watched queue (jobs answered but not yet
-  // released or cancelled count as left).
+  // True when no held job of the user is left on any watched queue, asked with a Get-Jobs pass
+  // of every queue. Jobs answered but not yet released or cancelled count as left, and so do
+  // jobs still receiving their documents; a job the agent chose to leave held (leave()) does
+  // not. False with error empty when a job is left, with a reason when a queue could not be asked.
   virtual bool idle(std::string& error) = 0;
+
+  // Marks a job the agent has handled by leaving it held (for instance when its default codes
+  // are incomplete), so that idle() no longer waits for it. It is not answered again either.
+  virtual void leave(const HeldJob& job) { (void)job; }
 
   // The job as the server sees it now.
   virtual HeldJobState state(const HeldJob& job, std::string& error) = 0;
@@ -92,7 +98,8 @@ class HeldJobWatch {
   // What the queue says about accounting (asked once per connection), for PlanAccounting.
   virtual bool accounting(const std::string& queueLabel, PrinterAccounting& accounting, std::string& error) = 0;
 
-  // Ends the subscriptions (Cancel-Subscription) so that the server does not keep them.
+  // Ends the subscriptions (Cancel-Subscription) so that the server does not keep them. The
+  // watch does so when it goes away too.
   virtual void stop() = 0;
 };
 

@@ -5,9 +5,19 @@
 #                                            listens on a free port of 127.0.0.1 and on a domain
 #                                            socket; adds the queues "Recorder" (PPD, recording
 #                                            BACKEND) and "Plain" (the PPD without its accounting
-#                                            lines), both recording; WORK/port holds the port,
-#                                            WORK/socket the socket's path
+#                                            lines), both recording, and the held accounting
+#                                            queues "Held" and "HeldPolled" (below); WORK/port
+#                                            holds the port, WORK/socket the socket's path,
+#                                            WORK/dbus-address the private system bus' address
+#   cups-server.sh restart WORK              stops cupsd and starts it again on the same port,
+#                                            socket and configuration (queues and jobs kept)
 #   cups-server.sh stop WORK                 stops the server that start left (if any)
+#
+# "Held" and "HeldPolled" hold every new job (job-hold-until-default=indefinite), as the
+# administrator sets a queue up for the accounting agent; HeldPolled's policy refuses
+# subscriptions, so that the agent has to poll it. cupsd's dbus notifier signals on a private
+# system bus of the server's own (a dbus-daemon with its configuration in WORK and its socket
+# beside cupsd's), whose address the agent under test takes from WORK/dbus-address.
 #
 # The server is configured as README's administrator section advises for accounting codes:
 # every request that reads or acts on jobs is authenticated (peer credentials on the domain
@@ -46,10 +56,87 @@ end_server() {
   rm -f "$work/cupsd.pid"
 }
 
-# Stops the server and removes its socket folder.
+# Ends the private bus whose pid WORK/dbus.pid names, when it runs with WORK's configuration.
+end_bus() {
+  local work=$1 pid
+  [ -f "$work/dbus.pid" ] || return 0
+  pid=$(cat "$work/dbus.pid")
+  if [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q -- "$work/etc/dbus.conf"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  rm -f "$work/dbus.pid" "$work/dbus-address"
+}
+
+# Stops the server and its bus and removes their socket folder.
 stop_server() {
   end_server "$1"
+  end_bus "$1"
   remove_socket_folder "$1"
+}
+
+# Starts a private system bus for cupsd's dbus notifier: anyone on it may send, receive and
+# listen (a test bus, reachable only through its socket in the socket folder). Without
+# dbus-daemon the server runs without one and WORK/dbus-address is not written.
+start_bus() {
+  local work=$1 folder=$2 address
+  command -v dbus-daemon >/dev/null || { echo "cups-server: no dbus-daemon: the server runs without a bus" >&2; return 0; }
+  cat > "$work/etc/dbus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$folder/dbus.sock</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow send_type="signal"/>
+    <allow receive_type="signal"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$work/etc/dbus.conf" --fork --print-address=3 --print-pid=4 \
+    3>"$work/dbus-address.tmp" 4>"$work/dbus.pid" </dev/null >/dev/null 2>"$work/log/dbus.err" ||
+    die "dbus-daemon did not start: $(cat "$work/log/dbus.err")"
+  address=$(head -1 "$work/dbus-address.tmp")
+  rm -f "$work/dbus-address.tmp"
+  [ -n "$address" ] || die "dbus-daemon named no address"
+  chmod 777 "$folder/dbus.sock" 2>/dev/null || true
+  echo "$address" > "$work/dbus-address"
+}
+
+# Starts cupsd on the configuration in WORK and waits until it answers on its port and socket.
+# False when it did not come up (its process ended, or 20 s passed).
+launch_cupsd() {
+  local work=$1 port=$2 socket=$3
+  setsid "$CUPSD" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" \
+    </dev/null >>"$work/log/cupsd.out" 2>&1 &
+  echo $! > "$work/cupsd.pid"
+  for _ in $(seq 200); do
+    if ! kill -0 "$(cat "$work/cupsd.pid")" 2>/dev/null; then break; fi
+    if lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 && lpstat -h "$socket" -r >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  end_server "$work"
+  return 1
+}
+
+# Stops cupsd and starts it again as it was: same port, socket, configuration, queues, jobs.
+restart_server() {
+  local work=$1
+  [ -f "$work/port" ] && [ -f "$work/socket" ] || die "no server was started in $work"
+  end_server "$work"
+  launch_cupsd "$work" "$(cat "$work/port")" "$(cat "$work/socket")" || {
+    echo "cups-server: cupsd did not start again; its error log:" >&2
+    cat "$work/log/error_log" >&2 2>/dev/null || true
+    exit 1
+  }
 }
 
 # Removes the socket folder that start made for WORK (named in WORK/socket-folder).
@@ -80,7 +167,9 @@ Activate-Printer Restart-Printer Shutdown-Printer Startup-Printer Promote-Job Sc
 Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs"
 
 write_config() {
-  local work=$1 port=$2 socket=$3
+  local work=$1 port=$2 socket=$3 bus=""
+  # The dbus notifier, which cupsd starts with its own environment, signals on the private bus.
+  [ -f "$work/dbus-address" ] && bus="SetEnv DBUS_SYSTEM_BUS_ADDRESS $(cat "$work/dbus-address")"
   # The system group, the server's administrators, is that of whoever runs the server: root's
   # in CI, so that the setup's lpadmin is the administrator's whoever runs the tests.
   cat > "$work/etc/cups-files.conf" <<CONF
@@ -99,6 +188,7 @@ FileDevice No
 Sandboxing Relaxed
 SystemGroup $(id -gn)
 PeerCred On
+$bus
 CONF
   # Both policies leave the queues to the system group and every other operation (printer
   # attributes, queue lists) to anyone.
@@ -110,6 +200,27 @@ CONF
   <Limit All>
     Order deny,allow
   </Limit>"
+  # The accounting policy's rules; policy "nosubscribe" is the same but refuses subscriptions
+  # to everyone (a user no one is: an address rule would not apply on the domain socket).
+  local accounting_rules
+  accounting_rules=$(cat <<RULES
+  JobPrivateAccess default
+  JobPrivateValues default job-account-id job-accounting-user-id job-account-type
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit Create-Job Print-Job Print-URI Validate-Job Get-Jobs>
+    AuthType Default
+    Require valid-user
+    Order deny,allow
+  </Limit>
+  <Limit $JOB_OPERATIONS Get-Job-Attributes>
+    AuthType Default
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+$admin_limits
+RULES
+)
   # Policy "accounting" (the default, on the queue that takes codes) is README's: the three
   # accounting attributes are private values, and every operation that creates, reads or acts
   # on jobs authenticates its user, so that JobPrivateValues and @OWNER are checked against the
@@ -135,21 +246,15 @@ DefaultPolicy accounting
   Allow from 127.0.0.1
 </Location>
 <Policy accounting>
-  JobPrivateAccess default
-  JobPrivateValues default job-account-id job-accounting-user-id job-account-type
-  SubscriptionPrivateAccess default
-  SubscriptionPrivateValues default
-  <Limit Create-Job Print-Job Print-URI Validate-Job Get-Jobs>
+$accounting_rules
+</Policy>
+<Policy nosubscribe>
+  <Limit Create-Printer-Subscriptions Create-Job-Subscriptions>
     AuthType Default
-    Require valid-user
+    Require user no-such-user-subscribes
     Order deny,allow
   </Limit>
-  <Limit $JOB_OPERATIONS Get-Job-Attributes>
-    AuthType Default
-    Require user @OWNER @SYSTEM
-    Order deny,allow
-  </Limit>
-$admin_limits
+$accounting_rules
 </Policy>
 <Policy open>
   JobPrivateAccess default
@@ -205,27 +310,21 @@ start_server() {
   chmod 755 "$folder"
   socket=$folder/cups.sock
 
+  start_bus "$work" "$folder"
+
+  # Up when it answers on its port; gone when the process ended (the port was taken).
   local port attempt
+  : > "$work/log/cupsd.out"
   for attempt in 1 2 3; do
     port=$(free_port)
     write_config "$work" "$port" "$socket"
-    setsid "$CUPSD" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" \
-      </dev/null >"$work/log/cupsd.out" 2>&1 &
-    echo $! > "$work/cupsd.pid"
-    # Up when it answers on its port; gone when the process ended (the port was taken).
-    local up=0
-    for _ in $(seq 200); do
-      if ! kill -0 "$(cat "$work/cupsd.pid")" 2>/dev/null; then break; fi
-      if lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 && lpstat -h "$socket" -r >/dev/null 2>&1; then up=1; break; fi
-      sleep 0.1
-    done
-    if [ $up -eq 1 ]; then break; fi
-    end_server "$work"
+    launch_cupsd "$work" "$port" "$socket" && break
     port=""
   done
   if [ -z "$port" ]; then
     echo "cups-server: cupsd did not start; its output and error log:" >&2
     cat "$work/log/cupsd.out" "$work/log/error_log" >&2 2>/dev/null || true
+    end_bus "$work"
     remove_socket_folder "$work"
     exit 1
   fi
@@ -238,10 +337,15 @@ start_server() {
   # keeps CUPS' default policy, so that a client reaches it over TCP without a password.
   grep -v '^\*cupsJobAccount' "$ppd" > "$work/plain.ppd"
   add_queue "$socket" "$work" Plain -v pderecorder:/plain -P "$work/plain.ppd" -o printer-op-policy=open
+  # The accounting agent's queues: every new job waits held until the agent releases it.
+  add_queue "$socket" "$work" Held -v pderecorder:/held -P "$ppd" -o job-hold-until-default=indefinite
+  add_queue "$socket" "$work" HeldPolled -v pderecorder:/heldpolled -P "$ppd" -o job-hold-until-default=indefinite \
+    -o printer-op-policy=nosubscribe
 }
 
 case "${1:-}" in
   start) [ $# -eq 4 ] || die "usage: cups-server.sh start WORK PPD BACKEND"; start_server "$2" "$3" "$4" ;;
+  restart) [ $# -eq 2 ] || die "usage: cups-server.sh restart WORK"; restart_server "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: cups-server.sh stop WORK"; stop_server "$2" ;;
-  *) die "usage: cups-server.sh start WORK PPD BACKEND | stop WORK" ;;
+  *) die "usage: cups-server.sh start WORK PPD BACKEND | restart WORK | stop WORK" ;;
 esac
