@@ -7,6 +7,7 @@
 #include "NotifierWakeup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <set>
@@ -500,7 +501,10 @@ std::vector<HeldJob> Watch::wait(int timeoutMs, std::vector<std::string>& notes)
                    : std::chrono::ceil<milliseconds>(next - now).count();
     int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 24LL * 3600 * 1000));
     int ready = poll(fds.data(), fds.size(), timeout);
-    if (ready < 0) std::fill(fds.begin(), fds.end(), pollfd{-1, 0, 0});  // a signal: only what is due
+    // A signal (the agent's SIGTERM) ends the wait at once with no news, so that the caller can
+    // look at what the signal asked for; what fell due meanwhile is done at the next wait.
+    if (ready < 0 && errno == EINTR) return {};
+    if (ready < 0) std::fill(fds.begin(), fds.end(), pollfd{-1, 0, 0});
     now = Clock::now();
     size_t at = 0;
     if (wakeup_) {

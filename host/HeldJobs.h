@@ -67,7 +67,9 @@ class HeldJobWatch {
   virtual const std::vector<WatchedQueue>& queues() const = 0;
 
   // Waits at most timeoutMs (-1: until there is news) and answers the held jobs of the user that
-  // were not answered before, in the order they came (time-at-creation, then job id). Passing
+  // were not answered before, in the order they came (time-at-creation, then job id). The
+  // order holds within one answer and within one queue; a job that another queue's news brings
+  // later (its server reconnected, its poll came round) may follow a younger job. Passing
   // notes (a lost server, a reconnection, a fallback to polling) are added to notes, one line
   // each, for standard error. Uses no CPU while nothing happens beyond the renewals and polls.
   virtual std::vector<HeldJob> wait(int timeoutMs, std::vector<std::string>& notes) = 0;

@@ -320,10 +320,12 @@ TEST_F(HeldJobWatchTest, AfterARestartOfTheServerNewJobsAreAnsweredAndOldOnesNot
   ASSERT_GT(after, 0);
   jobs = answers(*watch, 2);
   ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_EQ(jobs[0].id, after);
-  EXPECT_EQ(jobs[1].id, polled);
+  // Both queues came back on their own: each job once, whichever queue's news came first.
+  std::vector<int> ids{jobs[0].id, jobs[1].id};
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int>{std::min(after, polled), std::max(after, polled)}));
   std::string error;
-  EXPECT_EQ(watch->state(jobs[0], error), HeldJobState::Held) << error;
+  for (const HeldJob& job : jobs) EXPECT_EQ(watch->state(job, error), HeldJobState::Held) << error;
 }
 
 TEST_F(HeldJobWatchTest, AnotherUsersJobIsNeverAnswered) {
