@@ -2,8 +2,9 @@
 # The agent's prompt as a desktop window under Xvfb, for a job that `lp` sent to the private
 # CUPS server's held queue: the window comes up titled with the job, xdotool types both codes
 # into its masked fields and presses Return, and the backend receives the job with the codes.
-# The print dialog the agent drives never shows: the only X window is the prompt. What the X
-# server showed is left in WORK/prompt.png.
+# The print dialog the agent drives never shows: the only X window is the prompt. A second job
+# is cancelled by someone else while its prompt is up: the prompt goes away, a note tells the
+# user why, and the job is left alone. What the X server showed is left in WORK/screen.xwd.
 #
 # usage: window-agent.sh PDE_HOST CUPS_WORK WORK
 # Every wait is bounded; Xvfb and the agent are stopped however the test ends.
@@ -69,7 +70,7 @@ wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11
 
 layout="$work/layout"
-PDE_WINDOW_LAYOUT="$layout" "$host" --agent --queue Held --window --jobs 1 >"$work/agent.out" 2>"$work/agent.err" </dev/null &
+PDE_WINDOW_LAYOUT="$layout" "$host" --agent --queue Held --window --jobs 2 >"$work/agent.out" 2>"$work/agent.err" </dev/null &
 agent_pid=$!
 wait_for 20 grep -q '^agent: watching Held' "$work/agent.out" || fail "the agent did not start watching"
 # No window while no job waits.
@@ -101,13 +102,33 @@ wait_for 15 focus_is SRVa:503 ${#account_code} || fail "the Account ID did not a
 xwd -root -silent > "$work/screen.xwd" 2>/dev/null || true
 xdotool windowfocus "$wid" key Return
 
+wait_for 20 grep -qx "job $job \"window job\" on Held: released with codes" "$work/agent.out" ||
+  fail "the job was not released with codes"
+
+# A job cancelled elsewhere while its prompt is up.
+answer=$(lp -h "$socket" -d Held -t "cancelled elsewhere" /etc/hostname)
+gone=$(sed -n 's/^request id is Held-\([0-9][0-9]*\) .*/\1/p' <<<"$answer")
+[ -n "$gone" ] || fail "lp gave no job id: $answer"
+prompt_up() { xdotool search --name "job $gone \"cancelled elsewhere\" on Held" >/dev/null 2>&1; }
+wait_for 20 prompt_up || fail "no prompt for job $gone"
+cancel -h "$socket" "$gone"
+wait_for 20 grep -q "^job $gone \"cancelled elsewhere\" on Held: gone" "$work/agent.out" ||
+  fail "the agent did not notice that job $gone went away"
+wait_for 10 bash -c '! xdotool search --name "^Accounting — job '"$gone"' " >/dev/null 2>&1' ||
+  fail "the prompt of job $gone stayed up"
+note=""
+find_note() { note=$(xdotool search --name . 2>/dev/null | head -1); [ -n "$note" ]; }
+wait_for 10 find_note || fail "no note told the user why the prompt went away"
+xwd -root -silent > "$work/note.xwd" 2>/dev/null || true
+xdotool windowfocus "$note" key Return
+
 for _ in $(seq 200); do kill -0 "$agent_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$agent_pid" 2>/dev/null && fail "the agent did not end after its job"
+kill -0 "$agent_pid" 2>/dev/null && fail "the agent did not end after its two jobs"
 status=0
 wait "$agent_pid" || status=$?
 agent_pid=""
 [ "$status" -eq 0 ] || fail "the agent ended with status $status"
-grep -qx "job $job \"window job\" on Held: released with codes" "$work/agent.out" || fail "the job was not released with codes"
+[ ! -f "$cups/records/job-$gone.options" ] || fail "the job cancelled elsewhere printed"
 
 record="$cups/records/job-$job.options"
 wait_for 20 test -f "$record" || fail "the backend never got job $job"
