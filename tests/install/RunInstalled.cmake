@@ -19,6 +19,20 @@ foreach(path bin/pde-host share/pde-host/PrintDialog.nib share/pde-host/KP240MNC
   endif()
 endforeach()
 
+# The agent's session entries start the installed program, wherever the prefix is.
+foreach(entry etc/xdg/autostart/pde-host-agent.desktop:Exec lib/systemd/user/pde-host-agent.service:ExecStart)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 path)
+  list(GET parts 1 key)
+  if(NOT EXISTS "${WORK_DIR}/prefix/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+  file(STRINGS "${WORK_DIR}/prefix/${path}" line REGEX "^${key}=")
+  if(NOT line STREQUAL "${key}=${WORK_DIR}/prefix/bin/pde-host --agent --window")
+    message(FATAL_ERROR "${path} starts '${line}', not the installed agent")
+  endif()
+endforeach()
+
 # The platform libraries are installed under their versioned names, each with a SONAME that
 # carries the major version, and the host and the bundle ask for those names.
 set(libraries PDECoreFoundation PDEPrinting PDEToolbox)
