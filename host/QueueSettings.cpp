@@ -199,6 +199,10 @@ bool isGeneration(const std::string& text) {
 
 // The settings file's path for the label; "" with a reason.
 std::string settingsPath(const std::string& queueLabel, std::string& error) {
+  if (queueLabel.empty()) {
+    error = "no queue named for its settings";
+    return {};
+  }
   std::string folder = QueueSettingsFolder(error);
   if (folder.empty()) return {};
   return PlatformBase::PathJoin(folder, QueueSettingsFileName(queueLabel));
@@ -267,6 +271,11 @@ bool ParseQueueSettings(std::string_view bytes, QueueSettingsRecord& record, std
   }
   if (CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) {
     reason = "the top level is not a dictionary";
+    return false;
+  }
+  // As for tickets: what is read must be writable again as XML.
+  if (CFRef<CFStringRef> format{CFPropertyListCopyFormatProblem(plist.get(), kCFPropertyListXMLFormat_v1_0)}) {
+    reason = "cannot be written as XML: " + ToUTF8(format.get());
     return false;
   }
   CFDictionaryRef top = static_cast<CFDictionaryRef>(plist.get());

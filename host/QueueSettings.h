@@ -41,7 +41,8 @@ inline constexpr size_t kQueueSettingsMaxCodeBytes = 79;
 // server, or a printer URI): letters, digits, '-', '_' and '.' stay, any other byte becomes
 // %XX, and so does a leading '.', so that no label can name a path outside the folder, a hidden
 // file or a temporary file of the writer. ".plist" is appended. A name that would pass 200
-// bytes keeps its first part and ends in '~' and a hash of the whole label.
+// bytes keeps its first part and ends in '~' and a hash of the whole label. (The empty label,
+// which LoadQueueSettings and SaveQueueSettings refuse, would give ".plist".)
 std::string QueueSettingsFileName(const std::string& queueLabel);
 
 // The folder of the settings files ("" with a reason when neither XDG_CONFIG_HOME nor HOME

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #ifdef PDE_HAVE_LIBSECRET
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #endif
@@ -258,12 +260,13 @@ bool RemoveDefaultCodes(const std::string& queueLabel, const std::string& genera
   return removeMatching(attributesOf(queueLabel, nullptr, generation), error);
 }
 
-bool ClearDefaultCodes(const std::string& queueLabel, const std::string& keepGeneration, std::string& error) {
+bool ListDefaultCodeGenerations(const std::string& queueLabel, std::vector<std::string>& generations, std::string& error) {
+  generations.clear();
   if (!SecretStoreConfigured()) {
     error = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
     return false;
   }
-  // Every entry of the queue, then each one of another generation by its own attributes.
+  // Every entry of the queue, locked or not; only their attributes are read.
   Attributes attributes = attributesOf(queueLabel, nullptr, "");
   GList* items = nullptr;
   bool searched = runBounded(
@@ -280,16 +283,22 @@ bool ClearDefaultCodes(const std::string& queueLabel, const std::string& keepGen
       error);
   if (!searched) return false;
   std::unique_ptr<GList, void (*)(GList*)> owned(items, [](GList* list) { g_list_free_full(list, g_object_unref); });
-
-  bool allCleared = true;
   for (GList* item = items; item; item = item->next) {
     Attributes found(secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data)));
-    if (!found) continue;
-    const char* code = static_cast<const char*>(g_hash_table_lookup(found.get(), "code"));
-    const char* generation = static_cast<const char*>(g_hash_table_lookup(found.get(), "generation"));
-    if (!code || !generation || keepGeneration == generation) continue;
-    allCleared = removeMatching(attributesOf(queueLabel, code, generation), error) && allCleared;
+    const char* generation = found ? static_cast<const char*>(g_hash_table_lookup(found.get(), "generation")) : nullptr;
+    if (generation && std::find(generations.begin(), generations.end(), generation) == generations.end())
+      generations.emplace_back(generation);
   }
+  std::sort(generations.begin(), generations.end());
+  return true;
+}
+
+bool ClearDefaultCodes(const std::string& queueLabel, const std::string& keepGeneration, std::string& error) {
+  std::vector<std::string> generations;
+  if (!ListDefaultCodeGenerations(queueLabel, generations, error)) return false;
+  bool allCleared = true;
+  for (const std::string& generation : generations)
+    if (generation != keepGeneration) allCleared = RemoveDefaultCodes(queueLabel, generation, error) && allCleared;
   return allCleared;
 }
 
@@ -307,6 +316,12 @@ bool LookupDefaultCode(const std::string&, DefaultCodeKind, const std::string&, 
 }
 
 bool RemoveDefaultCodes(const std::string&, const std::string&, std::string& error) {
+  error = "this build has no keyring support (libsecret)";
+  return false;
+}
+
+bool ListDefaultCodeGenerations(const std::string&, std::vector<std::string>& generations, std::string& error) {
+  generations.clear();
   error = "this build has no keyring support (libsecret)";
   return false;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -43,6 +44,10 @@ bool LookupDefaultCode(const std::string& queueLabel, DefaultCodeKind kind, cons
 
 // Removes the queue's entries of that generation. False with a reason when the keyring did not.
 bool RemoveDefaultCodes(const std::string& queueLabel, const std::string& generation, std::string& error);
+
+// The generations the keyring holds entries of for the queue, sorted. False with a reason when
+// it could not be asked or searched.
+bool ListDefaultCodeGenerations(const std::string& queueLabel, std::vector<std::string>& generations, std::string& error);
 
 // Removes the queue's entries of every generation but keepGeneration ("" removes them all).
 // False with a reason when the keyring could not be asked or searched; what it could not remove
