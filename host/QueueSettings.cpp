@@ -453,10 +453,12 @@ bool SaveQueueSettings(const std::string& queueLabel, PMTicketRef ticket, std::s
     std::string generation = NewSecretGeneration();
     std::string reason = generation.empty() ? "no random source for the entry's name" : "";
     bool stored = !generation.empty();
+    bool storedAny = false;
     for (size_t i = 0; stored && i < kQueueSettingsCodeKeys.size(); ++i) {
       const std::string empty;
       stored = StoreDefaultCode(queueLabel, i == kUserID ? DefaultCodeKind::UserID : DefaultCodeKind::AccountID, generation,
                                 record.codes[i] ? *record.codes[i] : empty, reason);
+      storedAny = storedAny || stored;
     }
     if (stored) {
       record.keyringGeneration = generation;
@@ -464,7 +466,7 @@ bool SaveQueueSettings(const std::string& queueLabel, PMTicketRef ticket, std::s
       // What this save stored goes; the entries the old file names stay with it.
       keyringAnswers = false;
       std::string ignored;
-      if (!generation.empty()) RemoveDefaultCodes(queueLabel, generation, ignored);
+      if (storedAny) RemoveDefaultCodes(queueLabel, generation, ignored);
       std::fprintf(stderr, "pde-host: the keyring did not take the default codes of %s (%s); they are kept in %s (mode 0600)\n",
                    Excerpt(queueLabel, kShownPathChars).c_str(), reason.c_str(), Excerpt(path, kShownPathChars).c_str());
     }

@@ -482,10 +482,13 @@ namespace {
 // On the private keyring of run-with-keyring.sh (host.settings.keyring); skipped elsewhere.
 class QueueSettingsKeyring : public ::testing::Test {
  protected:
+  virtual const char* state() const { return "unlocked"; }
   void SetUp() override {
     const char* mine = std::getenv("PDE_TEST_PRIVATE_KEYRING");
-    if (!mine || std::string(mine) != "1" || !host::SecretStoreConfigured())
-      GTEST_SKIP() << "runs on a private keyring only (ctest host.settings.keyring)";
+    if (!mine || std::string(mine) != state())
+      GTEST_SKIP() << "runs on a private " << state() << " keyring only (ctest host.settings.keyring*)";
+    // On the private keyring the cases run or fail, never skip.
+    ASSERT_TRUE(host::SecretStoreConfigured()) << "no session bus, or a build without libsecret";
   }
 
   hosttest::TempDir temp_;
@@ -592,6 +595,37 @@ TEST_F(QueueSettingsKeyring, KeyringThatDoesNotAnswerLoadsNothing) {
   ASSERT_TRUE(host::ClearDefaultCodes("Q", "", ignored)) << ignored;
   EXPECT_FALSE(host::LoadQueueSettings("Q", ticket.get(), error));
   EXPECT_NE(std::string::npos, error.find("holds no such code")) << error;
+  EXPECT_EQ(before, snapshot(ticket.get()));
+}
+
+// On a keyring that is locked and cannot be unlocked (no display to ask on): the codes go
+// into the 0600 file, and a file that says they are in the keyring loads nothing.
+class QueueSettingsLockedKeyring : public QueueSettingsKeyring {
+ protected:
+  const char* state() const override { return "locked"; }
+};
+
+TEST_F(QueueSettingsLockedKeyring, CodesGoToTheFile) {
+  std::string error;
+  ASSERT_TRUE(host::SaveQueueSettings("Held", fullTicket().get(), error)) << error;
+  std::string file = hosttest::readFile(fileOf("Held"));
+  EXPECT_NE(std::string::npos, file.find(kUserCode));
+  EXPECT_EQ("", generationOf("Held"));
+  EXPECT_EQ(0600u, modeOf(fileOf("Held")));
+  CFRef<PMTicketRef> loaded = newTicket();
+  ASSERT_TRUE(host::LoadQueueSettings("Held", loaded.get(), error)) << error;
+  EXPECT_EQ(kAccountCode, textOf(loaded.get(), kAID));
+}
+
+TEST_F(QueueSettingsLockedKeyring, CodesItHoldsAreNotGuessed) {
+  std::filesystem::create_directories(temp_.path() + "/config/pde-host/queues");
+  hosttest::writeFile(fileOf("Held"), settingsXML("<key>com.sarvi.Act.sjtf.On</key><integer>3</integer>"
+                                                  "<key>DefaultCodesInKeyring</key><string>00ff</string>"));
+  CFRef<PMTicketRef> ticket = ticketWith({{"com.sarvi.Act.sjtf.On", 1}});
+  std::string before = snapshot(ticket.get());
+  std::string error;
+  EXPECT_FALSE(host::LoadQueueSettings("Held", ticket.get(), error));
+  EXPECT_NE(std::string::npos, error.find("are in the keyring, which did not give them")) << error;
   EXPECT_EQ(before, snapshot(ticket.get()));
 }
 
