@@ -211,7 +211,7 @@ bool LookupDefaultCode(const std::string& queueLabel, DefaultCodeKind kind, cons
         Error failure(raw);
         if (!found) {
           error = raw ? "the keyring did not give the code: " + reasonOf(raw, "no reason given")
-                      : std::string("the keyring holds no such code");
+                      : std::string("the keyring gave no such code: none is stored, or the keyring is locked");
           return false;
         }
         bool copied = true;

@@ -594,7 +594,7 @@ TEST_F(QueueSettingsKeyring, KeyringThatDoesNotAnswerLoadsNothing) {
   std::string ignored;
   ASSERT_TRUE(host::ClearDefaultCodes("Q", "", ignored)) << ignored;
   EXPECT_FALSE(host::LoadQueueSettings("Q", ticket.get(), error));
-  EXPECT_NE(std::string::npos, error.find("holds no such code")) << error;
+  EXPECT_NE(std::string::npos, error.find("gave no such code")) << error;
   EXPECT_EQ(before, snapshot(ticket.get()));
 }
 
@@ -617,7 +617,7 @@ TEST_F(QueueSettingsLockedKeyring, CodesGoToTheFile) {
   EXPECT_EQ(kAccountCode, textOf(loaded.get(), kAID));
 }
 
-TEST_F(QueueSettingsLockedKeyring, CodesItHoldsAreNotGuessed) {
+TEST_F(QueueSettingsLockedKeyring, CodesItDoesNotGiveLoadNothing) {
   std::filesystem::create_directories(temp_.path() + "/config/pde-host/queues");
   hosttest::writeFile(fileOf("Held"), settingsXML("<key>com.sarvi.Act.sjtf.On</key><integer>3</integer>"
                                                   "<key>DefaultCodesInKeyring</key><string>00ff</string>"));
@@ -626,6 +626,7 @@ TEST_F(QueueSettingsLockedKeyring, CodesItHoldsAreNotGuessed) {
   std::string error;
   EXPECT_FALSE(host::LoadQueueSettings("Held", ticket.get(), error));
   EXPECT_NE(std::string::npos, error.find("are in the keyring, which did not give them")) << error;
+  EXPECT_NE(std::string::npos, error.find("or the keyring is locked")) << error;
   EXPECT_EQ(before, snapshot(ticket.get()));
 }
 
