@@ -20,8 +20,16 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ "$state" = locked ]; then
   # In a runtime folder of its own: the next daemon would otherwise find this one, which may
   # outlive its bus for a while, and hand its work over to it.
-  XDG_RUNTIME_DIR="$work/run-first" dbus-run-session -- sh -c 'mkdir -m 700 "$XDG_RUNTIME_DIR" &&
-    printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null' || exit 77
+  # The daemon writes the new keyring on its own time: the session waits for the file (at most
+  # 10 s) before it ends.
+  mkdir -m 700 "$work/run-first"
+  XDG_RUNTIME_DIR="$work/run-first" dbus-run-session -- sh -c '
+    printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 77
+    tries=0
+    while [ ! -s "$XDG_DATA_HOME/keyrings/login.keyring" ] && [ $tries -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done' || exit 77
   [ -f "$XDG_DATA_HOME/keyrings/login.keyring" ] || { echo "gnome-keyring made no login keyring" >&2; exit 1; }
   start='gnome-keyring-daemon --start --components=secrets >/dev/null'
 else
