@@ -185,25 +185,17 @@ int run(int argc, char** argv) {
   if (options.versionInfo) return printVersionInfo(bundle);
 
   if (options.agent) {
-#ifdef PDE_HAVE_AGENT
     AgentServices services;
     services.startWatch = HeldJobWatch::Start;
-#if defined(PDE_HAVE_SDL2) && defined(PDE_HAVE_JOB_WINDOW)
+#ifdef PDE_HAVE_SDL2
     services.openWindow = JobWindow::Open;
 #endif
     return RunAgent(options, files, presenter, services);
-#else
-    return usageError("--agent needs a build with the CUPS watch and the settings store (host/HeldJobs.cpp, host/QueueSettings.cpp)");
-#endif
   }
   if (!options.settingsQueue.empty()) {
-#ifdef PDE_HAVE_AGENT
     return RunSettingsEditor(options, files, [&](PrintDialog& dialog, int scriptFd) {
       return runFrontEnd(dialog, options, files.bundle, scriptFd, presenter);
     });
-#else
-    return usageError("--settings needs a build with the settings store (host/QueueSettings.cpp)");
-#endif
   }
 
   // Everything the command line names is checked before the dialog comes up.
