@@ -212,7 +212,9 @@ AgentJobResult JobRun::run() {
     windowConfig.jobTitle = JobTitle(job_);
     windowConfig.jobStillWaiting = [this](std::string& message) {
       if (!jobGone()) return true;
-      message = "The " + JobTitle(job_) + " was cancelled or released by someone else.";
+      std::string name = JobName(job_);
+      name[0] = 'J';
+      message = name + " was cancelled or released by someone else: it needs no codes now.";
       return false;
     };
     window = input_.openWindow(*dialog, std::move(windowConfig), error);

@@ -9,11 +9,16 @@
 
 namespace host {
 
+// job 12 "report.pdf" on Recorder: the job's name is outside text, so it is made one line, and cut.
+inline std::string JobName(const HeldJob& job) {
+  return "job " + std::to_string(job.id) + " \"" + OneLine(Excerpt(job.name, kExcerptChars)) + "\" on " +
+         OneLine(Excerpt(job.queueLabel, kShownPathChars));
+}
+
 // job 12 "report.pdf" on Recorder, 3 pages   (or ", 120 KB" when only the size is known, or
-// nothing more when neither is). The job's name is outside text: it is made one line, and cut.
+// nothing more when neither is).
 inline std::string JobTitle(const HeldJob& job) {
-  std::string title = "job " + std::to_string(job.id) + " \"" + OneLine(Excerpt(job.name, kExcerptChars)) +
-                      "\" on " + OneLine(Excerpt(job.queueLabel, kShownPathChars));
+  std::string title = JobName(job);
   if (job.pages > 0)
     title += ", " + std::to_string(job.pages) + (job.pages == 1 ? " page" : " pages");
   else if (job.kilobytes > 0)

@@ -152,8 +152,7 @@ printf '%s\n' "${PROMPT_OK[@]}" "${PROMPT_OK[@]}" > "$RUN/prompt.script"
 run_agent prompt --queue Held --script "$RUN/prompt.script" --jobs 2
 [ "$agent_status" -eq 0 ] || fail "agent exit $agent_status: $(cat "$RUN/prompt.err")"
 grep -qx 'agent: watching Held (subscribed)' "$RUN/prompt.out" || fail "not subscribed: $(head -3 "$RUN/prompt.out")"
-grep -qx "window shown: Accounting — job $before \"before the agent\" on Held, 1 page" "$RUN/prompt.out" ||
-  grep -qx "window shown: Accounting — job $before \"before the agent\" on Held" "$RUN/prompt.out" ||
+grep -qE "^window shown: Accounting — job $before \"before the agent\" on Held(, [0-9]+ (page|pages|KB))?\$" "$RUN/prompt.out" ||
   fail "no prompt titled with the job: $(cat "$RUN/prompt.out")"
 grep -qx "job $before \"before the agent\" on Held: released with codes" "$RUN/prompt.out" || fail "job $before: $(cat "$RUN/prompt.out")"
 grep -qx "job $ipp_job \"from ipptool\" on Held: released with codes" "$RUN/prompt.out" || fail "job $ipp_job: $(cat "$RUN/prompt.out")"

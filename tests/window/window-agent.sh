@@ -77,15 +77,17 @@ gone=$(sed -n 's/^request id is Held-\([0-9][0-9]*\) .*/\1/p' <<<"$answer")
 prompt_up() { xdotool search --name "job $gone \"cancelled elsewhere\" on Held" >/dev/null 2>&1; }
 wait_for 20 prompt_up || fail "no prompt for job $gone"
 cancel -h "$socket" "$gone"
-wait_for 20 grep -q "^job $gone \"cancelled elsewhere\" on Held: gone" "$work/agent.out" ||
-  fail "the agent did not notice that job $gone went away"
-wait_for 10 bash -c '! xdotool search --name "^Accounting — job '"$gone"' " >/dev/null 2>&1' ||
-  fail "the prompt of job $gone stayed up"
+wait_for 20 grep -qx "alert: Job $gone \"cancelled elsewhere\" on Held was cancelled or released by someone else: it needs no codes now." "$work/agent.out" ||
+  fail "no note told the user why the prompt of job $gone went away"
+prompt_gone() { ! xdotool search --name "^Accounting — job $gone " >/dev/null 2>&1; }
+wait_for 10 prompt_gone || fail "the prompt of job $gone stayed up"
 note=""
 find_note() { note=$(xdotool search --name . 2>/dev/null | head -1); [ -n "$note" ]; }
-wait_for 10 find_note || fail "no note told the user why the prompt went away"
+wait_for 10 find_note || fail "no window shows the note"
 xwd -root -silent > "$work/note.xwd" 2>/dev/null || true
 xdotool windowfocus "$note" key Return
+wait_for 20 grep -qx "job $gone \"cancelled elsewhere\" on Held: gone (cancelled or released by someone else)" "$work/agent.out" ||
+  fail "the agent did not tell that job $gone went away"
 
 for _ in $(seq 200); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$host_pid" 2>/dev/null && fail "the agent did not end after its two jobs"
