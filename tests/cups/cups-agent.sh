@@ -196,6 +196,43 @@ grep -qx "job $defaults \"default codes\" on Held: released with codes" "$RUN/de
 grep -q '^window shown' "$RUN/default.out" && fail "a window came up for default codes"
 check_codes "$defaults" default
 
+# --- Settings the pane's popups do not offer, written as the settings file holds them: an
+# account type with default codes (the type goes with the job), and a Tallimar printer with an
+# accounting device whose prompt takes Enter at Device (released without codes) ---------------
+# write_settings QUEUE KEY=VALUE...: integers, or strings for UID and AID.
+write_settings() {
+  local queue=$1
+  shift
+  python3 - "$RUN/config/pde-host/queues/$queue.plist" "$@" <<'PY'
+import os, plistlib, sys
+path, pairs = sys.argv[1], sys.argv[2:]
+settings = {"FormatVersion": 1}
+for pair in pairs:
+    key, value = pair.split("=", 1)
+    settings["com.sarvi.Act.sjtf." + key] = value if key in ("UID", "AID") else int(value)
+os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb") as f:
+    plistlib.dump(settings, f)
+PY
+}
+case=account-type
+write_settings Held On=3 Prm=0 AT=2 CU=1 CA=1 EAD=0 FDI=0 UID=$DEFAULT_USER AID=$DEFAULT_ACCOUNT
+typed=$(lp_job Held "general account")
+printf '%s\n' job > "$RUN/type.script"
+run_agent type --queue Held --script "$RUN/type.script" --jobs 1
+grep -qx "job $typed \"general account\" on Held: released with codes" "$RUN/type.out" || fail "$(cat "$RUN/type.out" "$RUN/type.err")"
+check_codes "$typed" default
+type=$(job_attribute Held "$typed" job-account-type)
+[ "$type" = general ] || fail "job $typed has account type '$type', not general"
+
+case=enter-at-device
+write_settings Held On=2 Prm=1 AT=2 CU=1 CA=1 EAD=0 FDI=1
+device=$(lp_job Held "at the device")
+printf '%s\n' job "click SRVa:600" "click SRVa:1" > "$RUN/device.script"
+run_agent device --queue Held --script "$RUN/device.script" --jobs 1
+grep -qx "job $device \"at the device\" on Held: released without codes" "$RUN/device.out" || fail "$(cat "$RUN/device.out" "$RUN/device.err")"
+check_codes "$device" no
+
 # --- A job of another user stays held and untouched; --until-idle ends the agent ---------------
 case=other-user
 save_settings Held settings-prompt2 "pane Accounting" "choose SRVa:101 Accounting Enabled" "click SRVa:110" print
