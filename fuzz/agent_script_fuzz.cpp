@@ -4,6 +4,8 @@
 // section's text never holds more than the input did.
 #include "AgentScript.h"
 
+#include "FuzzChecks.h"
+
 #include <PlatformBase/Excerpt.h>
 
 #include <cstdint>
@@ -11,22 +13,8 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-bool printableLine(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    PlatformBase::TextCharacter character = PlatformBase::CharacterAt(text, pos);
-    if (!character.printable) return false;
-    pos += character.length;
-  }
-  return true;
-}
-
-}  // namespace
+using fuzzchecks::check;
+using fuzzchecks::printableLine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,8 @@
 #include "Script.h"
 #include "ScriptInput.h"
 
+#include "FuzzChecks.h"
+
 #include <PlatformBase/Excerpt.h>
 
 #include <cstdint>
@@ -21,19 +23,8 @@
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-// True when a message is one line a terminal shows as it is.
-bool printableLine(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    PlatformBase::TextCharacter character = PlatformBase::CharacterAt(text, pos);
-    if (!character.printable) return false;
-    pos += character.length;
-  }
-  return true;
-}
+using fuzzchecks::check;
+using fuzzchecks::printableLine;
 
 bool isKeyword(std::string_view word) {
   for (const char* keyword :

@@ -64,27 +64,10 @@ wait_record() {
   return 1
 }
 
-# The job's accounting attributes as the server keeps them, asked as the job's owner (through
-# the socket, which authenticates the test's user): "NAME (TYPE) = VALUE" lines.
-job_attributes() {
-  cat > "$RUN/get-job.test" <<TEST
-{
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri printer-uri \$uri
-  ATTR integer job-id $job
-  ATTR name requesting-user-name $(id -un)
-  ATTR keyword requested-attributes job-account-id,job-accounting-user-id,job-account-type
-  STATUS successful-ok
-  DISPLAY job-account-id
-  DISPLAY job-accounting-user-id
-  DISPLAY job-account-type
-}
-TEST
-  timeout 20 ipptool -T 10 -tv "$LOCAL_SERVER/$1" "$RUN/get-job.test" | sed -n 's/^ *\(job-account[a-z-]*\) /\1 /p'
-}
+source "$(dirname "$0")/cups-common.sh"
+
+# The job's accounting attributes: "NAME (TYPE) = VALUE" lines.
+job_attributes() { get_job_attributes "$1" "$job" job-account-id,job-accounting-user-id,job-account-type; }
 
 # Checks one printed job: WANT_CODES yes|no, WANT_TYPE keyword or "".
 check_job() {

@@ -44,25 +44,10 @@ lp_job() {
   sed -n "s/^request id is $queue-\([0-9][0-9]*\) .*/\1/p" <<<"$answer"
 }
 
-# Asks the server (as this user, through the socket) for attributes of job ID on QUEUE.
-job_attribute() {
-  local queue=$1 id=$2 name=$3
-  cat > "$RUN/get-job.test" <<TEST
-{
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri printer-uri \$uri
-  ATTR integer job-id $id
-  ATTR name requesting-user-name $(id -un)
-  ATTR keyword requested-attributes $name
-  STATUS successful-ok
-  DISPLAY $name
-}
-TEST
-  timeout 20 ipptool -T 10 -tv "$LOCAL_SERVER/$queue" "$RUN/get-job.test" | sed -n "s/^ *$name ([^)]*) = //p"
-}
+source "$(dirname "$0")/cups-common.sh"
+
+# The value of one attribute of job ID on QUEUE.
+job_attribute() { get_job_attributes "$1" "$2" "$3" | sed -n "s/^$3 ([^)]*) = //p"; }
 
 # Waits at most 20 s for the backend's record of job ID.
 wait_record() {
