@@ -61,6 +61,11 @@ struct Server {
   Clock::time_point retryAt{};
   Clock::time_point askAt{};        // next Get-Notifications
   int getInterval = 0;              // the server's notify-get-interval, seconds (0: none said)
+  // The bus signalled news since the last Get-Notifications. News that came without a signal
+  // means the server's dbus notifier does not reach us (it cannot start, or signals on another
+  // bus): its queues are then asked every second, as without a wake-up, until it reconnects.
+  bool signalledSinceAsk = false;
+  bool busSilent = false;
   bool notificationsRefusedNoted = false;
   std::string label() const { return host.empty() ? std::string(cupsServer()) : host; }
 };
@@ -116,6 +121,7 @@ class Watch final : public HeldJobWatch {
   void lose(Server& server, const std::string& why, std::vector<std::string>& notes);
   void service(std::vector<std::string>& notes);
   void askNotifications(size_t index, std::vector<std::string>& notes);
+  void noteSilentBus(Server& server, bool news, std::vector<std::string>& notes);
   void renew(Queue& queue, std::vector<std::string>& notes);
   void pass(Queue& queue, std::vector<std::string>& notes);
   Clock::duration idleAsk(const Server& server) const;
@@ -310,12 +316,34 @@ void Watch::renew(Queue& queue, std::vector<std::string>& notes) {
 }
 
 Clock::duration Watch::idleAsk(const Server& server) const {
-  bool woken = wakeup_ && server.local;
+  bool woken = wakeup_ && server.local && !server.busSilent;
   for (const Queue& queue : queues_)
     if (&servers_[queue.server] == &server && queue.subscription > 0 && queue.wakeSubscription <= 0) woken = false;
   Clock::duration ask = woken ? kIdleAskWithWakeup : kIdleAskWithoutWakeup;
   if (server.getInterval > 0) ask = std::min<Clock::duration>(ask, seconds(server.getInterval));
   return ask;
+}
+
+// True when the descriptor has something to read now.
+bool pollReadable(int fd) {
+  pollfd one{fd, POLLIN, 0};
+  return fd >= 0 && poll(&one, 1, 0) > 0 && (one.revents & POLLIN);
+}
+
+void Watch::noteSilentBus(Server& server, bool news, std::vector<std::string>& notes) {
+  // A signal read only now (it waited in the bus' queue) still counts.
+  if (wakeup_ && server.local && !server.signalledSinceAsk) {
+    bool connected = true;
+    if ((wakeup_->pending() || pollReadable(wakeup_->fd())) && wakeup_->drain(connected)) server.signalledSinceAsk = true;
+  }
+  const bool woken = wakeup_ && server.local && !server.busSilent;
+  if (news && woken && !server.signalledSinceAsk) {
+    server.busSilent = true;
+    server.askAt = Clock::now();
+    notes.push_back("the print server " + shown(server.label()) +
+                    " sent job news that its dbus notifier did not signal: its queues are asked every second");
+  }
+  server.signalledSinceAsk = false;
 }
 
 void Watch::askNotifications(size_t index, std::vector<std::string>& notes) {
@@ -359,6 +387,7 @@ void Watch::askNotifications(size_t index, std::vector<std::string>& notes) {
   }
   server.notificationsRefusedNoted = false;
   server.getInterval = interval;
+  noteSilentBus(server, !events.empty(), notes);
   for (const QueueEvent& event : events) {
     for (Queue& queue : queues_) {
       if (queue.server != index || queue.subscription != event.subscription) continue;
@@ -438,6 +467,7 @@ void Watch::service(std::vector<std::string>& notes) {
     if (server.lostNoted) notes.push_back("reconnected to the print server " + shown(server.label()));
     server.lostNoted = false;
     server.askAt = now;
+    server.busSilent = false;  // a new server may have a notifier that works
     const bool again = server.resubscribe;
     server.resubscribe = false;
     // Whatever happened while it was away, a pass of every queue finds the held jobs.
@@ -519,7 +549,10 @@ std::vector<HeldJob> Watch::wait(int timeoutMs, std::vector<std::string>& notes)
         }
         if (signalled)
           for (Server& server : servers_)
-            if (server.local) server.askAt = now;
+            if (server.local) {
+              server.askAt = now;
+              server.signalledSinceAsk = true;
+            }
       }
       at = 1;
     }

@@ -328,6 +328,50 @@ TEST_F(HeldJobWatchTest, AfterARestartOfTheServerNewJobsAreAnsweredAndOldOnesNot
   for (const HeldJob& job : jobs) EXPECT_EQ(watch->state(job, error), HeldJobState::Held) << error;
 }
 
+// A system bus that the server's dbus notifier never reaches (it cannot start, or signals on
+// another bus): the first job comes with the idle ask, which sees news without a signal, and from
+// then on the queue is asked every second, so the next job comes at once.
+TEST_F(HeldJobWatchTest, NewsThatTheBusDidNotSignalTurnsToAskingEverySecond) {
+  const std::string pidFile = folder_ + "/silent-bus.pid";
+  std::string address = run("dbus-daemon --session --fork --print-address=1 --print-pid=3 3>'" + pidFile + "'");
+  address = address.substr(0, address.find('\n'));
+  if (address.empty()) GTEST_SKIP() << "no dbus-daemon to make a silent bus with";
+  struct BusEnd {
+    std::string pidFile;
+    std::string previous;
+    ~BusEnd() {
+      run("kill $(cat '" + pidFile + "') 2>/dev/null");
+      if (previous.empty()) unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+      else setenv("DBUS_SYSTEM_BUS_ADDRESS", previous.c_str(), 1);
+    }
+  } end{pidFile, std::getenv("DBUS_SYSTEM_BUS_ADDRESS") ? std::getenv("DBUS_SYSTEM_BUS_ADDRESS") : ""};
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+  auto watch = start({"Held"});
+  ASSERT_TRUE(watch);
+
+  auto collect = [&](size_t count, int deadlineSeconds, std::vector<std::string>& notes) {
+    std::vector<HeldJob> jobs;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    while (jobs.size() < count && std::chrono::steady_clock::now() < deadline)
+      for (HeldJob& job : watch->wait(500, notes)) jobs.push_back(std::move(job));
+    return jobs;
+  };
+  std::vector<std::string> notes;
+  const int first = lp("Held", "silent-1.txt");
+  auto jobs = collect(1, 60, notes);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, first);
+  bool noted = false;
+  for (const std::string& note : notes) noted = noted || note.find("did not signal") != std::string::npos;
+  EXPECT_TRUE(noted) << "no note that the notifier is silent";
+
+  // Far less than the 30 s between idle asks that a working wake-up allows.
+  const int second = lp("Held", "silent-2.txt");
+  jobs = collect(1, 10, notes);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, second);
+}
+
 TEST_F(HeldJobWatchTest, AnotherUsersJobIsNeverAnswered) {
   if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   auto watch = start({"Held"});
