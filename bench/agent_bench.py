@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """What the agent adds to a job, and what it costs while idle, on a private CUPS server.
 
-usage: agent_bench.py PDE_HOST [JOBS]      (root: the server's backend records are root's)
+usage: agent_bench.py PDE_HOST [JOBS] [--no-bus]   (root: the server's backend records are root's)
+
+--no-bus leaves the agent without the system bus, as on a machine where the server's dbus
+notifier cannot reach the session: it then asks the server every second.
 
 Starts a private cupsd (tests/cups/cups-server.sh, with its system bus for the dbus notifier),
 saves prompt-for-every-job settings for the held queue, and runs the scripted agent on it. Then,
@@ -108,9 +111,13 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    host = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+    args = [a for a in sys.argv[1:] if a != "--no-bus"]
+    use_bus = "--no-bus" not in sys.argv
+    host = os.path.abspath(args[0])
+    jobs = int(args[1]) if len(args) > 1 else 50
     work = tempfile.mkdtemp(prefix="pde-agent-bench.")
+    # The server's helpers (its dbus notifier among them) run as lp and must reach its folders.
+    os.chmod(work, 0o755)
     server = os.path.join(work, "server")
     subprocess.run(["bash", os.path.join(CUPS, "cups-server.sh"), "start", server,
                     os.path.join(CUPS, "Accounting.ppd"), os.path.join(CUPS, "recorder-backend.sh")],
@@ -122,7 +129,7 @@ def main():
                    XDG_RUNTIME_DIR=os.path.join(work, "runtime"), LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         bus = os.path.join(server, "dbus-address")
-        if os.path.exists(bus):
+        if use_bus and os.path.exists(bus):
             env["DBUS_SYSTEM_BUS_ADDRESS"] = open(bus).read().strip()
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         document = os.path.join(work, "document.txt")
