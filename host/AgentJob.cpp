@@ -273,15 +273,12 @@ AgentJobResult RunAgentJob(const HeldJob& job, const QueuePrinter& printer, Agen
     note(std::string("job ") + std::to_string(job.id) + ": " + e.what());
   }
   AgentJobResult result;
-  result.reason = "the agent ran out of memory";
+  result.reason = "the agent failed while handling it";
   return result;
 }
 
 std::string AgentOutcomeLine(const HeldJob& job, const AgentJobResult& result) {
-  HeldJob named = job;
-  named.pages = 0;
-  named.kilobytes = 0;
-  std::string line = JobTitle(named) + ": ";
+  std::string line = JobName(job) + ": ";
   switch (result.outcome) {
     case AgentOutcome::ReleasedWithCodes: return line + "released with codes";
     case AgentOutcome::ReleasedWithoutCodes: return line + "released without codes";
