@@ -174,7 +174,7 @@ AgentJobResult JobRun::run() {
 
   DialogConfig config = BaseDialogConfig(context_.extensions, context_.files, printer_.info, session, context_.transcript);
   config.flavour = DialogFlavour::Agent;
-  config.jobTitle = JobTitle(job_);
+  config.jobTitle = JobWindowJobTitle(job_);
   config.ticketLoaded = true;
   config.checkPrint = [this](PMTicketRef printTicket, std::string& why) {
     if (abandoned_ != Abandoned::No) return true;  // nothing will be sent: no alert either
@@ -209,12 +209,13 @@ AgentJobResult JobRun::run() {
   } else if (input_.kind == AgentJobInput::Window && input_.openWindow) {
     JobWindowConfig windowConfig;
     windowConfig.bundleDir = context_.files.bundle;
-    windowConfig.jobTitle = JobTitle(job_);
+    windowConfig.jobTitle = JobWindowJobTitle(job_);
     windowConfig.jobStillWaiting = [this](std::string& message) {
       if (!jobGone()) return true;
-      std::string name = JobName(job_);
-      name[0] = 'J';
-      message = name + " was cancelled or released by someone else: it needs no codes now.";
+      std::string name = JobWindowName(job_);
+      // The name starts the sentence ("Job 12 ..."; German nouns are capitalized already).
+      if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+      message = HostText("%1 was cancelled or released by someone else: it needs no codes now.", {name});
       return false;
     };
     window = input_.openWindow(*dialog, std::move(windowConfig), error);

@@ -1,6 +1,10 @@
 #include "HelpViewer.h"
 
+#include "HostStrings.h"
 #include "Transcript.h"
+
+#include <CoreFoundation/CFRef.h>
+#include <CoreFoundation/CoreFoundation.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -34,16 +38,22 @@ void HelpViewer::Open(const char* book, const char* page) noexcept {
   }
 }
 
+// The page in the help book of the user's language: the bundle's localization order picks the
+// .lproj folder (then the book outside any, then the other localizations), as for its texts.
 std::string HelpViewer::PagePath(const std::string& book, const std::string& page) const {
   std::error_code ec;
-  if (book.empty() || page.find("..") != std::string::npos) return {};
-  for (auto it = fs::recursive_directory_iterator(bundleDir_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_directory(ec) || it->path().filename() != book) continue;
-    fs::path file = it->path() / (page.empty() ? std::string("index.htm") : page);
-    if (fs::is_regular_file(file, ec)) return file.string();
-  }
-  return {};
+  if (book.empty() || page.find("..") != std::string::npos || book.find("..") != std::string::npos) return {};
+  CFRef<CFURLRef> bundleURL(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundleDir_.c_str()), static_cast<CFIndex>(bundleDir_.size()), true));
+  CFRef<CFBundleRef> bundle(bundleURL ? CFBundleCreate(kCFAllocatorDefault, bundleURL.get()) : nullptr);
+  CFRef<CFStringRef> name = MakeCFString(page.empty() ? std::string("index.htm") : page);
+  CFRef<CFStringRef> folder = MakeCFString(book);
+  if (!bundle || !name || !folder) return {};
+  CFRef<CFURLRef> url(CFBundleCopyResourceURL(bundle.get(), name.get(), nullptr, folder.get()));
+  char path[4096];
+  if (!url || !CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path), sizeof path)) return {};
+  if (!fs::is_regular_file(path, ec)) return {};
+  return path;
 }
 
 void HelpViewer::Reap(bool all) {

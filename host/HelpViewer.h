@@ -25,7 +25,8 @@ class HelpViewer {
   // Waits for the viewers that have ended (all of them when all is true).
   void Reap(bool all);
 
-  // The page's file in the bundle's help book folder, or "" when there is none.
+  // The page's file in the bundle's help book folder of the user's language (the book's
+  // index.htm for an empty page), or "" when there is none.
   std::string PagePath(const std::string& book, const std::string& page) const;
 
  private:

@@ -3,6 +3,7 @@
 #include "AgentTitles.h"
 #include "DesktopFrontEnd.h"
 #include "HostStrings.h"
+#include "HostText.h"
 #include "ScriptRunner.h"
 
 #include <CoreFoundation/CFRef.h>
@@ -92,7 +93,7 @@ class DesktopJobWindow final : public JobWindow {
       QuitAppModalLoopForWindow(front);
       HideWindow(front);
     }
-    const std::string text = message.empty() ? "The job no longer waits for its accounting codes." : message;
+    const std::string text = message.empty() ? HostText("The job no longer waits for its accounting codes.") : message;
     CFRef<CFStringRef> note = MakeCFString(text);
     DialogRef alert = nullptr;
     if (!note || CreateStandardAlert(kAlertNoteAlert, note.get(), nullptr, nullptr, &alert) != noErr || !alert) {

@@ -2,6 +2,7 @@
 
 #include "AgentTitles.h"
 #include "HostStrings.h"
+#include "HostText.h"
 #include "ScriptRunner.h"
 #include "StatusText.h"
 
@@ -21,7 +22,6 @@ constexpr int kButtonHeight = 20;
 // port of gigabytes.
 constexpr int kLargestPane = 1600;
 constexpr OSStatus kUserCanceled = -128;
-const char* const kSummaryTitle = "Summary";
 // The Print button's property that names the bundle of the extension whose pane is shown: its
 // help book is the one the pane's Help opens. The value is the bundle reference itself.
 constexpr OSType kHelpBundleCreator = PDE_FOUR_CHAR('S', 'P', 'D', 'E');
@@ -127,19 +127,26 @@ bool PrintDialog::build(std::string& error) {
   // The Print button is the default button; the extensions look it up (and may watch it).
   SetWindowDefaultButton(window_, printButton_);
   SetWindowCancelButton(window_, cancelButton_);
+  // The nib's texts are English; the user's language replaces them.
+  auto setTitle = [](ControlRef control, std::string_view english) {
+    if (CFRef<CFStringRef> title = MakeCFString(HostText(english))) SetControlTitleWithCFString(control, title.get());
+  };
+  setTitle(cancelButton_, "Cancel");
   if (config_.flavour == DialogFlavour::Settings) {
     // Save keeps the settings; it is no Print, so no pane's Print behaviour may run for it.
     SetControlCommandID(printButton_, kDialogSaveCommand);
-    SetControlTitleWithCFString(printButton_, CFSTR("Save"));
-    if (CFRef<CFStringRef> title = MakeCFString("Accounting Settings \u2014 " + config_.settingsQueue))
+    setTitle(printButton_, "Save");
+    if (CFRef<CFStringRef> title = MakeCFString(HostText("Accounting Settings \u2014 %1", {config_.settingsQueue})))
       SetWindowTitleWithCFString(window_, title.get());
   } else {
     SetControlCommandID(printButton_, kHICommandOK);
+    setTitle(printButton_, "Print");
+    if (CFRef<CFStringRef> title = MakeCFString(HostText("Print"))) SetWindowTitleWithCFString(window_, title.get());
   }
   SetControlCommandID(cancelButton_, kHICommandCancel);
   SetControlCommandID(helpButton_, PDE_FOUR_CHAR('h', 'e', 'l', 'p'));
 
-  std::string printerLine = "Printer: " + config_.printerName;
+  std::string printerLine = HostText("Printer: %1", {config_.printerName});
   if (CFRef<CFStringRef> text = MakeCFString(printerLine)) {
     CFStringRef value = text.get();
     SetControlData(printerText_, kControlEntireControl, kControlStaticTextCFStringTag, sizeof value, &value);
@@ -247,7 +254,7 @@ bool PrintDialog::startExtensions(std::string& error) {
   }
 
   Pane summary;
-  summary.title = kSummaryTitle;
+  summary.title = HostText("Summary");
   summary.parent = summaryText_;
   panes_.push_back(summary);
 
@@ -486,7 +493,7 @@ void PrintDialog::fillSummary() {
       text += ToUTF8(title) + ": " + ToUTF8(summary) + "\n";
     }
   }
-  if (text.empty()) text = "Printer: " + config_.printerName + "\nNo pane has settings to summarize.";
+  if (text.empty()) text = HostText("Printer: %1", {config_.printerName}) + "\n" + HostText("No pane has settings to summarize.");
   if (CFRef<CFStringRef> string = MakeCFString(text)) {
     CFStringRef value = string.get();
     SetControlData(summaryText_, kControlEntireControl, kControlStaticTextCFStringTag, sizeof value, &value);
@@ -573,7 +580,7 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
     if (!config_.checkPrint(ticket, why)) {
       jobOutcome_ = JobOutcome::Stopped;
       lastStopStatus_ = kPMInvalidValue;
-      alertPrintStopped("The job was not printed.", why);
+      alertPrintStopped(HostText("The job was not printed."), why);
       TranscriptPrintStopped(ownLines(), kPMInvalidValue);
       return true;
     }
@@ -597,8 +604,9 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
 // Tells the user why the Print did not go on when a pane could not write its settings into the
 // ticket: a stop alert over the dialog, which the user dismisses.
 void PrintDialog::alertPrintStopped(const Pane& pane, OSStatus status) {
-  std::string message = "The job was not printed: the " + shown(pane.title) + " pane could not write its settings into the job ticket.";
-  alertPrintStopped(message, "Error " + StatusText(status) + ".");
+  std::string message =
+      HostText("The job was not printed: the %1 pane could not write its settings into the job ticket.", {shown(pane.title)});
+  alertPrintStopped(message, HostText("Error %1.", {StatusText(status)}));
 }
 
 // A stop alert over the dialog saying why the Print did not go on, which the user dismisses.

@@ -149,10 +149,11 @@ def prompt(with_type, with_device):
 
 
 # ---- The alert ----------------------------------------------------------------------------------
-# Error icon at the left, the message beside it with room for six lines, one OK button that ends
-# the alert as cancelled (it also answers Return and Escape).
+# Error icon at the left, the message beside it with room for seven lines (the German message
+# takes them all), one OK button that ends the alert as cancelled (it also answers Return and
+# Escape).
 def alert():
-    width, height = 440, 160
+    width, height = 440, 180
     return {
         "title": "Accounting",
         "kind": "alert",
@@ -161,7 +162,7 @@ def alert():
         "cancelButton": ref(603),
         "controls": [
             control("userpane", 51, (20, 20, 68, 68)),
-            label(52, (20, 88, 20 + 6 * LABEL_H, width - 20), "Bad Default Codes Message"),
+            label(52, (20, 88, 20 + 7 * LABEL_H, width - 20), "Bad Default Codes Message"),
             control("pushbutton", 603, (height - 36, width - 100, height - 16, width - 20), title="OK"),
         ],
     }

@@ -9,6 +9,8 @@
 #                                 @WORK_DIR@ replaced);
 #                                 several lines add up
 #   # exit: N                     the expected exit status (default 0)
+#   # env: NAME=VALUE             an environment variable of the host's run (LANGUAGE=de for
+#                                 the German texts); several lines add up
 #   # file-contains: FILE TEXT    after the run FILE must contain TEXT
 #   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
 #   # file-missing: FILE          after the run FILE must not exist
@@ -45,6 +47,7 @@ set(checks "")
 set(check_stderr TRUE)
 set(lacks "")
 set(ticket_files "")
+set(env "")
 foreach(line IN LISTS lines)
   string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" line "${line}")
   string(REPLACE "@WORK_DIR@" "${WORK_DIR}" line "${line}")
@@ -52,6 +55,10 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^# args: (.*)$")
     separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_1}")
     list(APPEND args ${words})
+  elseif(line MATCHES "^# env: ([A-Za-z_][A-Za-z0-9_]*=.*)$")
+    list(APPEND env "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^# env:")
+    message(FATAL_ERROR "${SCRIPT}: an env line is \"# env: NAME=VALUE\"")
   elseif(line MATCHES "^# exit: ([0-9]+)$")
     set(expected_exit ${CMAKE_MATCH_1})
   elseif(line MATCHES "^# (file-contains|file-lacks|file-missing|file-exists): (.*)$")
@@ -76,8 +83,12 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+set(launcher "")
+if(env)
+  set(launcher "${CMAKE_COMMAND}" -E env ${env})
+endif()
 execute_process(
-  COMMAND "${HOST}" --script "${SCRIPT}" ${args}
+  COMMAND ${launcher} "${HOST}" --script "${SCRIPT}" ${args}
   WORKING_DIRECTORY "${WORK_DIR}"
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors

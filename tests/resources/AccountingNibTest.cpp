@@ -1,16 +1,21 @@
 // The windows of Accounting.nib as users see them: each window (and the pane in each of its
 // accounting modes) gets the texts the code gives it from the bundle's strings table, then every
 // visible control must lie inside its window and its container, no two may overlap, and every
-// text must fit its control. Each state is also written as a PNG into the render folder.
+// text must fit its control. This runs once for every localization of the bundle (the .lproj
+// folders of resources/), since one nib must hold the longest texts of them all. Each state is
+// also written as a PNG into the render folder (render/<localization>/ for all but English).
 #include "resources/ResourcesTestSupport.h"
 
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,13 +173,32 @@ std::map<std::string, KindsByID> NibKinds() {
   return out;
 }
 
+// The bundle's localizations as resources/ holds them when the build was configured
+// ("English,de"), so that each gets its own tests.
+std::vector<std::string> Localizations() {
+  std::vector<std::string> out;
+  std::stringstream list(RESOURCES_LOCALIZATIONS);
+  for (std::string name; std::getline(list, name, ',');)
+    if (!name.empty()) out.push_back(name);
+  return out;
+}
+
 class AccountingNib : public ::testing::Test {
  protected:
+  // The localization whose texts the windows get; "" for the one the environment picks.
+  virtual std::string localization() const { return {}; }
+
   void SetUp() override {
+    if (!localization().empty()) {
+      // LANGUAGE comes first in the bundle's localization order, and an exact folder name wins.
+      if (const char* old = std::getenv("LANGUAGE")) savedLanguage_ = old;
+      setenv("LANGUAGE", localization().c_str(), 1);
+      renderDir_ = localization() == "English" ? RESOURCES_RENDER_DIR : std::string(RESOURCES_RENDER_DIR) + "/" + localization();
+    }
     bundle_ = OpenAccountingBundle();
     ASSERT_TRUE(bundle_) << "PDE_BUNDLE_DIR names no bundle";
     ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle_.get(), CFSTR("Accounting"), &nib_), noErr);
-    std::filesystem::create_directories(RESOURCES_RENDER_DIR);
+    std::filesystem::create_directories(renderDir_);
     kinds_ = NibKinds();
     ASSERT_FALSE(kinds_.empty()) << "the nib file did not parse";
   }
@@ -183,6 +207,12 @@ class AccountingNib : public ::testing::Test {
     for (WindowRef w : windows_) DisposeWindow(w);
     if (nib_) DisposeNibReference(nib_);
     if (drawUPP_) DisposeEventHandlerUPP(drawUPP_);
+    if (!localization().empty()) {
+      if (savedLanguage_)
+        setenv("LANGUAGE", savedLanguage_->c_str(), 1);
+      else
+        unsetenv("LANGUAGE");
+    }
   }
 
   WindowRef open(const char* name) {
@@ -261,7 +291,7 @@ class AccountingNib : public ::testing::Test {
             << Show(BoundsOf(b.control));
       }
     }
-    std::string path = std::string(RESOURCES_RENDER_DIR) + "/" + state + ".png";
+    std::string path = renderDir_ + "/" + state + ".png";
     EXPECT_EQ(TBWriteWindowPNG(window, path.c_str()), noErr) << path;
   }
 
@@ -298,6 +328,14 @@ class AccountingNib : public ::testing::Test {
   std::vector<std::unique_ptr<Picture>> pictures_;
   std::map<std::string, KindsByID> kinds_;
   std::map<WindowRef, const KindsByID*> windowKinds_;
+  std::optional<std::string> savedLanguage_;
+  std::string renderDir_ = RESOURCES_RENDER_DIR;
+};
+
+// The same windows with the texts of one localization.
+class LocalizedAccountingNib : public AccountingNib, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string localization() const override { return GetParam(); }
 };
 
 // The pane in one accounting mode, shown and hidden as the pane's code does: mode 1 only the
@@ -339,7 +377,7 @@ void FitButtonRight(ControlRef button, long* offset) {
   SetControlBounds(button, &n);
 }
 
-TEST_F(AccountingNib, PaneFitsInEveryAccountingMode) {
+TEST_P(LocalizedAccountingNib, PaneFitsInEveryAccountingMode) {
   struct Case {
     int mode;
     bool prompting;
@@ -415,7 +453,7 @@ TEST_F(AccountingNib, PaneFitsTheHostsPaneArea) {
   EXPECT_EQ(TBWriteWindowPNG(host, path.c_str()), noErr);
 }
 
-TEST_F(AccountingNib, PromptWindowsFitWithTheirButtonsSized) {
+TEST_P(LocalizedAccountingNib, PromptWindowsFitWithTheirButtonsSized) {
   const char* names[] = {"Accounting", "FDI", "Tallimar", "FDI Tallimar"};
   for (const char* name : names) {
     WindowRef window = open(name);
@@ -461,7 +499,7 @@ TEST_F(AccountingNib, PromptWindowsCarryTheControlsOfTheirMode) {
   }
 }
 
-TEST_F(AccountingNib, AlertFitsItsMessage) {
+TEST_P(LocalizedAccountingNib, AlertFitsItsMessage) {
   WindowRef window = open("Alert");
   ASSERT_NE(window, nullptr);
   applyTexts(window, kAlertTexts);
@@ -474,5 +512,38 @@ TEST_F(AccountingNib, AlertFitsItsMessage) {
   EXPECT_EQ(button, cancel) << "Return and Escape end the alert the same way";
   checkAndRender(window, "Alert");
 }
+
+// Every key of the English table has a text of its own in each localization: a key left out
+// would show the fallback "STRING NOT FOUND" to the users of that language.
+TEST_P(LocalizedAccountingNib, StringsTableHasEveryEnglishKey) {
+  std::ifstream in(AccountingBundleDir() + "/Contents/Resources/English.lproj/Localizable.strings", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::regex entry(R"re(^"([^"]+)"\s*=)re");
+  int keys = 0;
+  for (std::string line; std::getline(bytes, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    ++keys;
+    Localized(bundle_.get(), m[1].str().c_str());
+  }
+  EXPECT_GT(keys, 30) << "the English table did not read";
+}
+
+// The localizations the tests run for are the bundle's: one added to resources/ after the build
+// was configured would otherwise go untested.
+TEST(AccountingNibLocalizations, AreTheBundlesLprojFolders) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(AccountingBundleDir() + "/Contents/Resources"))
+    if (entry.is_directory() && entry.path().extension() == ".lproj") found.push_back(entry.path().stem().string());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> tested = Localizations();
+  std::sort(tested.begin(), tested.end());
+  EXPECT_EQ(found, tested);
+  EXPECT_NE(std::find(tested.begin(), tested.end(), "English"), tested.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Localizations, LocalizedAccountingNib, ::testing::ValuesIn(Localizations()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
