@@ -311,6 +311,7 @@ class DesktopFrontEnd::Impl {
       needWidth = std::max(needWidth, t.x + t.width);
       needHeight = std::max(needHeight, t.y + t.height);
     }
+    followMenu();
     if (menu_.texture) {
       needWidth = std::max(needWidth, menu_.rect.x + menu_.rect.w);
       needHeight = std::max(needHeight, menu_.rect.y + menu_.rect.h);
@@ -376,7 +377,7 @@ class DesktopFrontEnd::Impl {
         if (event.button.button != SDL_BUTTON_LEFT) return false;
         if (menu_.texture) {
           if (!inside(menu_.rect, event.button.x, event.button.y)) {
-            closeMenu();
+            TBClosePopupMenu(GetControlOwner(menu_.control));
             return true;
           }
           return false;
@@ -388,14 +389,16 @@ class DesktopFrontEnd::Impl {
         highlight(event.button.x, event.button.y);
         return chooseHighlighted();
       case SDL_TEXTINPUT: {
-        if (menu_.texture) return false;
+        // A space is the Space key's (SDL_KEYDOWN), which the toolbox types into a field or
+        // gives to the focused control.
+        if (menu_.texture || std::strcmp(event.text.text, " ") == 0) return false;
         // Arrives as UTF-8 characters, whatever the keyboard; never echoed anywhere.
         OSStatus status = TBTypeText(event.text.text);
         if (status != noErr && status != kTBNoFocusErr && status != kTBWindowBlockedErr) SysBeep(1);
         return true;
       }
       case SDL_KEYDOWN:
-        return key(event.key.keysym.sym);
+        return key(event.key.keysym.sym, event.key.keysym.mod);
       default:
         return false;
     }
@@ -417,8 +420,9 @@ class DesktopFrontEnd::Impl {
       TBInputOutcome outcome{};
       OSStatus status = noErr;
       if (kind == "popup") {
-        // A disabled popup opens no menu, as a disabled button takes no click.
-        if (IsControlEnabled(control)) openMenu(control, t);
+        // A disabled popup opens no menu, as a disabled button takes no click; the toolbox
+        // holds the open menu, which refresh() then shows.
+        if (IsControlEnabled(control)) TBOpenPopupMenu(control);
         return true;
       }
       if (isField(kind))
@@ -431,30 +435,12 @@ class DesktopFrontEnd::Impl {
     return true;
   }
 
-  bool key(SDL_Keycode code) {
+  // A key goes to the toolbox, which gives it to an open menu, the focused control or the window.
+  bool key(SDL_Keycode code, Uint16 modifiers) {
     // F12 asks for the snapshot in order with the other keys, after everything typed before it.
     if (code == SDLK_F12 && !snapshotPath_.empty()) {
       writeSnapshot();
       return false;
-    }
-    if (menu_.texture) {
-      int count = static_cast<int>(menu_.items.size());
-      switch (code) {
-        case SDLK_ESCAPE:
-          closeMenu();
-          return true;
-        case SDLK_UP:
-          setHighlight(std::max(0, menu_.highlighted - 1));
-          return false;
-        case SDLK_DOWN:
-          setHighlight(std::min(count - 1, menu_.highlighted + 1));
-          return false;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          return chooseHighlighted();
-        default:
-          return false;
-      }
     }
     TBKey pressed;
     switch (code) {
@@ -464,7 +450,10 @@ class DesktopFrontEnd::Impl {
       case SDLK_RIGHT: pressed = kTBKeyRight; break;
       case SDLK_HOME: pressed = kTBKeyHome; break;
       case SDLK_END: pressed = kTBKeyEnd; break;
-      case SDLK_TAB: pressed = kTBKeyTab; break;
+      case SDLK_TAB: pressed = (modifiers & KMOD_SHIFT) ? kTBKeyShiftTab : kTBKeyTab; break;
+      case SDLK_SPACE: pressed = kTBKeySpace; break;
+      case SDLK_UP: pressed = kTBKeyUp; break;
+      case SDLK_DOWN: pressed = kTBKeyDown; break;
       case SDLK_RETURN:
       case SDLK_KP_ENTER: pressed = kTBKeyReturn; break;
       case SDLK_ESCAPE: pressed = kTBKeyEscape; break;
@@ -493,6 +482,25 @@ class DesktopFrontEnd::Impl {
 
   // ---- popup menus -----------------------------------------------------------------------------
 
+  // Shows the menu that the toolbox holds open in the front window, with its highlighted item.
+  void followMenu() {
+    MenuItemIndex lit = 0;
+    WindowRef front = TBFrontWindow();
+    ControlRef open = front ? TBGetOpenPopupMenu(front, &lit) : nullptr;
+    bool fresh = false;
+    if (open != menu_.control) {
+      closeMenu();
+      if (open && textures_.count(front)) {
+        openMenu(open, textures_[front]);
+        fresh = !menu_.items.empty();
+      }
+    }
+    if (fresh || (menu_.texture && static_cast<int>(lit) - 1 != menu_.highlighted)) {
+      menu_.highlighted = static_cast<int>(lit) - 1;
+      drawMenu();
+    }
+  }
+
   void openMenu(ControlRef control, const Texture& t) {
     MenuRef menu = GetControlPopupMenuHandle(control);
     if (!menu) return;
@@ -509,8 +517,7 @@ class DesktopFrontEnd::Impl {
     for (const std::string& item : menu_.items) width = std::max(width, PopupMenuTextWidth(item) + 2 * kMenuPad);
     menu_.rect = SDL_Rect{t.x + b.left, t.y + t.contentTop + b.bottom, width,
                           static_cast<int>(menu_.items.size()) * kMenuItemHeight};
-    menu_.highlighted = std::max(0, GetControl32BitValue(control) - 1);
-    drawMenu();
+    menu_.highlighted = -1;
   }
 
   void closeMenu() {
@@ -527,18 +534,15 @@ class DesktopFrontEnd::Impl {
 
   void setHighlight(int item) {
     if (item == menu_.highlighted || item < 0 || item >= static_cast<int>(menu_.items.size())) return;
-    menu_.highlighted = item;
-    drawMenu();
+    TBHighlightMenuItem(GetControlOwner(menu_.control), static_cast<MenuItemIndex>(item + 1));
+    followMenu();
   }
 
   bool chooseHighlighted() {
-    int item = menu_.highlighted;
-    ControlRef control = menu_.control;
-    bool enabled = item >= 0 && item < static_cast<int>(menu_.enabled.size()) && menu_.enabled[item];
-    if (!enabled) return false;
-    closeMenu();
     TBInputOutcome outcome{};
-    delivered(TBChoosePopupItem(control, static_cast<MenuItemIndex>(item + 1), &outcome), outcome);
+    OSStatus status = TBChooseHighlightedMenuItem(GetControlOwner(menu_.control), &outcome);
+    if (status == kTBItemDisabledErr) return false;
+    delivered(status, outcome);
     return true;
   }
 

@@ -177,6 +177,8 @@ int run(int argc, char** argv) {
   const HostFiles files = FindHostFiles(options.bundleDir);
   const std::string& bundle = files.bundle;
   TBSetSystemVersion(options.system.major, options.system.minor, options.system.bugFix);
+  // Users of the desktop's print dialogs reach every control from the keyboard.
+  TBSetFullKeyboardAccess(true);
 
   PresenterState presenter;
   presenter.transcript = &MainTranscript();

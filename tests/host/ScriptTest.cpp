@@ -132,7 +132,7 @@ TEST(ScriptLine, MalformedLinesSayWhatIsWrong) {
       {"type \"\\q\"", "unknown escape"},
       {"key", "needs one key"},
       {"key Home", "unknown key"},
-      {"key up", "unknown key"},
+      {"key pageup", "unknown key"},
       {"key tab tab", "needs one key"},
       {"pane", "needs a pane name"},
       {"print now", "takes nothing"},

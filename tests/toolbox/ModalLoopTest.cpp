@@ -94,6 +94,8 @@ TEST_F(ModalTest, InputBehindTheModalWindowBeepsAndDoesNothing) {
       {"a popup choice", [&] { return TBChoosePopupItem(popup, 2, nullptr); }},
       {"a popup choice by text", [&] { return TBChoosePopupItemWithText(popup, "Summary", nullptr); }},
       {"a focus", [&] { return TBFocusControl(field); }},
+      {"opening the popup's menu", [&] { OSStatus s = TBOpenPopupMenu(popup);
+                                         EXPECT_EQ(nullptr, TBGetOpenPopupMenu(window, nullptr)); return s; }},
   };
   input.steps = {
       [&] {

@@ -86,13 +86,17 @@ void TBControlFont(const OpaqueControlRef* control, double* size, bool* bold, in
 // ---- keyboard focus and editing (KeyboardFocus.cpp, StandardBehaviour.cpp) --------------------
 
 void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool selectAll);
+// The radio button before (step -1) or after (step 1) the radio in its group, the enabled,
+// visible radio buttons of its embedder in reading order, wrapping round (KeyboardFocus.cpp).
+OpaqueControlRef* TBNextRadioInGroup(OpaqueControlRef* radio, int step);
 // The field took text: replaces the selection, caret after it.
 void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert);
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text);
 
-// Presses a button for a key (Return, Escape): a click whose outcome goes to the key press under
-// way (UserInput.cpp).
-void TBPressButtonForKey(ControlRef button);
+// Presses a control for a key (Return or Escape a button, Space the focused control): the click
+// that the mouse would give it, or the opening of a popup's menu, with the outcome going to the
+// key press under way (UserInput.cpp).
+void TBPressControlForKey(ControlRef control);
 
 // ---- painting (WindowRender.cpp) ---------------------------------------------------------------
 

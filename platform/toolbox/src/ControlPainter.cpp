@@ -675,6 +675,17 @@ void PaintControl(cairo_t* cr, const PaintedControl& control) {
     cairo_paint_with_alpha(cr, 0.5);
   }
   cairo_restore(cr);
+  // A focused control that is no field (full keyboard access) gets a ring just outside its
+  // bounds, within the margin that its damage is grown by; fields show their own focus look.
+  if (control.focused && !TBIsEditKind(control.kind)) {
+    cairo_save(cr);
+    Box ring = inset(b, -2);
+    roundedRect(cr, ring.x, ring.y, ring.w, ring.h, 4);
+    cairo_set_source_rgba(cr, kFocusRing.r, kFocusRing.g, kFocusRing.b, 0.85);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
 }
 
 // Paints the window background and, when the window has one, the title bar with the title.

@@ -22,7 +22,7 @@ struct PaintedControl {
   SInt32 value = 0;          // check/radio state, 1-based chosen item of popups/tabs/lists
   bool enabled = true;       // disabled controls paint greyed
   bool active = true;
-  bool focused = false;      // keyboard focus (edit fields)
+  bool focused = false;      // keyboard focus (fields; other kinds get a ring round them)
   // Edit fields: the selection as byte offsets into text (equal for a caret, which stands at
   // selEnd), and how many pixels the text is scrolled to the left. Both show only while focused.
   int selStart = 0;

@@ -162,6 +162,10 @@ void TBForgetControlInWindow(OpaqueWindowPtr* window, OpaqueControlRef* control)
   if (window->defaultButton == control) window->defaultButton = nullptr;
   if (window->cancelButton == control) window->cancelButton = nullptr;
   if (window->focus == control) window->focus = nullptr;
+  if (window->openMenu == control) {
+    window->openMenu = nullptr;
+    window->menuHighlight = 0;
+  }
 }
 
 void TBClampValue(OpaqueControlRef* control) {

@@ -1,7 +1,10 @@
 // What a target does with an event that its handlers passed on: controls paint themselves on
-// draw events and edit fields take typed text; windows move the focus on Tab and press their
-// default or cancel button on Return or Escape.
+// draw events and edit fields take typed text; windows move the focus on Tab and Shift+Tab,
+// press their default or cancel button on Return or Escape, and, for a focused control that is
+// no field (full keyboard access), press it on Space and move within its radio group on Up and
+// Down.
 #include "ControlObject.h"
+#include "Registries.h"
 #include "WindowObject.h"
 
 #include <PlatformBase/Wipe.h>
@@ -113,20 +116,64 @@ OSStatus editField(OpaqueControlRef* f, EventRef event) {
   return noErr;
 }
 
-// A window's reaction to keys that its focused field passed on.
+// The modifiers of the raw key event that a Unicode text event carries (0 without one).
+UInt32 eventModifiers(EventRef event) {
+  EventRef key = nullptr;
+  if (GetEventParameter(event, kEventParamTextInputSendKeyboardEvent, typeEventRef, nullptr, sizeof key, nullptr, &key) !=
+          noErr ||
+      !key)
+    return 0;
+  UInt32 modifiers = 0;
+  if (GetEventParameter(key, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers) != noErr)
+    return 0;
+  return modifiers;
+}
+
+// The focused control when it is one that full keyboard access reaches (not a field).
+OpaqueControlRef* focusedNonField(OpaqueWindowPtr* w) {
+  OpaqueControlRef* c = w->focus;
+  return c && TBIsLiveControl(c) && !TBIsEditKind(c->kind) ? c : nullptr;
+}
+
+// Up (step -1) or Down (step 1) on a focused radio button: the focus and the choice move to the
+// next radio button of its group, through a click as the mouse would give it.
+void moveInRadioGroup(OpaqueWindowPtr* w, int step) {
+  OpaqueControlRef* radio = focusedNonField(w);
+  if (!radio || radio->kind != ControlKind::RadioButton) return;
+  OpaqueControlRef* next = TBNextRadioInGroup(radio, step);
+  if (next == radio) return;
+  TBSetFocusInternal(w, next, false);
+  TBPressControlForKey(next);
+}
+
+// A window's reaction to keys that its focused control passed on.
 OSStatus windowKey(OpaqueWindowPtr* w, EventRef event) {
   std::u16string text;
   if (!eventText(event, &text) || text.size() != 1) return eventNotHandledErr;
   switch (text[0]) {
     case 9:
-      AdvanceKeyboardFocus(w);
+      if (eventModifiers(event) & shiftKey)
+        ReverseKeyboardFocus(w);
+      else
+        AdvanceKeyboardFocus(w);
+      return noErr;
+    case ' ':
+      if (OpaqueControlRef* c = focusedNonField(w)) {
+        TBPressControlForKey(c);
+        return noErr;
+      }
+      return eventNotHandledErr;
+    case 30:  // up arrow
+    case 31:  // down arrow
+      if (!focusedNonField(w)) return eventNotHandledErr;
+      moveInRadioGroup(w, text[0] == 30 ? -1 : 1);
       return noErr;
     case 3:
     case 13:
-      if (w->defaultButton) TBPressButtonForKey(w->defaultButton);
+      if (w->defaultButton) TBPressControlForKey(w->defaultButton);
       return noErr;
     case 27:
-      if (w->cancelButton) TBPressButtonForKey(w->cancelButton);
+      if (w->cancelButton) TBPressControlForKey(w->cancelButton);
       return noErr;
     default:
       return eventNotHandledErr;

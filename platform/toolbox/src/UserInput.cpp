@@ -1,5 +1,6 @@
-// The host's input primitives: clicks, popup choices, focus, typed characters and editing keys,
-// delivered through the same events a user's input would cause.
+// The host's input primitives: clicks, popup choices, focus, typed characters and keys, and the
+// open popup menu that the keys and the mouse choose from, delivered through the same events a
+// user's input would cause.
 #include "ControlObject.h"
 #include "MenuObject.h"
 #include "Registries.h"
@@ -10,6 +11,7 @@
 #include <PlatformBase/Wipe.h>
 #include <Toolbox/Repaint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +62,68 @@ OSStatus checkReachable(ControlRef control) {
   return noErr;
 }
 
+// What a click does to the control before its hit is sent.
+void applyClickEffect(ControlRef control) {
+  switch (TBKindInfo(control->kind).click) {
+    case ClickEffect::Toggle:
+      SetControl32BitValue(control, control->value == 1 ? 0 : 1);
+      break;
+    case ClickEffect::Select:
+      SetControl32BitValue(control, 1);
+      break;
+    case ClickEffect::Focus:
+      TBSetFocusInternal(control->window, control, false);
+      break;
+    case ClickEffect::None:
+      break;
+  }
+}
+
+// ---- the open popup menu ---------------------------------------------------------------------
+
+bool menuIsOpen(WindowRef window) {
+  return TBIsLiveWindow(window) && window->openMenu && TBIsLiveControl(window->openMenu) && window->openMenu->menu;
+}
+
+void closeMenu(WindowRef window) {
+  if (!TBIsLiveWindow(window)) return;
+  window->openMenu = nullptr;
+  window->menuHighlight = 0;
+}
+
+bool itemEnabled(ControlRef popup, MenuItemIndex item) {
+  return item >= 1 && item <= popup->menu->items.size() && IsMenuItemEnabled(popup->menu, item);
+}
+
+// The enabled item after (step 1) or before (step -1) the highlighted one, which stays when there
+// is none; from no highlight, Down starts at the top and Up at the bottom.
+MenuItemIndex nextEnabledItem(ControlRef popup, MenuItemIndex from, int step) {
+  long count = static_cast<long>(std::min<size_t>(popup->menu->items.size(), 0xFFFF));
+  long i = from == 0 ? (step > 0 ? 1 : count) : static_cast<long>(from) + step;
+  for (; i >= 1 && i <= count; i += step)
+    if (itemEnabled(popup, static_cast<MenuItemIndex>(i))) return static_cast<MenuItemIndex>(i);
+  return from;
+}
+
+// A key while the window's menu is open: the menu takes it.
+OSStatus menuKey(WindowRef window, TBKey key, TBInputOutcome* outcome) {
+  ControlRef popup = window->openMenu;
+  switch (key) {
+    case kTBKeyUp:
+    case kTBKeyDown:
+      window->menuHighlight = nextEnabledItem(popup, window->menuHighlight, key == kTBKeyUp ? -1 : 1);
+      return noErr;
+    case kTBKeyReturn:
+    case kTBKeySpace:
+      return TBChooseHighlightedMenuItem(window, outcome);
+    case kTBKeyEscape:
+      closeMenu(window);
+      return noErr;
+    default:
+      return noErr;
+  }
+}
+
 // Sends the hit and, when nobody took it, the control's (or the chosen item's) command.
 void deliverClick(ControlRef control, TBInputOutcome* outcome) {
   TargetHold hold(control);
@@ -86,11 +150,10 @@ void deliverClick(ControlRef control, TBInputOutcome* outcome) {
 }
 
 // A new raw keyboard event with the key's parameters.
-EventRef newKeyEvent(UInt32 kind, UInt32 keyCode, const std::u16string& units) {
+EventRef newKeyEvent(UInt32 kind, UInt32 keyCode, const std::u16string& units, UInt32 modifiers) {
   EventRef e = TBNewEvent(kEventClassKeyboard, kind);
   if (!e) return nullptr;
   char mac = units.size() == 1 && units[0] < 0x80 ? static_cast<char>(units[0]) : '?';
-  UInt32 modifiers = 0;
   if (SetEventParameter(e, kEventParamKeyCode, typeUInt32, sizeof keyCode, &keyCode) != noErr ||
       SetEventParameter(e, kEventParamKeyMacCharCodes, typeChar, 1, &mac) != noErr ||
       SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers) != noErr ||
@@ -109,8 +172,11 @@ OSStatus sendToFocus(EventRef e, ControlRef field, WindowRef window) {
   return noErr;
 }
 
-// One key into the window: key filter of the focused field, the Unicode text event, key up.
-OSStatus deliverKey(WindowRef window, UInt32 keyCode, UnicodeScalarValue character, TBInputOutcome* outcome) {
+// One key into the window: key filter of the focused field, the Unicode text event, key up. The
+// events go to the focused control (a field, or with full keyboard access a button, box or
+// popup), else to the window.
+OSStatus deliverKey(WindowRef window, UInt32 keyCode, UnicodeScalarValue character, EventModifiers modifierKeys,
+                    TBInputOutcome* outcome) {
   ControlRef field = window->focus;
   TargetHold holdWindow(window);
   TargetHold holdField(field);
@@ -118,17 +184,17 @@ OSStatus deliverKey(WindowRef window, UInt32 keyCode, UnicodeScalarValue charact
   TBAppendScalar(&units, character);
 
   bool refused = false;
-  if (field && field->keyFilter) {
+  if (field && field->keyFilter && TBIsEditKind(field->kind)) {
     SInt16 key = static_cast<SInt16>(keyCode);
     SInt16 charCode = static_cast<SInt16>(character <= 0xFFFF ? character : 0xFFFD);
     SInt16 original = charCode;
-    EventModifiers modifiers = 0;
+    EventModifiers modifiers = modifierKeys;
     refused = field->keyFilter(field, &key, &charCode, &modifiers) == kControlKeyFilterBlockKey;
     if (!refused && charCode != original) units = std::u16string(1, static_cast<char16_t>(charCode));
   }
   if (outcome) outcome->refused = refused;
 
-  EventRef down = newKeyEvent(kEventRawKeyDown, keyCode, units);
+  EventRef down = newKeyEvent(kEventRawKeyDown, keyCode, units, modifierKeys);
   if (!down) return memFullErr;
   if (!refused) {
     EventRef text = TBNewEvent(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
@@ -150,7 +216,7 @@ OSStatus deliverKey(WindowRef window, UInt32 keyCode, UnicodeScalarValue charact
   }
   ReleaseEvent(down);
 
-  EventRef up = newKeyEvent(kEventRawKeyUp, keyCode, units);
+  EventRef up = newKeyEvent(kEventRawKeyUp, keyCode, units, modifierKeys);
   if (!up) return memFullErr;
   sendToFocus(up, field, window);
   ReleaseEvent(up);
@@ -170,19 +236,30 @@ struct KeyInfo {
   const char* name;
   UInt32 keyCode;
   UnicodeScalarValue character;
+  EventModifiers modifiers;
 };
 
 const KeyInfo kKeys[] = {
-    {kTBKeyBackspace, "backspace", 51, 8}, {kTBKeyDelete, "delete", 117, 127}, {kTBKeyLeft, "left", 123, 28},
-    {kTBKeyRight, "right", 124, 29},       {kTBKeyTab, "tab", 48, 9},          {kTBKeyReturn, "return", 36, 13},
-    {kTBKeyEscape, "escape", 53, 27},      {kTBKeyHome, "home", 115, 1},       {kTBKeyEnd, "end", 119, 4},
+    {kTBKeyBackspace, "backspace", 51, 8, 0}, {kTBKeyDelete, "delete", 117, 127, 0},
+    {kTBKeyLeft, "left", 123, 28, 0},         {kTBKeyRight, "right", 124, 29, 0},
+    {kTBKeyTab, "tab", 48, 9, 0},             {kTBKeyReturn, "return", 36, 13, 0},
+    {kTBKeyEscape, "escape", 53, 27, 0},      {kTBKeyHome, "home", 115, 1, 0},
+    {kTBKeyEnd, "end", 119, 4, 0},            {kTBKeyShiftTab, "shift-tab", 48, 9, shiftKey},
+    {kTBKeySpace, "space", 49, ' ', 0},       {kTBKeyUp, "up", 126, 30, 0},
+    {kTBKeyDown, "down", 125, 31, 0},
 };
 
 }  // namespace
 
-void TBPressButtonForKey(ControlRef button) {
-  if (checkReachable(button) != noErr) return;
-  deliverClick(button, gKeyOutcome);
+void TBPressControlForKey(ControlRef control) {
+  if (checkReachable(control) != noErr) return;
+  if (control->kind == ControlKind::PopupButton) {
+    TBOpenPopupMenu(control);
+    return;
+  }
+  if (TBIsEditKind(control->kind)) return;
+  applyClickEffect(control);
+  deliverClick(control, gKeyOutcome);
 }
 
 extern "C" {
@@ -195,6 +272,8 @@ OSStatus TBPressInWindow(WindowRef window, Point contentPoint, ControlRef* outCo
   if (!outControl) return paramErr;
   if (!window->visible) return kTBControlNotVisibleErr;
   if (TBWindowBlockedByModal(window)) return refuseBehindModal();
+  // A press anywhere but in the menu (which the host draws over the window) closes it.
+  closeMenu(window);
   *outControl = TBFindControlAt(window, contentPoint);
   return noErr;
 }
@@ -203,20 +282,9 @@ OSStatus TBClickControl(ControlRef control, TBInputOutcome* outOutcome) {
   resetOutcome(outOutcome);
   OSStatus status = checkReachable(control);
   if (status != noErr) return status;
+  closeMenu(control->window);
   return TBGuard([&]() -> OSStatus {
-    switch (TBKindInfo(control->kind).click) {
-      case ClickEffect::Toggle:
-        SetControl32BitValue(control, control->value == 1 ? 0 : 1);
-        break;
-      case ClickEffect::Select:
-        SetControl32BitValue(control, 1);
-        break;
-      case ClickEffect::Focus:
-        TBSetFocusInternal(control->window, control, false);
-        break;
-      case ClickEffect::None:
-        break;
-    }
+    applyClickEffect(control);
     deliverClick(control, outOutcome);
     return noErr;
   });
@@ -229,6 +297,7 @@ OSStatus TBChoosePopupItem(ControlRef control, MenuItemIndex item, TBInputOutcom
   if (!TBHasItems(control->kind) || !control->menu) return kTBWrongControlKindErr;
   if (item < 1 || item > control->menu->items.size()) return kTBItemOutOfRangeErr;
   if (!IsMenuItemEnabled(control->menu, item)) return kTBItemDisabledErr;
+  closeMenu(control->window);
   return TBGuard([&]() -> OSStatus {
     if (TBKindInfo(control->kind).items == ItemChoice::FieldText) {
       TargetHold hold(control);
@@ -261,6 +330,7 @@ OSStatus TBFocusControl(ControlRef control) {
   OSStatus status = checkReachable(control);
   if (status != noErr) return status;
   if (!TBIsEditKind(control->kind)) return kTBWrongControlKindErr;
+  closeMenu(control->window);
   TBSetFocusInternal(control->window, control, false);
   return noErr;
 }
@@ -271,8 +341,10 @@ OSStatus TBTypeCharacter(UnicodeScalarValue character, TBInputOutcome* outOutcom
   WindowRef window = nullptr;
   OSStatus status = frontWindowForKeys(&window);
   if (status != noErr) return status;
-  if (!window->focus) return kTBNoFocusErr;
-  return TBGuard([&]() -> OSStatus { return deliverKey(window, 0, character, outOutcome); });
+  // Typed text is for fields; a focused button takes keys (TBPressKey), not text.
+  if (!window->focus || !TBIsEditKind(window->focus->kind)) return kTBNoFocusErr;
+  closeMenu(window);
+  return TBGuard([&]() -> OSStatus { return deliverKey(window, 0, character, 0, outOutcome); });
 }
 
 OSStatus TBTypeText(const char* utf8Text) {
@@ -299,10 +371,50 @@ OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome) {
     WindowRef window = nullptr;
     OSStatus status = frontWindowForKeys(&window);
     if (status != noErr) return status;
-    return TBGuard([&]() -> OSStatus { return deliverKey(window, k.keyCode, k.character, outOutcome); });
+    if (menuIsOpen(window)) return TBGuard([&]() -> OSStatus { return menuKey(window, key, outOutcome); });
+    return TBGuard([&]() -> OSStatus { return deliverKey(window, k.keyCode, k.character, k.modifiers, outOutcome); });
   }
   return paramErr;
 }
+
+OSStatus TBOpenPopupMenu(ControlRef control) {
+  OSStatus status = checkReachable(control);
+  if (status != noErr) return status;
+  if (control->kind != ControlKind::PopupButton || !control->menu) return kTBWrongControlKindErr;
+  if (control->menu->items.empty()) return kTBItemOutOfRangeErr;
+  WindowRef window = control->window;
+  window->openMenu = control;
+  // The chosen item is highlighted, as the menu opens over it; else the first that can be chosen.
+  auto chosen = static_cast<MenuItemIndex>(std::clamp<SInt32>(control->value, 0, 0xFFFF));
+  window->menuHighlight = itemEnabled(control, chosen) ? chosen : nextEnabledItem(control, 0, 1);
+  return noErr;
+}
+
+ControlRef TBGetOpenPopupMenu(WindowRef window, MenuItemIndex* outHighlighted) {
+  if (outHighlighted) *outHighlighted = 0;
+  if (!menuIsOpen(window)) return nullptr;
+  if (outHighlighted) *outHighlighted = window->menuHighlight;
+  return window->openMenu;
+}
+
+OSStatus TBHighlightMenuItem(WindowRef window, MenuItemIndex item) {
+  if (!menuIsOpen(window)) return kTBNoOpenMenuErr;
+  if (item > window->openMenu->menu->items.size()) return kTBItemOutOfRangeErr;
+  window->menuHighlight = item;
+  return noErr;
+}
+
+OSStatus TBChooseHighlightedMenuItem(WindowRef window, TBInputOutcome* outOutcome) {
+  resetOutcome(outOutcome);
+  if (!menuIsOpen(window)) return kTBNoOpenMenuErr;
+  ControlRef popup = window->openMenu;
+  MenuItemIndex item = window->menuHighlight;
+  if (!itemEnabled(popup, item)) return kTBItemDisabledErr;
+  closeMenu(window);
+  return TBChoosePopupItem(popup, item, outOutcome);
+}
+
+void TBClosePopupMenu(WindowRef window) { closeMenu(window); }
 
 const char* TBKeyName(TBKey key) {
   for (const auto& k : kKeys)
@@ -401,6 +513,8 @@ const char* TBStatusDescription(OSStatus status) {
       return "text is not valid UTF-8";
     case kTBItemDisabledErr:
       return "item is disabled";
+    case kTBNoOpenMenuErr:
+      return "no popup menu is open";
     case errUnknownControl:
       return "no such control";
     case errInvalidWindowRef:

@@ -23,6 +23,9 @@ struct OpaqueWindowPtr : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueWindow
   ControlRef defaultButton = nullptr;
   ControlRef cancelButton = nullptr;
   ControlRef focus = nullptr;
+  // The popup whose menu is open and its highlighted item (1-based, 0 for none).
+  ControlRef openMenu = nullptr;
+  MenuItemIndex menuHighlight = 0;
   bool visible = false;
   bool isStandardAlert = false;  // shown to the presenter as an alert, not as a window
   SRefCon refCon = 0;

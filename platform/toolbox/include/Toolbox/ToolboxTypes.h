@@ -26,6 +26,9 @@ typedef intptr_t SRefCon;
 typedef UInt32 OptionBits;
 typedef UInt32 ByteCount;
 typedef UInt16 EventModifiers;
+/* The modifier bit of the Shift key, in EventModifiers and in a key event's
+ * kEventParamKeyModifiers. */
+enum { shiftKey = 0x0200 };
 typedef SInt16 Style;
 
 typedef struct RGBColor {

@@ -39,7 +39,8 @@ enum {
   kTBWindowBlockedErr = -30707,    /* a modal window is in front of the control's window */
   kTBNoFrontWindowErr = -30708,
   kTBBadTextErr = -30709,          /* text that is not valid UTF-8 */
-  kTBItemDisabledErr = -30710
+  kTBItemDisabledErr = -30710,
+  kTBNoOpenMenuErr = -30711        /* the window has no popup menu open */
 };
 
 typedef enum TBKey {
@@ -50,8 +51,12 @@ typedef enum TBKey {
   kTBKeyTab,
   kTBKeyReturn,
   kTBKeyEscape,
-  kTBKeyHome, /* the caret before the field's text */
-  kTBKeyEnd   /* the caret after it */
+  kTBKeyHome,     /* the caret before the field's text */
+  kTBKeyEnd,      /* the caret after it */
+  kTBKeyShiftTab, /* Tab with Shift held: the focus goes backwards */
+  kTBKeySpace,    /* a space into a field; presses, toggles or opens the focused control */
+  kTBKeyUp,       /* within a radio group, or through an open popup menu */
+  kTBKeyDown
 } TBKey;
 
 /* What the delivered events came to. */
@@ -95,16 +100,55 @@ PDE_EXPORT OSStatus TBTypeCharacter(UnicodeScalarValue character, TBInputOutcome
 /* Types UTF-8 text one character at a time; stops at the first character that cannot be
  * delivered. kTBBadTextErr, before anything is typed, for invalid UTF-8. */
 PDE_EXPORT OSStatus TBTypeText(const char* utf8Text);
-/* Presses an editing key in the front window (into its focused field when it has one). */
+/* Presses a key in the front window. A focused field gets it through its key filter, as a typed
+ * character (Shift+Tab is Tab with the shift modifier, Space a space); what the field passes on
+ * goes to the window's standard behaviour: Tab and Shift+Tab move the focus forwards and
+ * backwards, Return and Escape press the default and cancel buttons. With full keyboard access
+ * a push button, check box, radio button or popup may hold the focus; it gets the key's events
+ * (no key filter: those kinds have none), and the window's standard behaviour makes Space click
+ * it as the mouse would (the same control hit) or open a popup's menu, and Up and Down select
+ * the previous or next radio button of its group (the radio buttons of its embedder) with a
+ * click. While a popup's menu is open (TBOpenPopupMenu) the keys go to the menu instead: Up and
+ * Down highlight the previous or next enabled item, Return and Space choose the highlighted
+ * item (TBChooseHighlightedMenuItem), Escape closes the menu without a choice, and other keys
+ * do nothing. */
 PDE_EXPORT OSStatus TBPressKey(TBKey key, TBInputOutcome* outOutcome);
 /* The names of the keys in scripts, the host's and the toolbox's alike: "backspace", "delete",
- * "left", "right", "tab", "return", "escape", "home", "end" (in lower case); false for other
- * names. */
+ * "left", "right", "tab", "return", "escape", "home", "end", "shift-tab", "space", "up", "down"
+ * (in lower case); false for other names. */
 PDE_EXPORT Boolean TBKeyFromName(const char* name, TBKey* outKey);
 /* The key's name as TBKeyFromName reads it; NULL for a value that is no key. */
 PDE_EXPORT const char* TBKeyName(TBKey key);
 /* All key names in the order above, separated by ", ", for messages. Never NULL. */
 PDE_EXPORT const char* TBKeyNameList(void);
+
+/* Full keyboard access, the system's setting (off at start): when on, Tab and Shift+Tab move the
+ * focus through every enabled, visible field, popup, radio button, check box and push button of
+ * the window, in reading order (each embedder's controls top to bottom, and left to right along
+ * a row, at the embedder's own place in its embedder's order), and SetKeyboardFocus takes those
+ * kinds too; a focused control that is not a field shows a focus ring. When off, only fields
+ * take the focus, as before. */
+PDE_EXPORT void TBSetFullKeyboardAccess(Boolean on);
+PDE_EXPORT Boolean TBFullKeyboardAccess(void);
+
+/* The popup menu that is open, one at a time per window: the user is choosing from it with the
+ * mouse or the keys, and the front end that shows it follows this state (which item is
+ * highlighted). Opening it is the press of the popup: a reachable, enabled popup button with
+ * items (the modal refusal as for a click), with its chosen item highlighted. Any click, choice,
+ * focus change or typed character in the window closes the menu first. */
+PDE_EXPORT OSStatus TBOpenPopupMenu(ControlRef control);
+/* The popup whose menu is open in the window (NULL when none) and its highlighted item
+ * (1-based; 0 when no item is highlighted). */
+PDE_EXPORT ControlRef TBGetOpenPopupMenu(WindowRef window, MenuItemIndex* outHighlighted);
+/* Highlights an item of the open menu (0: none), as the mouse moving over it does.
+ * kTBItemOutOfRangeErr, kTBNoOpenMenuErr. */
+PDE_EXPORT OSStatus TBHighlightMenuItem(WindowRef window, MenuItemIndex item);
+/* Chooses the highlighted item of the window's open menu, closing it, exactly as
+ * TBChoosePopupItem does; kTBItemDisabledErr (menu left open) for a disabled or no item,
+ * kTBNoOpenMenuErr. */
+PDE_EXPORT OSStatus TBChooseHighlightedMenuItem(WindowRef window, TBInputOutcome* outOutcome);
+/* Closes the window's open menu without a choice (nothing when none is open). */
+PDE_EXPORT void TBClosePopupMenu(WindowRef window);
 
 /* Reads "SIGN:NUMBER", a control ID as scripts write it: a signature of one to four printable
  * ASCII characters, the first not a space (a shorter one is padded with spaces: "pde:3" is
