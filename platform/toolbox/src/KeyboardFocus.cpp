@@ -1,4 +1,5 @@
 // Keyboard focus: which field of a window takes typed keys, and its movement with Tab.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "Registries.h"
 #include "ToolboxObjects.h"
@@ -42,7 +43,9 @@ void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool
   if (window->focus && window->focus != control && TBIsLiveControl(window->focus)) TBDamageControl(window->focus);
   if (control) TBDamageControl(control);
   OpaqueControlRef* losing = window->focus != control && TBIsLiveControl(window->focus) ? window->focus : nullptr;
+  bool moved = window->focus != control;
   window->focus = control;
+  if (moved) TBNotifyFocusChanged(window, losing, control);
   // Without the focus a field shows its text from the start.
   if (losing) TBKeepCaretInView(losing);
   if (!control) return;

@@ -1,6 +1,7 @@
 // What a target does with an event that its handlers passed on: controls paint themselves on
 // draw events and edit fields take typed text; windows move the focus on Tab and press their
 // default or cancel button on Return or Escape.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "WindowObject.h"
 
@@ -143,6 +144,7 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
   auto caret = static_cast<SInt16>(std::min(start + insert.size(), field->text.size()));
   field->selStart = field->selEnd = caret;
   TBKeepCaretInView(field);
+  TBNotifyControlChanged(field, kTBAccessibleTextChanged);
 }
 
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
@@ -155,6 +157,7 @@ void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
   }
   field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
   TBKeepCaretInView(field);
+  TBNotifyControlChanged(field, kTBAccessibleTextChanged);
 }
 
 OSStatus TBStandardBehaviour(OpaqueEventTargetRef* target, EventRef event) {
