@@ -1,5 +1,6 @@
 #include "DesktopFrontEnd.h"
 
+#include "Accessibility.h"
 #include "HelpViewer.h"
 #include "HostStrings.h"
 #include "PopupMenuDrawing.h"
@@ -13,6 +14,7 @@
 #include <Toolbox/Toolbox.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <csignal>
@@ -65,6 +67,7 @@ class DesktopFrontEnd::Impl {
   }
 
   ~Impl() {
+    a11y_.reset();  // before the windows go: it reads them
     if (started_) {
       TBSetInputSource(nullptr, nullptr);
       TBSetPresenter(&before_);
@@ -111,6 +114,7 @@ class DesktopFrontEnd::Impl {
     TBSetInputSource(stepProc, this);
     started_ = true;
     if (!snapshotPath_.empty()) std::signal(SIGUSR1, askForSnapshot);
+    startAccessibility();
     return true;
   }
 
@@ -176,6 +180,56 @@ class DesktopFrontEnd::Impl {
     }
   }
 
+  // Puts the windows on the accessibility bus when the desktop has one (quietly not otherwise,
+  // as a desktop without a screen reader may well have none).
+  void startAccessibility() {
+    AccessibilityHooks hooks;
+    hooks.frame = dialog_.window();
+    hooks.screenOrigin = [this](WindowRef w, int* x, int* y) {
+      if (!sdlWindow_) return false;
+      std::vector<WindowRef> list = shownWindows();
+      if (std::find(list.begin(), list.end(), w) == list.end()) return false;
+      const Texture& t = textures_[w];
+      SDL_GetWindowPosition(sdlWindow_, x, y);
+      *x += t.x;
+      *y += t.y + t.contentTop;
+      return true;
+    };
+    hooks.isShown = [this](WindowRef w) { return wholeDialog() || w != dialog_.window(); };
+    hooks.openMenu = [this](ControlRef control) {
+      auto it = textures_.find(GetControlOwner(control));
+      if (it != textures_.end()) openMenu(control, it->second);
+    };
+    hooks.delivered = [this](OSStatus status, const TBInputOutcome& outcome) { delivered(status, outcome); };
+    std::string why;
+    a11y_ = Accessibility::Start(std::move(hooks), why);
+    if (!a11y_ && std::getenv("PDE_HOST_ACCESSIBILITY_NOTES")) std::fprintf(stderr, "pde-host: %s\n", why.c_str());
+  }
+
+  // The X server's connection, which the wait watches beside the bridge's; -1 when SDL does not
+  // run on X (the wait then takes short slices).
+  int displayFd() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdlWindow_ && SDL_GetWindowWMInfo(sdlWindow_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+      return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
+  }
+
+  // Waits at most one slice for an event. With the accessibility bridge, its D-Bus requests are
+  // served while waiting (a screen reader is answered at once, not after the slice).
+  bool waitEvent(SDL_Event* event) {
+    if (!a11y_) return SDL_WaitEventTimeout(event, kWaitSliceMs) != 0;
+    SDL_PumpEvents();
+    if (SDL_PollEvent(event)) return true;
+    int fd = displayFd();
+    a11y_->Wait(fd >= 0 ? static_cast<int>(kWaitSliceMs) : 10, fd);
+    SDL_PumpEvents();
+    return SDL_PollEvent(event) != 0;
+  }
+
   // Waits for one user action and carries it out; false when the window was closed. In front
   // windows a close cancels the window in front (its loop ends as if its input ran dry), and
   // the next window to come up takes input again.
@@ -185,8 +239,10 @@ class DesktopFrontEnd::Impl {
       if (!sdlWindow_) return false;  // nothing to take input for: the loop must not wait forever
       // The idle work runs between events too, so that a mouse moved all the time does not
       // hold it off.
+      // A screen reader's request (a press, a chosen item, typed text) is the user's action too.
+      if (a11y_ && a11y_->RunPending()) break;
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kWaitSliceMs) && handle(event)) break;
+      if (waitEvent(&event) && handle(event)) break;
       if (idle()) return true;
     }
     if (!closed_) return true;
@@ -640,6 +696,7 @@ class DesktopFrontEnd::Impl {
   std::map<WindowRef, Texture> textures_;
   OpenMenu menu_;
   HelpViewer help_;  // waits for its viewers when the front end goes
+  std::unique_ptr<Accessibility> a11y_;  // null without an accessibility bus
   bool closed_ = false;
   int failures_ = 0;
 };

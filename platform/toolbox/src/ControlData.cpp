@@ -1,5 +1,6 @@
 // Control data by tag, font styles, titles, properties, commands, reference constants and key
 // filter routines.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "MenuObject.h"
 #include "Registries.h"
@@ -70,6 +71,7 @@ void applyText(OpaqueControlRef* c, const std::u16string& text) {
     TBSetFieldText(c, text);
   } else {
     c->text = text;
+    TBNotifyControlChanged(c, kTBAccessibleTextChanged);
   }
 }
 
@@ -262,6 +264,7 @@ OSStatus SetControlTitleWithCFString(ControlRef inControl, CFStringRef inString)
   return TBGuard([&]() -> OSStatus {
     inControl->title = TBStringFromCF(inString);
     TBDamageControl(inControl);
+    TBNotifyControlChanged(inControl, kTBAccessibleTextChanged);
     return noErr;
   });
 }

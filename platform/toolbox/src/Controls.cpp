@@ -1,5 +1,6 @@
 // Controls: creation and disposal, the view tree, lookup by ID, values, state, bounds and
 // embedding.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "MenuObject.h"
 #include "Registries.h"
@@ -243,6 +244,7 @@ void TBDisposeControlTree(OpaqueControlRef* control) {
   if (!TBIsLiveControl(control)) return;
   TBSendControlEvent(control, kEventClassControl, kEventControlDispose);
   if (!TBIsLiveControl(control)) return;
+  TBNotifyControlDisposed(control);
   TBUnregisterControl(control);
   TBRemoveAllHandlers(control);
   control->alive = false;
@@ -289,27 +291,33 @@ SInt32 GetControl32BitValue(ControlRef theControl) { return TBIsLiveControl(theC
 
 void SetControl32BitValue(ControlRef theControl, SInt32 newValue) {
   if (!TBIsLiveControl(theControl)) return;
+  SInt32 before = theControl->value;
   theControl->value = newValue;
   TBClampValue(theControl);
   TBDamageControl(theControl);
+  if (theControl->value != before) TBNotifyControlChanged(theControl, kTBAccessibleValueChanged);
 }
 
 SInt32 GetControl32BitMinimum(ControlRef theControl) { return TBIsLiveControl(theControl) ? theControl->minimum : 0; }
 
 void SetControl32BitMinimum(ControlRef theControl, SInt32 newMinimum) {
   if (!TBIsLiveControl(theControl)) return;
+  SInt32 before = theControl->value;
   theControl->minimum = newMinimum;
   TBClampValue(theControl);
   TBDamageControl(theControl);
+  if (theControl->value != before) TBNotifyControlChanged(theControl, kTBAccessibleValueChanged);
 }
 
 SInt32 GetControl32BitMaximum(ControlRef theControl) { return TBIsLiveControl(theControl) ? theControl->maximum : 0; }
 
 void SetControl32BitMaximum(ControlRef theControl, SInt32 newMaximum) {
   if (!TBIsLiveControl(theControl)) return;
+  SInt32 before = theControl->value;
   theControl->maximum = newMaximum;
   TBClampValue(theControl);
   TBDamageControl(theControl);
+  if (theControl->value != before) TBNotifyControlChanged(theControl, kTBAccessibleValueChanged);
 }
 
 SInt16 GetControlValue(ControlRef theControl) { return clamp16(GetControl32BitValue(theControl)); }
@@ -317,16 +325,20 @@ void SetControlValue(ControlRef theControl, SInt16 newValue) { SetControl32BitVa
 
 OSStatus EnableControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
+  bool changed = !inControl->enabled;
   inControl->enabled = true;
   TBDamageControl(inControl);
+  if (changed) TBNotifyControlChanged(inControl, kTBAccessibleEnablingChanged);
   return noErr;
 }
 
 OSStatus DisableControl(ControlRef inControl) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
+  bool changed = inControl->enabled;
   inControl->enabled = false;
   TBDamageControl(inControl);
   dropFocusWithin(inControl);
+  if (changed) TBNotifyControlChanged(inControl, kTBAccessibleEnablingChanged);
   return noErr;
 }
 
@@ -358,13 +370,15 @@ Boolean IsControlActive(ControlRef inControl) {
 OSStatus SetControlVisibility(ControlRef inControl, Boolean inIsVisible, Boolean inDoDraw) {
   if (!TBIsLiveControl(inControl)) return errUnknownControl;
   return TBGuard([&]() -> OSStatus {
-    if (inControl->visible != (inIsVisible != 0)) TBDamageControl(inControl);
+    bool changed = inControl->visible != (inIsVisible != 0);
+    if (changed) TBDamageControl(inControl);
     inControl->visible = inIsVisible != 0;
     if (!inControl->visible) {
       dropFocusWithin(inControl);
     } else if (inDoDraw && inControl->window && inControl->window->visible) {
       Draw1Control(inControl);
     }
+    if (changed && TBIsLiveControl(inControl)) TBNotifyControlChanged(inControl, kTBAccessibleVisibilityChanged);
     return noErr;
   });
 }

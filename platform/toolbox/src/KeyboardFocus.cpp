@@ -1,6 +1,7 @@
 // Keyboard focus: which control of a window takes typed keys, and its movement with Tab and
 // Shift+Tab: between fields only, or, with full keyboard access, through every control a user
 // can work from the keyboard, in reading order.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "Registries.h"
 #include "ToolboxObjects.h"
@@ -81,7 +82,9 @@ void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool
   if (window->focus && window->focus != control && TBIsLiveControl(window->focus)) TBDamageControl(window->focus);
   if (control) TBDamageControl(control);
   OpaqueControlRef* losing = window->focus != control && TBIsLiveControl(window->focus) ? window->focus : nullptr;
+  bool moved = window->focus != control;
   window->focus = control;
+  if (moved) TBNotifyFocusChanged(window, losing, control);
   // Without the focus a field shows its text from the start.
   if (losing) TBKeepCaretInView(losing);
   if (!control || !TBIsEditKind(control->kind)) return;

@@ -3,6 +3,7 @@
 // press their default or cancel button on Return or Escape, and, for a focused control that is
 // no field (full keyboard access), press it on Space and move within its radio group on Up and
 // Down.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "Registries.h"
 #include "WindowObject.h"
@@ -190,6 +191,7 @@ void TBReplaceSelection(OpaqueControlRef* field, const std::u16string& insert) {
   auto caret = static_cast<SInt16>(std::min(start + insert.size(), field->text.size()));
   field->selStart = field->selEnd = caret;
   TBKeepCaretInView(field);
+  TBNotifyControlChanged(field, kTBAccessibleTextChanged);
 }
 
 void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
@@ -202,6 +204,7 @@ void TBSetFieldText(OpaqueControlRef* field, const std::u16string& text) {
   }
   field->selStart = field->selEnd = static_cast<SInt16>(field->text.size());
   TBKeepCaretInView(field);
+  TBNotifyControlChanged(field, kTBAccessibleTextChanged);
 }
 
 OSStatus TBStandardBehaviour(OpaqueEventTargetRef* target, EventRef event) {

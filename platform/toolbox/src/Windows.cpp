@@ -1,5 +1,6 @@
 // Windows: creation and disposal, front-to-back order, showing and hiding, titles, bounds,
 // ports, default and cancel buttons, reference constants and properties.
+#include "AccessibilityHooks.h"
 #include "ControlObject.h"
 #include "Port.h"
 #include "Presenters.h"
@@ -105,9 +106,11 @@ void DisposeWindow(WindowRef window) {
     if (window->visible) {
       window->visible = false;
       TBSendWindowEvent(window, kEventWindowClosed);
+      if (TBIsLiveWindow(window)) TBNotifyWindowClosed(window);
       if (TBIsLiveWindow(window) && !window->isStandardAlert) TBPresentWindowClosed(window);
     }
     if (!TBIsLiveWindow(window)) return;
+    TBNotifyWindowDisposed(window);
     auto& list = TBWindowList();
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     TBUnregisterWindow(window);
@@ -135,6 +138,7 @@ void ShowWindow(WindowRef window) {
     if (window->visible) return;
     window->visible = true;
     TBSendWindowEvent(window, kEventWindowShown);
+    if (TBIsLiveWindow(window)) TBNotifyWindowShown(window);
     if (TBIsLiveWindow(window) && !window->isStandardAlert) TBPresentWindowShown(window);
   });
 }
@@ -145,6 +149,7 @@ void HideWindow(WindowRef window) {
   TBGuardVoid([&] {
     window->visible = false;
     TBSendWindowEvent(window, kEventWindowHidden);
+    if (TBIsLiveWindow(window)) TBNotifyWindowClosed(window);
     if (TBIsLiveWindow(window) && !window->isStandardAlert) TBPresentWindowClosed(window);
   });
 }
