@@ -77,10 +77,8 @@ OSStatus TBGetControlWindowBounds(ControlRef control, Rect* outBounds) {
 
 Boolean TBIsControlShowing(ControlRef control) { return TBIsLiveControl(control) && TBIsEffectivelyVisible(control); }
 
-Boolean TBIsControlFocusable(ControlRef control) {
-  return TBIsLiveControl(control) && TBIsEditKind(control->kind) && TBIsEffectivelyVisible(control) &&
-         TBIsEffectivelyEnabled(control);
-}
+// What Tab reaches: fields, and with full keyboard access the buttons, boxes and popups too.
+Boolean TBIsControlFocusable(ControlRef control) { return TBIsLiveControl(control) && TBCanTakeFocus(control); }
 
 Boolean TBIsPasswordField(ControlRef control) {
   return TBIsLiveControl(control) && control->kind == ControlKind::PasswordText;

@@ -86,6 +86,9 @@ void TBControlFont(const OpaqueControlRef* control, double* size, bool* bold, in
 // ---- keyboard focus and editing (KeyboardFocus.cpp, StandardBehaviour.cpp) --------------------
 
 void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool selectAll);
+// Whether Tab can bring the focus to the control now: a visible, enabled field, or with full
+// keyboard access also a push button, check box, radio button or popup.
+bool TBCanTakeFocus(const OpaqueControlRef* control);
 // The radio button before (step -1) or after (step 1) the radio in its group, the enabled,
 // visible radio buttons of its embedder in reading order, wrapping round (KeyboardFocus.cpp).
 OpaqueControlRef* TBNextRadioInGroup(OpaqueControlRef* radio, int step);

@@ -19,10 +19,7 @@ bool isKeyboardControlKind(ControlKind kind) {
          kind == ControlKind::PopupButton;
 }
 
-bool canTakeFocus(const OpaqueControlRef* c) {
-  bool kind = TBIsEditKind(c->kind) || (gFullKeyboardAccess && isKeyboardControlKind(c->kind));
-  return kind && TBIsEffectivelyVisible(c) && TBIsEffectivelyEnabled(c);
-}
+bool canTakeFocus(const OpaqueControlRef* c) { return TBCanTakeFocus(c); }
 
 // The control's children in reading order: rows from the top, each row from the left. A child
 // joins the row of the one above it when its top lies above that one's middle, so that a label
@@ -75,6 +72,11 @@ OSStatus moveFocus(WindowRef window, int step) {
 }
 
 }  // namespace
+
+bool TBCanTakeFocus(const OpaqueControlRef* c) {
+  bool kind = TBIsEditKind(c->kind) || (gFullKeyboardAccess && isKeyboardControlKind(c->kind));
+  return kind && TBIsEffectivelyVisible(c) && TBIsEffectivelyEnabled(c);
+}
 
 // Gives the control the focus; a field gets all its text selected, or the caret after it.
 void TBSetFocusInternal(OpaqueWindowPtr* window, OpaqueControlRef* control, bool selectAll) {
