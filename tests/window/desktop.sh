@@ -63,3 +63,24 @@ host_ends() {
   host_pid=""
   [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
 }
+
+# A window manager over the X server (openbox), as a user's desktop has: it draws the title
+# bars, keeps a modal window over its parent and closes windows when asked (wmctrl -c). Its
+# log in WORK_DIR/openbox.log; stopped with the rest.
+wm_pid=""
+start_wm() {
+  local work=$1
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 10 wmctrl -m || fail "openbox did not start"
+}
+stop_wm() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
+}
+trap 'stop_wm; cleanup' EXIT
+
+# The height of a PNG picture (its header's), for the painted title bar above a render's content.
+png_height() { od -An -tu1 -j20 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+# The X window ids of the windows named exactly NAME, one a line.
+windows_named() { xdotool search --name "^$1\$" 2>/dev/null; }
