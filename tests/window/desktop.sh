@@ -1,7 +1,8 @@
 # What the window tests share, sourced by them once their arguments are read: a private X
 # server, the host under test in the background (host_pid, its output in host_out and
 # host_err), both stopped however the test ends, bounded waits, and fail MESSAGE.
-# start_xvfb WORK_DIR exports DISPLAY (and SDL_VIDEODRIVER=x11).
+# start_xvfb WORK_DIR exports DISPLAY (and SDL_VIDEODRIVER=x11); its screen is $screen_size
+# (WIDTHxHEIGHT) when set, else 1024x768.
 
 xvfb_pid=""
 host_pid=""
@@ -44,7 +45,7 @@ start_xvfb() {
     fi
   done
   [ -n "$display" ] || fail "no free X display"
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${screen_size:-1024x768}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
   export DISPLAY=":$display"

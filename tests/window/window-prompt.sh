@@ -92,6 +92,8 @@ done
 
 # ---- the desktop ------------------------------------------------------------------------------
 
+# Room for the dialog at twice its size.
+screen_size=1280x1100
 start_xvfb "$work"
 start_wm "$work"
 
@@ -175,7 +177,7 @@ prompt_is_transient() {
   grep -q "$(printf '0x%x' "$1") \"Accounting\"" "$work/windows.txt" ||
     fail "the prompt is not among the X server's windows"
   [ "$1" != "$dialog_wid" ] || fail "the prompt is drawn in the dialog's window"
-  xwd -root -silent >"$work/desktop.xwd" && "$region" "$work/desktop.xwd" 0 0 1024 768 "$work/desktop-prompt.png"
+  xwd -root -silent >"$work/desktop.xwd" && "$region" "$work/desktop.xwd" 0 0 1280 1100 "$work/desktop-prompt.png"
 }
 
 # ---- the dialog, the pane and the prompt -----------------------------------------------------
@@ -282,6 +284,54 @@ press_key F12
 wait_for 10 test -s "$snapshot" || fail "no snapshot after the click on the disabled popup"
 if grep -q "^menu " "$layout"; then fail "the disabled account type popup opened its menu"; fi
 screen_is tallimar-prompting
+press_key Escape
+host_ends 5
+# ---- the prompt closed through the window manager: its Cancel ----------------------------------
+
+start_host wm-close --ticket "$ticket_in"
+click_at $(centre_of_control pdlg:4)
+wait_for 5 front_is Accounting || fail "Print brought up no prompt"
+wait_for 10 find_window Accounting || fail "the prompt is no X window of its own named Accounting"
+prompt_wid=$wid
+wmctrl -i -c "$prompt_wid"
+wait_for 10 grep -qx "window closed: Accounting" "$host_out" || fail "closing the prompt's window did not close the prompt"
+cancelled="The job was not printed: no accounting codes were entered."
+wait_for 5 grep -qx "alert: $cancelled" "$host_out" || fail "closing the prompt's window was not its Cancel"
+if windows_named Accounting | grep -qx "$prompt_wid"; then fail "the prompt's X window stayed"; fi
+# The cancel alert is a window of its own over the dialog, titled with its message; closing it
+# through the window manager answers it.
+wait_for 10 find_window "$cancelled" || fail "the cancel alert is no X window of its own"
+xprop -id "$wid" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$dialog_wid")\$" ||
+  fail "the cancel alert is not transient for the dialog"
+xwd -root -silent >"$work/desktop.xwd" && "$region" "$work/desktop.xwd" 0 0 1280 1100 "$work/desktop-alert.png"
+wmctrl -i -c "$wid"
+wait_for 5 grep -qx "print: stopped (-12345678)" "$host_out" || fail "closing the cancel alert's window did not answer it"
+wait_for 5 front_is Print || fail "the dialog is not in front after the prompt was closed"
+# The dialog stays up and takes input again: its own close through the window manager ends it.
+wmctrl -i -c "$dialog_wid"
+host_ends 6
+grep -qx "window closed: Print" "$host_out" || fail "closing the dialog's window did not close the dialog"
+if grep -qx "print: ticket saved" "$host_out"; then fail "a closed prompt printed"; fi
+
+# ---- a high-density screen: GDK_SCALE=2 -----------------------------------------------------------
+
+# The window is twice the size in device pixels, and what the X server shows is the host's
+# raster at that scale, which is painted at the finer grid (the toolbox's tests check the
+# glyphs' edges there); the layout stays in points.
+GDK_SCALE=2 start_host scaled
+read -r points_w points_h < <(awk '$1 == "window" { print $4, $5; exit }' "$layout")
+size=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
+[ "$size" = "$((points_w * 2)) $((points_h * 2))" ] || fail "the window at scale 2 is $size, not twice $points_w $points_h"
+rm -f "$snapshot"
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot at scale 2"
+xwd -id "$wid" -silent >"$work/scaled.xwd"
+"$region" "$work/scaled.xwd" 0 0 $size "$work/screen-scaled.png" "$snapshot" ||
+  fail "the screen at scale 2 is not the host's raster (see $work/screen-scaled.png)"
+# A click in points reaches its control: the pane popup's menu opens.
+xdotool mousemove --window "$wid" $(centre_of_control pdlg:2 | awk '{ print $1 * 2, $2 * 2 }') click 1
+wait_for 5 has_item Accounting || fail "a click at scale 2 did not open the pane popup"
+press_key Escape
 press_key Escape
 host_ends 5
 echo "PASS"
