@@ -1,28 +1,35 @@
-// The SDL desktop window that both window front ends draw into: the toolbox's windows shown in
-// one SDL window, mouse clicks and typing delivered through the toolbox's user input, popups
-// opened as menus the host draws (an enabled popup's only), help pages opened with xdg-open. It
-// is the toolbox's input source, so the modal loops of prompts and alerts take their input from
-// its event loop; a click on a window behind a running modal one only beeps.
+// The SDL desktop windows that both window front ends draw into: each toolbox window shown in an
+// SDL window of its own, whose title bar the window manager draws (the toolbox paints the
+// content only, at the screen's scale: GDK_SCALE, else the display's DPI over 96, else 1; input
+// is divided back to points), mouse clicks and typing delivered through the toolbox's user
+// input, popups opened as menus the host draws (an enabled popup's only), help pages opened
+// with xdg-open. It is the toolbox's input source, so the modal loops of prompts and alerts take
+// their input from its event loop. Every window shown over another is transient and modal for
+// it (WM_TRANSIENT_FOR) and centred on it; a click or a key in a window behind a running modal
+// one only beeps and brings the modal one forward. Closing a window through its title bar is
+// its Cancel: the dialog's ends the dialog, another's presses its cancel button (Escape's
+// meaning) or, with none, ends its loop as if its input ran dry.
 //
 // It is the toolbox's presenter while it lives: it keeps track of the windows shown and passes
 // every event on to the presenter that was registered before it (the transcript's: `beep`,
 // `window shown:`, `window closed:`, `alert:` lines, as in a scripted run), which it puts back
-// when it goes.
+// when it goes, as it puts back the toolbox's raster style (scripted runs and renders keep the
+// painted title bar at 1x).
 //
 // Two ways to show the windows:
-//   - WholeDialog (--window): the dialog at the top left and the windows in front of it centred
-//     over it, in a desktop window that is there from start() to the end;
-//   - FrontWindows (the agent): only the frontmost window that is not the dialog, in a desktop
-//     window of exactly its size that appears when such a window is shown (and takes the
-//     keyboard focus, as it pops up over another application's window) and goes when the last
-//     of them is gone. The dialog itself is never shown.
+//   - WholeDialog (--window): the dialog, in a desktop window that is there from start() to the
+//     end, and the windows in front of it;
+//   - FrontWindows (the agent): only the windows in front of the dialog, the first of them a
+//     top-level window (there is no dialog window to be transient for) that appears when it is
+//     shown, takes the keyboard focus (it pops up over another application's window) and goes
+//     with it. The dialog itself is never shown.
 //
 // Only what changed is repainted: after each piece of input the toolbox repaints the damaged
 // rectangle of each window (which takes in whatever was drawn into the window outside a
 // repaint) and just that rectangle is uploaded to the window's texture.
 //
 // For tests, two environment variables: PDE_WINDOW_LAYOUT=FILE writes the frontmost window's
-// controls (and an open menu's items) with their rectangles in SDL window coordinates after
+// controls (and an open menu's items) with their rectangles in points of its own SDL window after
 // every repaint, and PDE_WINDOW_SNAPSHOT=FILE writes the frontmost window's pixels as a PNG
 // when the process gets SIGUSR1 or F12 is pressed (F12 comes in order with the keys typed).
 //

@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+
 namespace host {
 
 int PopupMenuTextWidth(const std::string& text) {
@@ -22,8 +24,9 @@ int PopupMenuTextWidth(const std::string& text) {
 }
 
 void DrawPopupMenu(SDL_Renderer* renderer, OpenMenu& menu) {
-  const int w = menu.rect.w, h = menu.rect.h;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const int w = menu.rect.w, h = menu.rect.h, scale = std::max(1, menu.scale);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -59,7 +62,7 @@ void DrawPopupMenu(SDL_Renderer* renderer, OpenMenu& menu) {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   if (!menu.texture)
-    menu.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    menu.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w * scale, h * scale);
   if (menu.texture) SDL_UpdateTexture(menu.texture, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s));
   cairo_surface_destroy(s);
 }

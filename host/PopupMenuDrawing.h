@@ -19,7 +19,8 @@ struct OpenMenu {
   ControlRef control = nullptr;
   std::vector<std::string> items;
   std::vector<bool> enabled;
-  SDL_Rect rect{};
+  SDL_Rect rect{};  // in points, in the window it opened in
+  int scale = 1;    // device pixels per point of its picture
   int highlighted = -1;
   SDL_Texture* texture = nullptr;
 };
@@ -28,7 +29,7 @@ struct OpenMenu {
 int PopupMenuTextWidth(const std::string& text);
 
 // Draws the menu (items, the enabled ones, the highlighted one) into its texture, made on first
-// use at the menu's size with the renderer.
+// use at the menu's size (times its scale, sharp at that scale) with the renderer.
 void DrawPopupMenu(SDL_Renderer* renderer, OpenMenu& menu);
 
 }  // namespace host

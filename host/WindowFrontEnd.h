@@ -1,5 +1,6 @@
-// The desktop-window front end (--window): the dialog and every window in front of it drawn in
-// one SDL window that takes the mouse and keyboard (DesktopFrontEnd, whole-dialog mode). Beeps,
+// The desktop-window front end (--window): the dialog and every window in front of it, each in
+// an SDL window of its own that takes the mouse and keyboard (DesktopFrontEnd, whole-dialog
+// mode). Beeps,
 // windows shown and closed and alerts are the transcript's lines on standard output, as in a
 // scripted run; help pages open with xdg-open.
 #pragma once

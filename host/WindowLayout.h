@@ -1,6 +1,6 @@
 // The layout test hook of the desktop-window front end (PDE_WINDOW_LAYOUT=FILE): the frontmost
 // window's visible controls, its focused field and an open menu's items, with their rectangles
-// in SDL window coordinates, one line each:
+// in points of the window's own SDL window (device pixels divided by its scale), one line each:
 //   window X Y WIDTH HEIGHT TITLE
 //   control SIGN:N KIND X Y WIDTH HEIGHT      (view-tree order, the root left out)
 //   focus SIGN:N BYTES                        (how many bytes the field holds)

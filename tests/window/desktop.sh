@@ -1,7 +1,8 @@
 # What the window tests share, sourced by them once their arguments are read: a private X
 # server, the host under test in the background (host_pid, its output in host_out and
 # host_err), both stopped however the test ends, bounded waits, and fail MESSAGE.
-# start_xvfb WORK_DIR exports DISPLAY (and SDL_VIDEODRIVER=x11).
+# start_xvfb WORK_DIR exports DISPLAY (and SDL_VIDEODRIVER=x11); its screen is $screen_size
+# (WIDTHxHEIGHT) when set, else 1024x768.
 
 xvfb_pid=""
 host_pid=""
@@ -44,7 +45,7 @@ start_xvfb() {
     fi
   done
   [ -n "$display" ] || fail "no free X display"
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${screen_size:-1024x768}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 10 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
   export DISPLAY=":$display"
@@ -62,4 +63,49 @@ host_ends() {
   wait "$host_pid" || status=$?
   host_pid=""
   [ "$status" -eq "$want" ] || fail "the host ended with status $status, not $want"
+}
+
+# A window manager over the X server (openbox), as a user's desktop has: it draws the title
+# bars, keeps a modal window over its parent and closes windows when asked (wmctrl -c). Its
+# log in WORK_DIR/openbox.log; stopped with the rest.
+wm_pid=""
+start_wm() {
+  local work=$1
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 10 wmctrl -m || fail "openbox did not start"
+}
+stop_wm() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
+}
+trap 'stop_wm; cleanup' EXIT
+
+# The height of a PNG picture (its header's), for the painted title bar above a render's content.
+png_height() { od -An -tu1 -j20 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+# The X window ids of the windows named exactly NAME, one a line.
+windows_named() { xdotool search --name "^$1\$" 2>/dev/null; }
+
+# The screen, read back from the X server, must show the front window exactly as the scripted
+# render NAME shows it. Polled for at most 10 s, as the host and the X server take their time
+# on a loaded machine; a stale area never turns right, so a fault still fails.
+# Uses the caller's work, layout, wid, region (the screen-region tool) and refs (the renders).
+screen_is() {
+  local name=$1 tries=50 geometry top
+  while true; do
+    geometry=$(awk '$1 == "window" { print $2, $3, $4, $5; exit }' "$layout")
+    # The render's content starts below its painted title bar.
+    top=$(($(png_height "$refs/$name.png") - $(awk '$1 == "window" { print $5; exit }' "$layout")))
+    if [ -n "$geometry" ] && xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
+      "$region" "$work/screen.xwd" $geometry "$work/screen-$name.png" "$refs/$name.png" 0 "$top" \
+        2>"$work/screen-$name.why"; then
+      return 0
+    fi
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      cat "$work/screen-$name.why" >&2 || true
+      fail "the screen does not show what a render of \"$name\" shows (see $work/screen-$name.png)"
+    fi
+    sleep 0.2
+  done
 }

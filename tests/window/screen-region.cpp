@@ -1,8 +1,10 @@
-// screen-region DUMP X Y W H OUT.png [REFERENCE.png]
+// screen-region DUMP X Y W H OUT.png [REFERENCE.png [REF_X REF_Y]]
 //
 // Cuts the rectangle X, Y, W by H out of an X window dump (what `xwd` read back from the X
-// server), writes it as OUT.png (to look at, and kept when a test fails) and, given a reference
-// picture, compares the two pixel for pixel. Exit status: 0 when the pixels are the same (or no
+// server; a PNG picture is taken too), writes it as OUT.png (to look at, and kept when a test
+// fails) and, given a reference picture, compares the two pixel for pixel: with the whole
+// reference, or with its W by H rectangle at REF_X, REF_Y (the content below a scripted
+// render's painted title bar, say). Exit status: 0 when the pixels are the same (or no
 // reference was given), 1 when they differ (how many, and where, on standard error), 2 for bad
 // arguments or unreadable files.
 #include "XwdImage.h"
@@ -21,7 +23,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: screen-region DUMP X Y W H OUT.png [REFERENCE.png]\n");
+  std::fprintf(stderr, "usage: screen-region DUMP X Y W H OUT.png [REFERENCE.png [REF_X REF_Y]]\n");
   return 2;
 }
 
@@ -84,11 +86,13 @@ uint32_t pixelOf(cairo_surface_t* s, int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7 && argc != 8) return usage();
-  int x = 0, y = 0, w = 0, h = 0;
+  if (argc != 7 && argc != 8 && argc != 10) return usage();
+  int x = 0, y = 0, w = 0, h = 0, refX = 0, refY = 0;
   if (!parseCoordinate(argv[2], x) || !parseCoordinate(argv[3], y) || !parseCoordinate(argv[4], w) ||
       !parseCoordinate(argv[5], h) || w == 0 || h == 0)
     return usage();
+  const bool refRegion = argc == 10;
+  if (refRegion && (!parseCoordinate(argv[8], refX) || !parseCoordinate(argv[9], refY))) return usage();
 
   std::vector<unsigned char> dump;
   if (int status = PlatformBase::ReadRegularFile(argv[1], windowtest::kXwdMaxBytes, dump)) {
@@ -97,7 +101,19 @@ int main(int argc, char** argv) {
   }
   windowtest::XwdImage screen;
   std::string why;
-  if (!windowtest::DecodeXwd(dump.data(), dump.size(), screen, why)) {
+  static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (dump.size() >= 8 && std::memcmp(dump.data(), kPngSignature, 8) == 0) {
+    // A picture the host wrote (its window snapshot): its pixels as the dump's.
+    cairo_surface_t* picture = loadReference(argv[1]);
+    if (!picture) return 2;
+    screen.width = cairo_image_surface_get_width(picture);
+    screen.height = cairo_image_surface_get_height(picture);
+    screen.pixels.resize(static_cast<size_t>(screen.width) * screen.height);
+    for (int row = 0; row < screen.height; ++row)
+      for (int col = 0; col < screen.width; ++col)
+        screen.pixels[static_cast<size_t>(row) * screen.width + col] = pixelOf(picture, col, row) & 0xFFFFFFu;
+    cairo_surface_destroy(picture);
+  } else if (!windowtest::DecodeXwd(dump.data(), dump.size(), screen, why)) {
     std::fprintf(stderr, "screen-region: %s: %s\n", argv[1], why.c_str());
     return 2;
   }
@@ -130,16 +146,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   int result = 0;
-  if (cairo_image_surface_get_width(reference) != w || cairo_image_surface_get_height(reference) != h) {
-    std::fprintf(stderr, "screen-region: the screen's %dx%d against a %dx%d reference\n", w, h,
-                 cairo_image_surface_get_width(reference), cairo_image_surface_get_height(reference));
+  const int refW = cairo_image_surface_get_width(reference), refH = cairo_image_surface_get_height(reference);
+  if (refRegion ? refX + w > refW || refY + h > refH : refW != w || refH != h) {
+    std::fprintf(stderr, "screen-region: the screen's %dx%d against a %dx%d reference%s\n", w, h, refW, refH,
+                 refRegion ? " at that place" : "");
     result = 1;
   } else {
     long differing = 0;
     int left = w, top = h, right = -1, bottom = -1;
     for (int row = 0; row < h; ++row) {
       for (int col = 0; col < w; ++col) {
-        if (pixelOf(cut, col, row) == pixelOf(reference, col, row)) continue;
+        if (pixelOf(cut, col, row) == pixelOf(reference, refX + col, refY + row)) continue;
         ++differing;
         left = std::min(left, col), top = std::min(top, row);
         right = std::max(right, col), bottom = std::max(bottom, row);

@@ -54,19 +54,6 @@ focus_is() { grep -q "^focus $1 $2\$" "$layout"; }
 front_is() { grep -q "^window .* $1\$" "$layout"; }
 menu_open() { grep -q "^menu " "$layout"; }
 press_key() { xdotool windowfocus "$wid" key "$1"; }
-screen_is() {
-  local name=$1 tries=50 geometry
-  while true; do
-    geometry=$(awk '$1 == "window" { print $2, $3, $4, $5; exit }' "$layout")
-    if [ -n "$geometry" ] && xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
-      "$region" "$work/screen.xwd" $geometry "$work/screen-$name.png" "$refs/$name.png" 2>"$work/screen-$name.why"; then
-      return 0
-    fi
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the screen does not show what a render of \"$name\" shows (see $work/screen-$name.png)"
-    sleep 0.2
-  done
-}
 
 press_key Tab
 wait_for 5 focus_is pdlg:2 0 || fail "Tab did not focus the dialog's pane popup"
@@ -87,6 +74,9 @@ wait_for 5 focus_is pdlg:4 0 || fail "Shift+Tab did not go round to Print"
 screen_is ring-on-print
 press_key space
 wait_for 5 front_is Accounting || fail "Space on Print brought up no prompt"
+# The prompt is a desktop window of its own: the keys go there from now on.
+prompt_window() { wid=$(windows_named Accounting | head -1); [ -n "$wid" ]; }
+wait_for 5 prompt_window || fail "the prompt has no X window of its own"
 wait_for 5 focus_is SRVa:501 0 || fail "the prompt's User ID has no focus"
 xdotool type --delay 80 'KB-1'
 wait_for 15 focus_is SRVa:501 4 || fail "the User ID did not arrive whole"

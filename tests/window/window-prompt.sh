@@ -8,12 +8,18 @@
 # chooses "None"; a third, from a Tallimar ticket, clicks the account type popup that prompting
 # for every job disabled, which opens no menu.
 #
+# The desktop has a window manager (openbox): it draws the one title bar of each window, so the
+# host shows the content only, and the prompt is an X window of its own, transient for the
+# dialog (WM_TRANSIENT_FOR) and titled "Accounting". A fourth run closes the prompt through the
+# window manager, which is its Cancel: the cancel alert comes up, in a window of its own too.
+#
 # After every step that changes what a control shows (the status icon, controls shown, hidden,
 # enabled or disabled, bullets typed) the window's pixels are read back from the X server (xwd)
-# and must be exactly those of a scripted render of the same state, taken afresh by the host's
-# `render`: what is on the screen, not the host's raster, is checked. The filled-in prompt is
-# compared with a render of other codes of the same lengths, so the screen shows bullets and
-# nothing of what was typed. The saved ticket holds the codes.
+# and must be exactly those of the content area (below the painted title bar) of a scripted
+# render of the same state, taken afresh by the host's `render`: what is on the screen, not the
+# host's raster, is checked. The filled-in prompt is compared with a render of other codes of
+# the same lengths, so the screen shows bullets and nothing of what was typed. The saved ticket
+# holds the codes.
 #
 # usage: window-prompt.sh PDE_HOST SCREEN_REGION WORK_DIR
 # Every wait is bounded; Xvfb and the host are stopped however the test ends. What the screen
@@ -86,7 +92,10 @@ done
 
 # ---- the desktop ------------------------------------------------------------------------------
 
+# Room for the dialog at twice its size.
+screen_size=1280x1100
 start_xvfb "$work"
+start_wm "$work"
 
 layout="$work/layout"
 snapshot="$work/snapshot.png"
@@ -103,7 +112,8 @@ start_host() {
     "$host" --window "$@" >"$host_out" 2>"$host_err" &
   host_pid=$!
   wait_for 10 front_is Print || fail "the dialog window did not come up"
-  wait_for 10 find_window || fail "no X window named Print"
+  wait_for 10 find_window Print || fail "no X window named Print"
+  dialog_wid=$wid
 }
 
 # The centre of a line's rectangle: "control ID KIND X Y W H" or "menu N X Y W H TEXT".
@@ -112,7 +122,8 @@ centre_of_item() { awk -v text="$1" '$1 == "menu" { t = $7; for (i = 8; i <= NF;
 has_control() { grep -q "^control $1 " "$layout"; }
 has_item() { [ -n "$(centre_of_item "$1")" ]; }
 front_is() { grep -q "^window .* $1\$" "$layout"; }
-find_window() { wid=$(xdotool search --name '^Print$' 2>/dev/null | head -1); [ -n "$wid" ]; }
+# The X window named NAME becomes the one clicked and typed into ($wid).
+find_window() { wid=$(windows_named "$1" | head -1); [ -n "$wid" ]; }
 click_at() { xdotool mousemove --window "$wid" $1 $2 click 1; }
 # Keys go to the window that has the keyboard focus: the host's, given it first.
 press_key() { xdotool windowfocus "$wid" key "$1"; }
@@ -125,32 +136,25 @@ choose() {
   click_at $(centre_of_item "$2")
 }
 
-# The screen, read back from the X server, must show the front window exactly as the scripted
-# render NAME shows it. Polled for at most 10 s, as the host and the X server take their time
-# on a loaded machine; a stale area never turns right, so a fault still fails.
-screen_is() {
-  local name=$1 tries=50 geometry
-  while true; do
-    geometry=$(awk '$1 == "window" { print $2, $3, $4, $5; exit }' "$layout")
-    if [ -n "$geometry" ] && xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
-      "$region" "$work/screen.xwd" $geometry "$work/screen-$name.png" "$refs/$name.png" 2>"$work/screen-$name.why"; then
-      return 0
-    fi
-    tries=$((tries - 1))
-    if [ "$tries" -le 0 ]; then
-      cat "$work/screen-$name.why" >&2 || true
-      fail "the screen does not show what a render of \"$name\" shows (see $work/screen-$name.png)"
-    fi
-    sleep 0.2
-  done
-}
-
 # The whole X window as it is on the screen now written as the PNG $1 and, given $2, compared
 # with that PNG.
 whole_screen() {
   local size
   size=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
   xwd -id "$wid" -silent >"$work/screen.xwd" && "$region" "$work/screen.xwd" 0 0 $size "$@"
+}
+
+# The prompt window $1 is a top-level client of the window manager, transient for the dialog's
+# window, and the dialog has no such hint; the whole screen's picture is kept to look at.
+prompt_is_transient() {
+  xprop -id "$1" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$dialog_wid")\$" ||
+    fail "the prompt is not transient for the dialog: $(xprop -id "$1" WM_TRANSIENT_FOR)"
+  if xprop -id "$dialog_wid" WM_TRANSIENT_FOR | grep -q "window id"; then fail "the dialog is transient for a window"; fi
+  xwininfo -root -tree >"$work/windows.txt"
+  grep -q "$(printf '0x%x' "$1") \"Accounting\"" "$work/windows.txt" ||
+    fail "the prompt is not among the X server's windows"
+  [ "$1" != "$dialog_wid" ] || fail "the prompt is drawn in the dialog's window"
+  xwd -root -silent >"$work/desktop.xwd" && "$region" "$work/desktop.xwd" 0 0 1280 1100 "$work/desktop-prompt.png"
 }
 
 # ---- the dialog, the pane and the prompt -----------------------------------------------------
@@ -178,6 +182,8 @@ click_at $(centre_of_control pdlg:4)
 wait_for 5 front_is Accounting || fail "Print brought up no prompt"
 grep -q "^control SRVa:501 password " "$layout" || fail "the User ID field is not masked"
 grep -q "^control SRVa:503 password " "$layout" || fail "the Account ID field is not masked"
+wait_for 10 find_window Accounting || fail "the prompt is no X window of its own named Accounting"
+prompt_is_transient "$wid"
 screen_is prompt
 
 # A click on the pane popup behind the prompt: a beep, no menu, the prompt stays in front and
@@ -186,7 +192,7 @@ screen_is prompt
 whole_screen "$work/before-click-behind.png"
 beeps_before=$(beeps)
 rm -f "$snapshot"
-click_at $popup_behind
+xdotool mousemove --window "$dialog_wid" $popup_behind click 1
 press_key F12
 wait_for 10 test -s "$snapshot" || fail "no snapshot after the click behind the prompt"
 if grep -q "^menu " "$layout"; then fail "a click behind the prompt opened the pane popup's menu"; fi
@@ -212,7 +218,9 @@ screen_is prompt-typed
 rm -f "$snapshot"
 press_key F12
 wait_for 10 test -s "$snapshot" || fail "no snapshot of the prompt"
-cmp -s "$snapshot" "$refs/prompt-typed.png" ||
+snapshot_size=$(awk '$1 == "window" { print $4, $5; exit }' "$layout")
+"$region" "$snapshot" 0 0 $snapshot_size "$work/snapshot-prompt.png" "$refs/prompt-typed.png" 0 \
+  $(($(png_height "$refs/prompt-typed.png") - ${snapshot_size#* })) ||
   fail "the window's prompt differs from a render with other codes (codes visible, or a stale repaint)"
 press_key Return
 
@@ -253,6 +261,54 @@ press_key F12
 wait_for 10 test -s "$snapshot" || fail "no snapshot after the click on the disabled popup"
 if grep -q "^menu " "$layout"; then fail "the disabled account type popup opened its menu"; fi
 screen_is tallimar-prompting
+press_key Escape
+host_ends 5
+# ---- the prompt closed through the window manager: its Cancel ----------------------------------
+
+start_host wm-close --ticket "$ticket_in"
+click_at $(centre_of_control pdlg:4)
+wait_for 5 front_is Accounting || fail "Print brought up no prompt"
+wait_for 10 find_window Accounting || fail "the prompt is no X window of its own named Accounting"
+prompt_wid=$wid
+wmctrl -i -c "$prompt_wid"
+wait_for 10 grep -qx "window closed: Accounting" "$host_out" || fail "closing the prompt's window did not close the prompt"
+cancelled="The job was not printed: no accounting codes were entered."
+wait_for 5 grep -qx "alert: $cancelled" "$host_out" || fail "closing the prompt's window was not its Cancel"
+if windows_named Accounting | grep -qx "$prompt_wid"; then fail "the prompt's X window stayed"; fi
+# The cancel alert is a window of its own over the dialog, titled with its message; closing it
+# through the window manager answers it.
+wait_for 10 find_window "$cancelled" || fail "the cancel alert is no X window of its own"
+xprop -id "$wid" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$dialog_wid")\$" ||
+  fail "the cancel alert is not transient for the dialog"
+xwd -root -silent >"$work/desktop.xwd" && "$region" "$work/desktop.xwd" 0 0 1280 1100 "$work/desktop-alert.png"
+wmctrl -i -c "$wid"
+wait_for 5 grep -qx "print: stopped (-12345678)" "$host_out" || fail "closing the cancel alert's window did not answer it"
+wait_for 5 front_is Print || fail "the dialog is not in front after the prompt was closed"
+# The dialog stays up and takes input again: its own close through the window manager ends it.
+wmctrl -i -c "$dialog_wid"
+host_ends 6
+grep -qx "window closed: Print" "$host_out" || fail "closing the dialog's window did not close the dialog"
+if grep -qx "print: ticket saved" "$host_out"; then fail "a closed prompt printed"; fi
+
+# ---- a high-density screen: GDK_SCALE=2 -----------------------------------------------------------
+
+# The window is twice the size in device pixels, and what the X server shows is the host's
+# raster at that scale, which is painted at the finer grid (the toolbox's tests check the
+# glyphs' edges there); the layout stays in points.
+GDK_SCALE=2 start_host scaled
+read -r points_w points_h < <(awk '$1 == "window" { print $4, $5; exit }' "$layout")
+size=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
+[ "$size" = "$((points_w * 2)) $((points_h * 2))" ] || fail "the window at scale 2 is $size, not twice $points_w $points_h"
+rm -f "$snapshot"
+press_key F12
+wait_for 10 test -s "$snapshot" || fail "no snapshot at scale 2"
+xwd -id "$wid" -silent >"$work/scaled.xwd"
+"$region" "$work/scaled.xwd" 0 0 $size "$work/screen-scaled.png" "$snapshot" ||
+  fail "the screen at scale 2 is not the host's raster (see $work/screen-scaled.png)"
+# A click in points reaches its control: the pane popup's menu opens.
+xdotool mousemove --window "$wid" $(centre_of_control pdlg:2 | awk '{ print $1 * 2, $2 * 2 }') click 1
+wait_for 5 has_item Accounting || fail "a click at scale 2 did not open the pane popup"
+press_key Escape
 press_key Escape
 host_ends 5
 echo "PASS"

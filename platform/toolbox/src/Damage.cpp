@@ -58,7 +58,7 @@ void repaint(OpaqueWindowPtr* window, const Rect& r) {
   if (!cr) return;
   cairo_identity_matrix(cr);
   int contentTop = 0;
-  PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), TBTitleBarHeight(window) > 0, &contentTop);
+  PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), port->originTop > 0, &contentTop);
   cairo_destroy(cr);
   TBDrawControlTree(window->root, &r);
 }
@@ -102,10 +102,11 @@ OSStatus TBGetWindowPixels(WindowRef window, TBWindowPixels* outPixels) {
   if (!port || !port->surface) return memFullErr;
   cairo_surface_flush(port->surface);
   outPixels->data = cairo_image_surface_get_data(port->surface);
-  outPixels->width = port->width;
-  outPixels->height = port->height;
+  outPixels->width = cairo_image_surface_get_width(port->surface);
+  outPixels->height = cairo_image_surface_get_height(port->surface);
   outPixels->stride = cairo_image_surface_get_stride(port->surface);
-  outPixels->contentTop = port->originTop;
+  outPixels->contentTop = port->originTop * port->scale;
+  outPixels->scale = port->scale;
   return noErr;
 }
 

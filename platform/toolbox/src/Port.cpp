@@ -6,6 +6,8 @@
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/Guard.h>
 
+#include <Toolbox/Repaint.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -138,8 +140,9 @@ int wholePixel(double v) { return static_cast<int>(std::clamp(v, -4.0 * kMaxPort
 }  // namespace
 
 // A new port of the size, filled with the window background; nullptr when it cannot be made.
-OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
-  if (width < 0 || height < 0 || width > kMaxPortSide || height > kMaxPortSide) return nullptr;
+OpaqueGrafPtr* PortCreate(int width, int height, int originTop, int scale) {
+  if (scale < 1 || scale > kTBMaxRasterScale) return nullptr;
+  if (width < 0 || height < 0 || width > kMaxPortSide / scale || height > kMaxPortSide / scale) return nullptr;
   // A window without area still gets one pixel, so that drawing into it is harmless.
   if (width == 0) width = 1;
   if (height == 0) height = 1;
@@ -148,15 +151,18 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop) {
 
   auto* port = new (std::nothrow) OpaqueGrafPtr;
   if (!port) return nullptr;
-  port->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  port->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
   if (cairo_surface_status(port->surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(port->surface);
     delete port;
     return nullptr;
   }
+  // Every cairo context on the surface then draws in points at the finer grid.
+  cairo_surface_set_device_scale(port->surface, scale, scale);
   port->width = width;
   port->height = height;
   port->originTop = originTop;
+  port->scale = scale;
   port->pixels = pixmanViewOf(port->surface);
   if (!port->pixels) {
     cairo_surface_destroy(port->surface);
@@ -268,10 +274,12 @@ void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int h
   int x = left, y = top + port->originTop;
   if (!clipToPort(port, x, y, width, height)) return;
   cairo_surface_flush(port->surface);
+  // Whole points are whole device pixels at any scale.
+  const int s = port->scale;
   pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port->surface)),
-              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x, y, width, height,
-              kWindowBackgroundPixel);
-  cairo_surface_mark_dirty_rectangle(port->surface, x, y, width, height);
+              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x * s, y * s,
+              width * s, height * s, kWindowBackgroundPixel);
+  cairo_surface_mark_dirty_rectangle(port->surface, x * s, y * s, width * s, height * s);
   noteWritten(port, x, y, width, height);
   port->plainX = x;
   port->plainY = y;
@@ -288,8 +296,9 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
   if (pw <= 0 || ph <= 0) return;
   // At the natural size on whole pixels and fully opaque, a bilinear sample lands on each pixel's
   // centre and the padding is never reached: the paint is a plain composite of the pixels, done
-  // directly, without a context, a clip or a filter.
-  if (width == pw && height == ph && alpha == 1.0 && left == std::floor(left) && top == std::floor(top) &&
+  // directly, without a context, a clip or a filter. At a finer device scale the picture is
+  // sampled up by cairo instead.
+  if (port->scale == 1 && width == pw && height == ph && alpha == 1.0 && left == std::floor(left) && top == std::floor(top) &&
       std::fabs(left) < kMaxPortSide && std::fabs(top) < kMaxPortSide && port->pixels) {
     if (pixman_image_t* source = pictureView(picture)) {
       int x = static_cast<int>(left), y = static_cast<int>(top) + port->originTop, w = pw, h = ph;

@@ -14,10 +14,11 @@
 struct OpaqueGrafPtr;  // the public CGrafPtr/GrafPtr is a pointer to this
 
 struct OpaqueGrafPtr : TBNeverReusedAddress<OpaqueGrafPtr> {
-  cairo_surface_t* surface = nullptr;  // ARGB32, width x height pixels
-  int width = 0;
+  cairo_surface_t* surface = nullptr;  // ARGB32, (width x height) * scale pixels, device scale set
+  int width = 0;   // in points, as every coordinate below
   int height = 0;
   int originTop = 0;  // y offset of the content area inside the surface (title bar height)
+  int scale = 1;      // device pixels per point
   pixman_image_t* pixels = nullptr;  // the surface's pixels seen by pixman, for the direct paths
   // A rectangle of the surface (surface coordinates, on the surface) known to hold nothing but the
   // window background: the last fill, until anything else draws. Empty when none is known.
@@ -45,8 +46,9 @@ class PortClipScope {
   OpaqueGrafPtr* port_;
 };
 
-// A new port of the size, filled with the window background; nullptr when out of memory.
-OpaqueGrafPtr* PortCreate(int width, int height, int originTop);
+// A new port of the size (points), filled with the window background, its pixels scale times
+// finer; nullptr when out of memory or the scale is outside 1..kTBMaxRasterScale.
+OpaqueGrafPtr* PortCreate(int width, int height, int originTop, int scale = 1);
 void PortDestroy(OpaqueGrafPtr* port);
 // A cairo context on the port, translated so that (0,0) is the content area's top left. The
 // caller destroys it. Whatever the caller draws with it, the port stops assuming any plain area.

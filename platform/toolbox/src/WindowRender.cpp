@@ -187,7 +187,7 @@ OSStatus TBWriteWindowPNG(WindowRef window, const char* path) {
     if (!cr) return memFullErr;
     cairo_identity_matrix(cr);
     int contentTop = 0;
-    PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), TBTitleBarHeight(window) > 0, &contentTop);
+    PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), port->originTop > 0, &contentTop);
     cairo_destroy(cr);
     TBDrawControlTree(window->root);
     if (!TBIsLiveWindow(window) || !window->port) return paramErr;

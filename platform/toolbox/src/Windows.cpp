@@ -9,11 +9,16 @@
 #include "UnicodeText.h"
 #include "WindowObject.h"
 
+#include <Toolbox/Repaint.h>
+
 #include <algorithm>
 
 namespace {
 
 constexpr int kTitleBarHeight = 22;
+
+// How every window's pixels are laid out (TBSetRasterStyle).
+TBRasterStyle gRasterStyle{true, 1};
 
 int width(const Rect& r) { return r.right - r.left; }
 int height(const Rect& r) { return r.bottom - r.top; }
@@ -25,11 +30,12 @@ void bringToFront(OpaqueWindowPtr* window) {
   list.insert(list.begin(), window);
 }
 
-// A port for the window's current size; false when out of memory (the old port stays).
+// A port for the window's current size in the raster style; false when out of memory (the old
+// port stays).
 bool rebuildPort(OpaqueWindowPtr* window) {
-  int top = TBTitleBarHeight(window);
+  int top = gRasterStyle.paintsTitleBar ? TBTitleBarHeight(window) : 0;
   OpaqueGrafPtr* port = PortCreate(std::max(1, width(window->contentBounds)),
-                                    std::max(1, height(window->contentBounds)) + top, top);
+                                    std::max(1, height(window->contentBounds)) + top, top, gRasterStyle.scale);
   if (!port) return false;
   if (window->port) PortDestroy(window->port);
   window->port = port;
@@ -60,6 +66,27 @@ int TBTitleBarHeight(const OpaqueWindowPtr* window) {
 }
 
 extern "C" {
+
+OSStatus TBSetRasterStyle(const TBRasterStyle* style) {
+  if (!style || style->scale < 1 || style->scale > kTBMaxRasterScale) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    gRasterStyle = TBRasterStyle{style->paintsTitleBar ? Boolean(true) : Boolean(false), style->scale};
+    OSStatus status = noErr;
+    for (OpaqueWindowPtr* window : TBWindowList()) {
+      if (!TBIsLiveWindow(window)) continue;
+      if (!rebuildPort(window)) {
+        status = memFullErr;
+        continue;
+      }
+      TBDamageWholeWindow(window);
+    }
+    return status;
+  });
+}
+
+void TBGetRasterStyle(TBRasterStyle* outStyle) {
+  if (outStyle) *outStyle = gRasterStyle;
+}
 
 // A new hidden window in front of the others.
 OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds,

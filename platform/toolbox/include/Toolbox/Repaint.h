@@ -10,25 +10,49 @@
  * rectangle shows everything the window's pixels hold. TBWriteWindowPNG paints the whole
  * window, which then counts as damaged.
  *
- * Rectangles here are in the window's surface coordinates (the title bar is at the top, the
- * content area starts at its height), the same pixels TBGetWindowPixels hands out. */
+ * Rectangles here are in the window's surface coordinates (the title bar, when painted, is at
+ * the top and the content area starts at its height), in points: at a raster scale of 1 the
+ * same pixels TBGetWindowPixels hands out, at scale S each point is S by S of those pixels. */
 #pragma once
 
 #include <Toolbox/Controls.h>
 
 PDE_EXTERN_C_BEGIN
 
-/* The window's pixels: premultiplied ARGB32 in native byte order, rows stride bytes apart. Valid
- * until the window is disposed of or painted again. */
+/* The window's pixels: premultiplied ARGB32 in native byte order, rows stride bytes apart, in
+ * device pixels (points times scale). Valid until the window is disposed of, painted again or
+ * given another raster style. */
 typedef struct TBWindowPixels {
   const void* data;
   SInt32 width;
   SInt32 height;
   SInt32 stride;
-  SInt32 contentTop; /* the title bar's height: where the content area starts */
+  SInt32 contentTop; /* the painted title bar's height in device pixels (0 without one) */
+  SInt32 scale;      /* device pixels per point */
 } TBWindowPixels;
 
 PDE_EXPORT OSStatus TBGetWindowPixels(WindowRef window, TBWindowPixels* outPixels);
+
+/* How windows' pixels are laid out. The default, a painted title bar (on the window classes that
+ * have one) at a scale of 1, is what scripted runs and TBWriteWindowPNG show. A desktop front
+ * end whose window manager draws the title bars asks for the content only, and on a
+ * high-density screen for a device scale: everything is then painted through cairo at that
+ * many device pixels per point (text and vector shapes sharp at the finer grid), while every
+ * coordinate the toolbox takes and gives (bounds, damage, hit points) stays in points. */
+typedef struct TBRasterStyle {
+  Boolean paintsTitleBar;
+  SInt32 scale; /* 1 to kTBMaxRasterScale */
+} TBRasterStyle;
+
+enum { kTBMaxRasterScale = 4 };
+
+/* Sets the style for every window: live windows get fresh pixels of the style (damaged whole,
+ * to be repainted), windows made later are made with it. paramErr for a missing style or a
+ * scale outside 1..kTBMaxRasterScale (nothing changes); memFullErr when a window's pixels
+ * cannot be made (that window keeps its old ones, the style stays set). */
+PDE_EXPORT OSStatus TBSetRasterStyle(const TBRasterStyle* style);
+/* The style in force. */
+PDE_EXPORT void TBGetRasterStyle(TBRasterStyle* outStyle);
 
 /* The damaged rectangle (surface coordinates); false and an empty rectangle when nothing is
  * damaged (or the window is not live). */
