@@ -7,7 +7,8 @@
 # user why, and the job is left alone. What the X server showed is left in WORK/screen.xwd.
 #
 # usage: window-agent.sh PDE_HOST CUPS_WORK WORK
-# Every wait is bounded; Xvfb and the agent are stopped however the test ends.
+# Every wait is bounded; Xvfb and the agent are stopped however the test ends. Keys and clicks go
+# to a window only once it is viewable: X refuses the focus to one not yet mapped.
 set -euo pipefail
 host=$1
 cups=$2
@@ -46,7 +47,7 @@ job=$(sed -n 's/^request id is Held-\([0-9][0-9]*\) .*/\1/p' <<<"$answer")
 [ -n "$job" ] || fail "lp gave no job id: $answer"
 
 wid=""
-find_window() { wid=$(xdotool search --name "job $job \"window job\" on Held" 2>/dev/null | head -1); [ -n "$wid" ]; }
+find_window() { wid=$(xdotool search --onlyvisible --name "job $job \"window job\" on Held" 2>/dev/null | head -1); [ -n "$wid" ]; }
 wait_for 20 find_window || fail "no window titled with job $job"
 title=$(xdotool getwindowname "$wid")
 [[ "$title" == "Accounting — job $job \"window job\" on Held"* ]] || fail "the window is titled '$title'"
@@ -55,7 +56,8 @@ windows=$(xdotool search --name . 2>/dev/null | wc -l)
 
 centre_of_control() { awk -v id="$1" '$1 == "control" && $2 == id { print $4 + int($6 / 2), $5 + int($7 / 2) }' "$layout"; }
 focus_is() { grep -q "^focus $1 $2\$" "$layout"; }
-wait_for 10 test -n "$(centre_of_control SRVa:501)" || fail "the layout shows no User ID field"
+has_field() { [ -n "$(centre_of_control SRVa:501)" ]; }
+wait_for 10 has_field || fail "the layout shows no User ID field"
 xdotool windowfocus "$wid" mousemove --window "$wid" $(centre_of_control SRVa:501) click 1
 wait_for 5 focus_is SRVa:501 0 || fail "the User ID field took no focus"
 xdotool type --delay 60 "$user_code"
@@ -74,7 +76,7 @@ wait_for 20 grep -qx "job $job \"window job\" on Held: released with codes" "$wo
 answer=$(lp -h "$socket" -d Held -t "cancelled elsewhere" /etc/hostname)
 gone=$(sed -n 's/^request id is Held-\([0-9][0-9]*\) .*/\1/p' <<<"$answer")
 [ -n "$gone" ] || fail "lp gave no job id: $answer"
-prompt_up() { xdotool search --name "job $gone \"cancelled elsewhere\" on Held" >/dev/null 2>&1; }
+prompt_up() { xdotool search --onlyvisible --name "job $gone \"cancelled elsewhere\" on Held" >/dev/null 2>&1; }
 wait_for 20 prompt_up || fail "no prompt for job $gone"
 cancel -h "$socket" "$gone"
 wait_for 20 grep -qx "alert: Job $gone \"cancelled elsewhere\" on Held was cancelled or released by someone else: it needs no codes now." "$work/agent.out" ||
@@ -82,7 +84,7 @@ wait_for 20 grep -qx "alert: Job $gone \"cancelled elsewhere\" on Held was cance
 prompt_gone() { ! xdotool search --name "^Accounting — job $gone " >/dev/null 2>&1; }
 wait_for 10 prompt_gone || fail "the prompt of job $gone stayed up"
 note=""
-find_note() { note=$(xdotool search --name . 2>/dev/null | head -1); [ -n "$note" ]; }
+find_note() { note=$(xdotool search --onlyvisible --name . 2>/dev/null | head -1); [ -n "$note" ]; }
 wait_for 10 find_note || fail "no window shows the note"
 xwd -root -silent > "$work/note.xwd" 2>/dev/null || true
 xdotool windowfocus "$note" key Return

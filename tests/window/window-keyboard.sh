@@ -75,7 +75,7 @@ screen_is ring-on-print
 press_key space
 wait_for 5 front_is Accounting || fail "Space on Print brought up no prompt"
 # The prompt is a desktop window of its own: the keys go there from now on.
-prompt_window() { wid=$(windows_named Accounting | head -1); [ -n "$wid" ]; }
+prompt_window() { wid=$(xdotool search --onlyvisible --name "^Accounting$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 wait_for 5 prompt_window || fail "the prompt has no X window of its own"
 wait_for 5 focus_is SRVa:501 0 || fail "the prompt's User ID has no focus"
 xdotool type --delay 80 'KB-1'
