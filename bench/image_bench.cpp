@@ -1,8 +1,9 @@
 // The draw event of a control that shows a cached bundle picture (InitializeIcon's handler:
-// property read, cache lookup, erase, centring, the importer's paint) against its peer, cairo
-// painting the same decoded picture onto a surface of the window's size and nothing else. Both
-// run in one loop, each timed around its own call, so the ratio compares like with like;
-// DrawImage called directly is timed beside them, to show what the event itself adds.
+// property read, cache lookup, erase, centring, the importer's paint) against two peers in the
+// same loop, each timed around its own call: cairo copying a well it flattened once (the peer
+// that caches as our draw does; counters peer_ns and ratio) and cairo painting the decoded
+// picture afresh onto a surface of the window's size (plain_peer_ns, plain_ratio). DrawImage
+// called directly is timed beside them, to show what the event itself adds.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Support/ImageImportManager.h>
@@ -11,7 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include <chrono>
+#include "PairTiming.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -72,36 +74,62 @@ void DrawEventAgainstCairo(benchmark::State& state) {
   cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
 
+  // The caching peer: what a cairo program that keeps the drawn well would do. The well (the
+  // window background with the picture over it) is flattened once, outside the timing; each draw
+  // copies it onto the target with OPERATOR_SOURCE, which is our cached path's work (erase and
+  // picture) in cairo.
+  const int wellSize = size + 8;
+  cairo_surface_t* cachedWell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wellSize, wellSize);
+  {
+    cairo_t* cr = cairo_create(cachedWell);
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, picture, 4, 4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+
   Draw1Control(well);  // the importer is made and cached here, outside the timing
-  using Clock = std::chrono::steady_clock;
-  Clock::duration event{}, peer{}, direct{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    Draw1Control(well);
-    auto t1 = Clock::now();
-    event += t1 - t0;
-    // The same drawing called directly: how much of the event is the dispatch and property.
-    SetPortWindowPort(window);
-    DrawImage(CFSTR("Picture.png"), well, false);
-    auto td = Clock::now();
-    direct += td - t1;
-    t1 = td;
+  pairtiming::PairTimer timer;
+  pairtiming::Clock::duration plain{}, direct{};
+  auto plainPeer = [&] {
     cairo_t* cr = cairo_create(target);
     cairo_set_source_surface(cr, picture, 24, 24);
     cairo_paint(cr);
     cairo_destroy(cr);
-    auto t2 = Clock::now();
-    peer += t2 - t1;
+  };
+  bool plainFirst = false;
+  for (auto _ : state) {
+    // The plain peer goes first and last in turn, so that each of the three meets each place.
+    if (plainFirst) plain += pairtiming::PairTimer::timed(plainPeer);
+    timer.run([&] { Draw1Control(well); },
+              [&] {
+                cairo_t* cr = cairo_create(target);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_surface(cr, cachedWell, 20, 20);
+                cairo_rectangle(cr, 20, 20, wellSize, wellSize);
+                cairo_fill(cr);
+                cairo_destroy(cr);
+              });
+    if (!plainFirst) plain += pairtiming::PairTimer::timed(plainPeer);
+    plainFirst = !plainFirst;
+    // The same drawing called directly: how much of the event is the dispatch and property.
+    direct += pairtiming::PairTimer::timed([&] {
+      SetPortWindowPort(window);
+      DrawImage(CFSTR("Picture.png"), well, false);
+    });
   }
   cairo_surface_flush(target);
-  double n = static_cast<double>(state.iterations());
-  double eventNs = std::chrono::duration<double, std::nano>(event).count() / n;
-  double peerNs = std::chrono::duration<double, std::nano>(peer).count() / n;
-  state.counters["event_ns"] = eventNs;
-  state.counters["cairo_ns"] = peerNs;
-  state.counters["drawimage_ns"] = std::chrono::duration<double, std::nano>(direct).count() / n;
-  state.counters["ratio"] = eventNs / peerNs;
+  const double n = static_cast<double>(state.iterations());
+  timer.report(state);
+  if (n > 0) {
+    const double plainNs = pairtiming::PairTimer::Nanoseconds(plain) / n;
+    state.counters["plain_peer_ns"] = plainNs;
+    state.counters["plain_ratio"] = state.counters["side_ns"].value / plainNs;
+    state.counters["drawimage_ns"] = pairtiming::PairTimer::Nanoseconds(direct) / n;
+  }
 
+  cairo_surface_destroy(cachedWell);
   cairo_surface_destroy(target);
   cairo_surface_destroy(picture);
   DisposeWindow(window);
@@ -109,6 +137,6 @@ void DrawEventAgainstCairo(benchmark::State& state) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
-BENCHMARK(DrawEventAgainstCairo)->Arg(32)->Arg(128)->Arg(256);
+BENCHMARK(DrawEventAgainstCairo)->Arg(32)->Arg(128)->Arg(256)->Apply(pairtiming::Paired);
 
 }  // namespace

@@ -3,7 +3,8 @@
 //   PaneOpen            Prolog, Initialize over a host window and a user pane like the print
 //                       dialog's, and the first Open, which builds the pane; against its peer,
 //                       the same nib loaded alone (nib reference, window from the nib, window
-//                       and reference disposed of), timed in the same loop. Close and Terminate
+//                       and reference disposed of), timed in the same loop, the order of the
+//                       two alternating (counters side_ns, peer_ns, ratio). Close and Terminate
 //                       are timed on their own; the host window is made and disposed of outside
 //                       the timing.
 //   KeyFilter/Pass      accountKeyFilter on the default User ID field, a character it lets by
@@ -26,6 +27,8 @@
 #include <Toolbox/Toolbox.h>
 
 #include <benchmark/benchmark.h>
+
+#include "PairTiming.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -125,57 +128,54 @@ void PaneOpen(benchmark::State& state) {
     state.SkipWithError("no session");
     return;
   }
-  Clock::duration pane{}, openOnly{}, teardown{}, nib{};
+  pairtiming::PairTimer timer;
+  Clock::duration openOnly{}, teardown{};
+  bool failed = false;
   for (auto _ : state) {
     HostDialog dialog;
     if (!dialog.make()) {
       state.SkipWithError("no host window");
       break;
     }
-    auto t0 = Clock::now();
-    AccountingContext* ctx = StartPane(dialog, session);
-    auto t1 = Clock::now();
-    OSStatus opened = ctx ? Open(ctx) : paramErr;
-    auto t2 = Clock::now();
-    if (opened != noErr || !ctx->panelBuilt) {
-      state.SkipWithError("Open failed");
-      if (ctx) Terminate(ctx, noErr);
-      dialog.dispose();
-      break;
+    AccountingContext* ctx = nullptr;
+    timer.run(
+        [&] {
+          ctx = StartPane(dialog, session);
+          auto t1 = Clock::now();
+          if (!ctx || Open(ctx) != noErr || !ctx->panelBuilt) failed = true;
+          openOnly += Clock::now() - t1;
+        },
+        // The peer: the nib alone.
+        [&] {
+          IBNibRef ref = nullptr;
+          WindowRef nibWindow = nullptr;
+          if (CreateNibReferenceWithCFBundle(PaneBundle(), CFSTR("Accounting"), &ref) != noErr ||
+              CreateWindowFromNib(ref, CFSTR("Window"), &nibWindow) != noErr) {
+            failed = true;
+          } else {
+            DisposeWindow(nibWindow);
+          }
+          if (ref) DisposeNibReference(ref);
+        });
+    if (ctx) {
+      teardown += pairtiming::PairTimer::timed([&] {
+        Close(ctx);
+        Terminate(ctx, noErr);
+      });
     }
-    Close(ctx);
-    Terminate(ctx, noErr);
-    auto t3 = Clock::now();
     dialog.dispose();
-
-    // The peer: the nib alone.
-    auto t4 = Clock::now();
-    IBNibRef ref = nullptr;
-    WindowRef nibWindow = nullptr;
-    if (CreateNibReferenceWithCFBundle(PaneBundle(), CFSTR("Accounting"), &ref) != noErr ||
-        CreateWindowFromNib(ref, CFSTR("Window"), &nibWindow) != noErr) {
-      state.SkipWithError("nib failed");
-      if (ref) DisposeNibReference(ref);
+    if (failed) {
+      state.SkipWithError("Open or the nib failed");
       break;
     }
-    DisposeWindow(nibWindow);
-    DisposeNibReference(ref);
-    auto t5 = Clock::now();
-
-    pane += t2 - t0;
-    openOnly += t2 - t1;
-    teardown += t3 - t2;
-    nib += t5 - t4;
   }
   const double n = static_cast<double>(state.iterations());
   if (n == 0) return;
-  state.counters["pane_us"] = Microseconds(pane, n);
+  timer.report(state);
   state.counters["open_us"] = Microseconds(openOnly, n);
   state.counters["close_terminate_us"] = Microseconds(teardown, n);
-  state.counters["nib_us"] = Microseconds(nib, n);
-  state.counters["ratio"] = Microseconds(pane, n) / Microseconds(nib, n);
 }
-BENCHMARK(PaneOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaneOpen)->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);
 
 // An open pane with accounting on and default codes, its User ID field focused and empty.
 struct OpenPane {

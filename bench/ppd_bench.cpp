@@ -7,7 +7,8 @@
 //   PPDOpenFill/Plain        open through the session + fill the PageSize menu, no constraints
 //   PPDOpenFill/Constrained  the same with constraints (marks defaults, one check per choice)
 //
-// Counters: ours_us, peer_us (per iteration) and ratio = ours / peer (target at most 1.2).
+// Counters: side_ns, peer_ns (per iteration) and ratio = side / peer (target at most 1.1), over
+// ten repetitions with median, minimum and maximum.
 #include <CoreFoundation/CFRef.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Support/PDEHooks.h>
@@ -17,7 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include "PairTiming.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +30,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A PPD of the maker's style with several thousand lines: every page size of the tables, 80
+// A PPD of the maker's style with several thousand lines: every page size of the tables (with custom
+// sizes, so that libcups adds its own Custom choice and renames the file's to _Custom), 80
 // further options of 40 choices each, and constraints between some of them.
 std::string generatedPPD() {
   std::string s = "*PPD-Adobe: \"4.3\"\n*LanguageEncoding: ISOLatin1\n*ModelName: \"Sarvi KP-900 Bench\"\n"
@@ -38,7 +39,10 @@ std::string generatedPPD() {
                   "*OpenUI *PageSize/Page Size: PickOne\n*DefaultPageSize: A4\n";
   for (const PPDChoiceEntry* e = PageSizeMap; e->choice; ++e)
     s += std::string("*PageSize ") + e->choice + "/" + e->choice + " paper: \"<</PageSize[595 842]>>setpagedevice\"\n";
-  s += "*CloseUI: *PageSize\n";
+  s += "*CloseUI: *PageSize\n*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]>>setpagedevice\"\n"
+       "*ParamCustomPageSize Width: 1 points 216 864\n*ParamCustomPageSize Height: 2 points 360 1296\n"
+       "*ParamCustomPageSize WidthOffset: 3 points 0 0\n*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+       "*ParamCustomPageSize Orientation: 5 int 0 0\n";
   for (int o = 0; o < 80; ++o) {
     std::string k = "SVBenchOption" + std::to_string(o);
     s += "*OpenUI *" + k + "/Bench option " + std::to_string(o) + ": PickOne\n*Default" + k + ": C0\n";
@@ -76,30 +80,46 @@ Setup& setup() {
   return s;
 }
 
+// Our side: open through the session, fill the PageSize menu, close. The peer: the same file
+// through libcups alone; with constraints, libcups does the same constraint work our fill does
+// (defaults marked, each PageSize choice marked and its conflict read, defaults marked again).
 void openAndFill(benchmark::State& state, bool constrain) {
   Setup& s = setup();
-  Clock::duration ours{}, peer{};
+  pairtiming::PairTimer timer;
+  UInt16 count = 0;
+  int peerChoices = 0;
   for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    ppd_file_t* file = PPDGetCurrent();
-    UInt16 count = PPDPopulateMenuWithChoices(s.menu, file, CFSTR("PageSize"), 0, constrain);
-    PPDCloseCurrent();
-    Clock::time_point t1 = Clock::now();
-    ppd_file_t* alone = ppdOpenFile(s.path.c_str());
-    ppdClose(alone);
-    Clock::time_point t2 = Clock::now();
+    timer.run(
+        [&] {
+          ppd_file_t* file = PPDGetCurrent();
+          count = PPDPopulateMenuWithChoices(s.menu, file, CFSTR("PageSize"), 0, constrain);
+          PPDCloseCurrent();
+        },
+        [&] {
+          ppd_file_t* alone = ppdOpenFile(s.path.c_str());
+          peerChoices = 0;
+          if (alone && constrain) {
+            ppdMarkDefaults(alone);
+            ppd_option_t* option = ppdFindOption(alone, "PageSize");
+            for (int i = 0; option && i < option->num_choices; ++i) {
+              ppdMarkOption(alone, "PageSize", option->choices[i].choice);
+              if (!option->conflicted) ++peerChoices;
+            }
+            ppdMarkDefaults(alone);
+          } else if (alone) {
+            peerChoices = 1;
+          }
+          if (alone) ppdClose(alone);
+        });
     benchmark::DoNotOptimize(count);
-    benchmark::DoNotOptimize(alone);
-    if (count == 0 || !alone) state.SkipWithError("the generated PPD did not fill a menu");
-    ours += t1 - t0;
-    peer += t2 - t1;
+    benchmark::DoNotOptimize(peerChoices);
+    if (count == 0 || peerChoices == 0) {
+      state.SkipWithError("the generated PPD did not fill a menu");
+      break;
+    }
   }
-  double n = static_cast<double>(state.iterations());
-  double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
-  double peerUs = std::chrono::duration<double, std::micro>(peer).count() / n;
-  state.counters["ours_us"] = oursUs;
-  state.counters["peer_us"] = peerUs;
-  state.counters["ratio"] = oursUs / peerUs;
+  timer.report(state);
+  state.counters["items"] = count;
 }
 
 void PPDOpenFill_Plain(benchmark::State& state) { openAndFill(state, false); }
@@ -107,5 +127,5 @@ void PPDOpenFill_Constrained(benchmark::State& state) { openAndFill(state, true)
 
 }  // namespace
 
-BENCHMARK(PPDOpenFill_Plain)->Name("PPDOpenFill/Plain")->Unit(benchmark::kMicrosecond);
-BENCHMARK(PPDOpenFill_Constrained)->Name("PPDOpenFill/Constrained")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PPDOpenFill_Plain)->Name("PPDOpenFill/Plain")->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);
+BENCHMARK(PPDOpenFill_Constrained)->Name("PPDOpenFill/Constrained")->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);

@@ -1,14 +1,14 @@
 // The support library's paths that users feel: reading the input-history file and filling a
 // popup from a map.
 //
-//   HistoryRead/CoreFoundation   500-entry history bytes through CFPropertyListCreateFromXMLData
+//   HistoryRead/AgainstLibplist  500-entry history bytes through CFPropertyListCreateFromXMLData
 //                                (mutable containers and leaves, as CopyUserPreferences reads)
-//   HistoryRead/libplist         the same bytes through libplist alone, the peer
+//                                against the same bytes through libplist alone, in one loop
 //   HistoryRead/CopyUserPreferences  the whole user-file path: folder lookup, file read, parse
 //   PopupFill/Map60              PopulatePopupButtonFromMap over a 60-entry map; the counter
 //                                "allocs" is operator new calls per fill
 //
-// The ratio that matters is CoreFoundation / libplist (see bench/README.md).
+// The ratio that matters is ours / libplist, the counter "ratio" (see bench/README.md).
 #include <CoreFoundation/CoreFoundation.h>
 #include <Support/Preferences.h>
 #include <Support/SettingMaps.h>
@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
+
+#include "PairTiming.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -70,30 +72,37 @@ std::string historyXML() {
   return xml + "</dict>\n</plist>\n";
 }
 
-void HistoryRead_CoreFoundation(benchmark::State& state) {
+// Our read (CFPropertyListCreateFromXMLData, mutable containers and leaves, released) against
+// libplist's (plist_from_xml, plist_free) of the same bytes, side by side in one loop.
+void HistoryRead_AgainstLibplist(benchmark::State& state) {
   std::string xml = historyXML();
   CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()), static_cast<CFIndex>(xml.size()));
+  pairtiming::PairTimer timer;
+  bool parsed = true;
   for (auto _ : state) {
-    CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListMutableContainersAndLeaves, nullptr);
-    if (!root) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root);
-    if (root) CFRelease(root);
+    timer.run(
+        [&] {
+          CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListMutableContainersAndLeaves, nullptr);
+          parsed = parsed && root;
+          benchmark::DoNotOptimize(root);
+          if (root) CFRelease(root);
+        },
+        [&] {
+          plist_t root = nullptr;
+          plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+          parsed = parsed && root;
+          benchmark::DoNotOptimize(root);
+          plist_free(root);
+        });
+    if (!parsed) {
+      state.SkipWithError("parse failed");
+      break;
+    }
   }
+  timer.report(state);
   CFRelease(data);
 }
-BENCHMARK(HistoryRead_CoreFoundation)->Name("HistoryRead/CoreFoundation");
-
-void HistoryRead_libplist(benchmark::State& state) {
-  std::string xml = historyXML();
-  for (auto _ : state) {
-    plist_t root = nullptr;
-    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
-    if (!root) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root);
-    plist_free(root);
-  }
-}
-BENCHMARK(HistoryRead_libplist)->Name("HistoryRead/libplist");
+BENCHMARK(HistoryRead_AgainstLibplist)->Name("HistoryRead/AgainstLibplist")->Apply(pairtiming::Paired);
 
 void HistoryRead_CopyUserPreferences(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "pde-support-bench").string();

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PairTiming.h"
+
 #include <cstring>
 #include <vector>
 
@@ -78,21 +80,21 @@ struct Dialog {
 };
 
 // A key typed and taken back, so the field's text stays the same from one iteration to the next:
-// two keystrokes, each followed by the frame under test.
-template <void (Dialog::*Frame)()>
-void BM_Keystroke(benchmark::State& state) {
+// two keystrokes, each followed by a frame. The damage repaint (our side) and the whole-window
+// repaint (the peer, what a front end without damage tracking does) run in the same loop on the
+// same dialog, in alternating order.
+void KeystrokeDamageAgainstWholeWindow(benchmark::State& state) {
   Dialog d;
-  for (auto _ : state) {
+  pairtiming::PairTimer timer;
+  auto keystrokes = [&d](void (Dialog::*frame)()) {
     TBTypeCharacter('7', nullptr);
-    (d.*Frame)();
+    (d.*frame)();
     TBPressKey(kTBKeyBackspace, nullptr);
-    (d.*Frame)();
-  }
-  state.SetItemsProcessed(state.iterations() * 2);
+    (d.*frame)();
+  };
+  for (auto _ : state) timer.run([&] { keystrokes(&Dialog::damageFrame); }, [&] { keystrokes(&Dialog::fullFrame); });
+  timer.report(state);
 }
-void BM_KeystrokeDamageRepaint(benchmark::State& state) { BM_Keystroke<&Dialog::damageFrame>(state); }
-void BM_KeystrokeWholeWindowRepaint(benchmark::State& state) { BM_Keystroke<&Dialog::fullFrame>(state); }
-BENCHMARK(BM_KeystrokeDamageRepaint);
-BENCHMARK(BM_KeystrokeWholeWindowRepaint);
+BENCHMARK(KeystrokeDamageAgainstWholeWindow)->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);
 
 }  // namespace

@@ -20,9 +20,14 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include "PairTiming.h"
+
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +109,46 @@ void run(benchmark::State& state, const std::string& text) {
   xmlFreeParserCtxt(context);
   CFRelease(input);
 }
+
+// Plain text against memcpy: our unescaping of text without a reference (a copy of the input
+// into a new string, released) against memcpy of the bytes the string's storage holds (UTF-16,
+// twice the text's length) into a buffer kept for the run. Counters: side_ns, peer_ns, ratio
+// (side / peer), throughput_ratio = peer / side (our speed as a share of memcpy's), and
+// minflt_per_call, the page faults (getrusage) per call of ours counted apart from the timing.
+void PlainAgainstMemcpy(benchmark::State& state) {
+  const std::string text = plainText(static_cast<size_t>(state.range(0)));
+  CFStringRef input = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
+  std::vector<UniChar> source(text.size()), copy(text.size());
+  CFStringGetCharacters(input, CFRange{0, CFStringGetLength(input)}, source.data());
+  const size_t bytes = source.size() * sizeof(UniChar);
+  pairtiming::PairTimer timer;
+  for (auto _ : state) {
+    timer.run(
+        [&] {
+          CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
+          benchmark::DoNotOptimize(ours);
+          CFRelease(ours);
+        },
+        [&] {
+          std::memcpy(copy.data(), source.data(), bytes);
+          benchmark::DoNotOptimize(copy.data());
+          benchmark::ClobberMemory();
+        });
+  }
+  timer.report(state);
+  if (state.iterations() > 0) state.counters["throughput_ratio"] = 1.0 / state.counters["ratio"].value;
+  // Page faults of our side in steady state, outside the timed loop: a few warm calls first.
+  for (int i = 0; i < 4; ++i) CFRelease(XMLCreateStringByUnescapingEntities(nullptr, input, nullptr));
+  constexpr int kCalls = 64;
+  struct rusage before {}, after {};
+  getrusage(RUSAGE_SELF, &before);
+  for (int i = 0; i < kCalls; ++i) CFRelease(XMLCreateStringByUnescapingEntities(nullptr, input, nullptr));
+  getrusage(RUSAGE_SELF, &after);
+  state.counters["minflt_per_call"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / kCalls;
+  CFRelease(input);
+}
+BENCHMARK(PlainAgainstMemcpy)->Name("XMLUnescape/PlainAgainstMemcpy")->Arg(1 << 20)->Apply(pairtiming::Paired);
 
 void Plain(benchmark::State& state) { run(state, plainText(static_cast<size_t>(state.range(0)))); }
 void Sparse(benchmark::State& state) { run(state, sparseText(static_cast<size_t>(state.range(0)))); }

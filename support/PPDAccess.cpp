@@ -225,6 +225,11 @@ CFStringRef PPDCopyDefaultChoice(ppd_file_t* file, CFStringRef keyword) {
 
 namespace {
 
+// The choice name libcups gives the choice it generates for an option's custom values, and the
+// name it gives instead to a file's own choice of that name.
+constexpr char kPPDCustomChoice[] = "Custom";
+constexpr char kPPDRenamedCustomChoice[] = "_Custom";
+
 UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keyword, UInt32 commandID, bool constrain) {
   if (!menu || !file || !keyword) return 0;
   // Every other option stands at its default while this option's choices are tried.
@@ -241,8 +246,18 @@ UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keywo
   }
   CFStringEncoding encoding = PPDGetEncoding(file);
   const PPDChoiceEntry* map = choiceMapFor(keyword);
+  // An option with custom values gets a "Custom" choice from libcups, the one that carries the
+  // custom parameters and that the custom value dialog serves. A "Custom" choice of the file's
+  // own is then renamed "_Custom"; it stands for the same custom value, so it is left out
+  // quietly while the generated one is there, and taken as the custom choice when it is not.
+  bool hasGeneratedCustom = false;
+  for (int i = 0; i < option->num_choices; ++i) {
+    if (std::strcmp(option->choices[i].choice, kPPDCustomChoice) == 0) hasGeneratedCustom = true;
+  }
   for (int i = 0; i < option->num_choices; ++i) {
     const ppd_choice_t& choice = option->choices[i];
+    const bool renamedCustom = std::strcmp(choice.choice, kPPDRenamedCustomChoice) == 0;
+    if (renamedCustom && hasGeneratedCustom) continue;
     if (constrain) {
       // Marking the choice flags every option that an active constraint involves. A choice that
       // puts this option into conflict with another option's current choice is left out, whatever
@@ -254,7 +269,7 @@ UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keywo
       bool isDefault = std::strncmp(choice.choice, option->defchoice, sizeof option->defchoice) == 0;
       if (option->conflicted && !isDefault) continue;
     }
-    CFRef<CFStringRef> name = fieldString(choice.choice, encoding);
+    CFRef<CFStringRef> name = renamedCustom ? fieldString(kPPDCustomChoice, encoding) : fieldString(choice.choice, encoding);
     if (!name) continue;
     SInt32 value = -1;
     std::string bytes;

@@ -247,6 +247,44 @@ TEST_F(Menus, FillsKnownChoicesAndSkipsTheRest) {
   }
 }
 
+// A page size option with custom sizes: libcups adds its own "Custom" choice and renames a
+// "Custom" of the file's to "_Custom". The menu has one custom item and says nothing on standard
+// error, with or without constraints; a "_Custom" without the generated choice is the custom one.
+TEST_F(Menus, TheRenamedCustomChoiceIsTheCustomItem) {
+  const std::string head = "*PPD-Adobe: \"4.3\"\n*LanguageEncoding: ISOLatin1\n*ModelName: \"Custom Test\"\n"
+                           "*NickName: \"Custom Test\"\n*OpenUI *PageSize/Page Size: PickOne\n*DefaultPageSize: A4\n"
+                           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n";
+  const std::string customSizes =
+      "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]>>setpagedevice\"\n"
+      "*ParamCustomPageSize Width: 1 points 216 864\n*ParamCustomPageSize Height: 2 points 360 1296\n"
+      "*ParamCustomPageSize WidthOffset: 3 points 0 0\n*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+      "*ParamCustomPageSize Orientation: 5 int 0 0\n";
+  struct Row {
+    const char* what;
+    std::string body;
+    std::vector<Item> items;
+  };
+  const Row rows[] = {
+      {"own Custom and custom sizes",
+       "*PageSize Custom/Own custom: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n" + customSizes,
+       {{"A4", 4}, {"Custom", 75}}},
+      {"custom sizes alone", "*CloseUI: *PageSize\n" + customSizes, {{"A4", 4}, {"Custom", 75}}},
+      {"a _Custom of the file's own, no custom sizes",
+       "*PageSize _Custom/Own custom: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n",
+       {{"A4", 4}, {"Own custom", 75}}},
+  };
+  TempFolder temp;
+  for (const Row& row : rows) {
+    WriteFile(temp.file("custom.ppd"), head + row.body);
+    OpenedPPD ppd(temp.file("custom.ppd"));
+    ASSERT_NE(ppd.file, nullptr) << row.what;
+    for (bool constrain : {false, true}) {
+      EXPECT_EQ(Fill(ppd.file, "PageSize", constrain), "") << row.what;
+      EXPECT_EQ(Items(menu_), row.items) << row.what << (constrain ? ", constrained" : "");
+    }
+  }
+}
+
 TEST_F(Menus, MissingOptionEmptiesTheMenu) {
   OpenedPPD ppd(Fixture("Latin1.ppd"));
   ASSERT_NE(ppd.file, nullptr);
