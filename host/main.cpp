@@ -175,6 +175,8 @@ int run(int argc, char** argv) {
   if (options.window) {
 #ifdef PDE_HAVE_SDL2
     if (std::string why = windowRefusal(); !why.empty()) return usageError(why);
+    // A missing front end is told before anything else happens.
+    if (!LoadWindowModule(error)) return usageError(error);
 #else
     return usageError("--window needs a build with SDL2 (libsdl2-dev)");
 #endif
