@@ -13,7 +13,7 @@
 #include "ScriptRunner.h"
 #include "StatusText.h"
 #include "TicketFiles.h"
-#include "WindowFrontEnd.h"
+#include "WindowModule.h"
 #include "ScriptInput.h"
 #include "Transcript.h"
 
@@ -119,9 +119,15 @@ int runFrontEnd(PrintDialog& dialog, const HostOptions& options, const std::stri
   std::string error;
   if (options.window) {
 #ifdef PDE_HAVE_SDL2
+    const WindowModuleEntries* module = LoadWindowModule(error);
+    if (!module) {
+      std::fprintf(stderr, "pde-host: %s\n", error.c_str());
+      dialog.close(kUserCanceled);
+      return kExitUsage;
+    }
     WindowFrontEndConfig windowConfig;
     windowConfig.bundleDir = bundle;
-    int failures = RunWindowFrontEnd(dialog, windowConfig, error);
+    int failures = module->runWindowFrontEnd(dialog, windowConfig, error);
     if (failures < 0) std::fprintf(stderr, "pde-host: %s\n", error.c_str());
     // A window closed without Print leaves the dialog as Cancel would.
     dialog.close(kUserCanceled);
@@ -169,6 +175,8 @@ int run(int argc, char** argv) {
   if (options.window) {
 #ifdef PDE_HAVE_SDL2
     if (std::string why = windowRefusal(); !why.empty()) return usageError(why);
+    // A missing front end is told before anything else happens.
+    if (!LoadWindowModule(error)) return usageError(error);
 #else
     return usageError("--window needs a build with SDL2 (libsdl2-dev)");
 #endif
@@ -190,7 +198,12 @@ int run(int argc, char** argv) {
     AgentServices services;
     services.startWatch = HeldJobWatch::Start;
 #ifdef PDE_HAVE_SDL2
-    services.openWindow = JobWindow::Open;
+    // The job window's module is loaded only when the agent is to show windows.
+    if (options.window) {
+      const WindowModuleEntries* module = LoadWindowModule(error);
+      if (!module) return usageError(error);
+      services.openWindow = module->openJobWindow;
+    }
 #endif
     return RunAgent(options, files, presenter, services);
   }

@@ -19,6 +19,21 @@ foreach(path bin/pde-host share/pde-host/PrintDialog.nib share/pde-host/KP240MNC
   endif()
 endforeach()
 
+# The window front end's module goes where the installed program looks for it: --window on a
+# display that is not there gets past loading it and fails only at opening the display.
+if(WINDOW)
+  if(NOT EXISTS "${WORK_DIR}/prefix/lib/pde-host/libpde-host-window.so")
+    message(FATAL_ERROR "not installed: lib/pde-host/libpde-host-window.so")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:987 --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+            "${WORK_DIR}/prefix/bin/pde-host" --window
+    OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 30)
+  if(status EQUAL 0 OR errors MATCHES "window front end")
+    message(FATAL_ERROR "the installed host did not load its window module (${status}):\n${errors}")
+  endif()
+endif()
+
 # The agent's session entries start the installed program, wherever the prefix is.
 foreach(entry etc/xdg/autostart/pde-host-agent.desktop:Exec lib/systemd/user/pde-host-agent.service:ExecStart)
   string(REPLACE ":" ";" parts "${entry}")

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <png.h>
 #include <functional>
 #include <filesystem>
 #include <sys/stat.h>
@@ -34,6 +35,28 @@ std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   return names;
+}
+
+// A PNG file's pixels as libpng gives them: straight RGBA bytes, and whether the file had alpha.
+struct DecodedPNG {
+  bool ok = false;
+  bool hasAlpha = false;
+  unsigned width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+DecodedPNG DecodePNG(const std::string& path) {
+  DecodedPNG out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = PNG_FORMAT_RGBA;
+  out.width = image.width, out.height = image.height;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return out;
 }
 
 TEST(Port, StartsAsWindowBackgroundWithContentBelowTheTitleBar) {
@@ -86,6 +109,46 @@ TEST(PortWritePNG, WritesAReadablePictureOverAnOldFile) {
   mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// The pictures a run writes decode to exactly what cairo's own PNG writer gave for the same
+// pixels: the same format (RGB for an opaque window, RGBA otherwise), the same size and the same
+// bytes, translucent and fully transparent pixels included (straight alpha, rounded alike).
+TEST(PortWritePNG, DecodesToWhatCairosWriterGives) {
+  struct Case {
+    const char* name;
+    uint32_t pixels[4];  // premultiplied ARGB32, repeated over the port
+  } cases[] = {
+      {"opaque", {0xff000000, 0xffffffff, 0xff123456, 0xff80ff01}},
+      {"translucent", {0x80402010, 0x01010101, 0xfe7f3f00, 0x7f7f0000}},
+      {"transparent and opaque", {0x00000000, 0xffabcdef, 0x00000000, 0xff000000}},
+      {"one translucent pixel", {0xffffffff, 0xffffffff, 0xffffffff, 0xc0603000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    OpaqueGrafPtr* port = PortCreate(13, 7, 0);
+    ASSERT_NE(port, nullptr);
+    cairo_surface_flush(port->surface);
+    unsigned char* data = cairo_image_surface_get_data(port->surface);
+    const int stride = cairo_image_surface_get_stride(port->surface);
+    const int width = cairo_image_surface_get_width(port->surface), height = cairo_image_surface_get_height(port->surface);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = c.pixels[(x + y) % 4];
+    cairo_surface_mark_dirty(port->surface);
+    const std::string ours = folder.file("ours.png"), theirs = folder.file("cairo.png");
+    ASSERT_TRUE(PortWritePNG(port, ours.c_str()));
+    ASSERT_EQ(cairo_surface_write_to_png(port->surface, theirs.c_str()), CAIRO_STATUS_SUCCESS);
+    PortDestroy(port);
+
+    const DecodedPNG a = DecodePNG(ours), b = DecodePNG(theirs);
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(a.hasAlpha, b.hasAlpha);
+    EXPECT_EQ(a.width, static_cast<unsigned>(width));
+    EXPECT_EQ(a.height, static_cast<unsigned>(height));
+    EXPECT_EQ(a.rgba, b.rgba);
+  }
 }
 
 TEST(PortWritePNG, FailsCleanlyLeavingNothingBehind) {

@@ -2,6 +2,7 @@
 #include "Port.h"
 
 #include "DrawingInternal.h"
+#include "PngEncode.h"
 
 #include <PlatformBase/AtomicFile.h>
 #include <PlatformBase/Guard.h>
@@ -31,17 +32,10 @@ std::unordered_set<const OpaqueGrafPtr*>& livePorts() {
 
 OpaqueGrafPtr* gCurrentPort = nullptr;
 
-// Where a PNG stream goes: an open file and the first error met.
-struct PngSink {
-  PlatformBase::AtomicFile* file = nullptr;
-  int status = 0;
-};
-
-// cairo's write callback: all of the bytes to the file, or a write error.
-cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<PngSink*>(closure);
-  sink->status = sink->file->Write(std::string_view(reinterpret_cast<const char*>(data), length));
-  return sink->status == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+// Writes encoded PNG bytes to the atomic file (PngEncode.h's sink).
+int writePngBytes(void* closure, const unsigned char* data, std::size_t length) {
+  return static_cast<PlatformBase::AtomicFile*>(closure)->Write(
+      std::string_view(reinterpret_cast<const char*>(data), length));
 }
 
 // pixman's view of an ARGB32 image surface's pixels; nullptr for any other surface.
@@ -247,15 +241,14 @@ bool PortWritePNG(OpaqueGrafPtr* port, const char* path) {
   }
   return PlatformBase::Guarded<bool>(false, [&]() -> bool {
     PlatformBase::AtomicFile file;
-    PngSink sink{&file, file.Open(path, PlatformBase::NewFileMode::FromUmask)};
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    if (sink.status == 0) {
-      cairo_surface_flush(port->surface);
-      status = cairo_surface_write_to_png_stream(port->surface, writePngBytes, &sink);
-      if (status == CAIRO_STATUS_SUCCESS) sink.status = file.Commit();
+    std::string reason;
+    int status = file.Open(path, PlatformBase::NewFileMode::FromUmask);
+    if (status == 0) {
+      status = toolbox::EncodeSurfacePNG(port->surface, writePngBytes, &file, reason);
+      if (status == 0) status = file.Commit();
     }
-    if (sink.status == 0 && status == CAIRO_STATUS_SUCCESS) return true;
-    std::string reason = sink.status ? PlatformBase::FileStatusText(sink.status) : cairo_status_to_string(status);
+    if (status == 0) return true;
+    if (status != toolbox::kPngEncodeFailed) reason = PlatformBase::FileStatusText(status);
     std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
     return false;
   });

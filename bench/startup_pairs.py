@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The sample run (five renders and a saved ticket) as a whole process, two builds side by side.
+
+    bench/startup_pairs.py BASELINE_PDE_HOST CANDIDATE_PDE_HOST [PAIRS]
+
+Each pair runs both programs on the same sample in turn, the order alternating pair by pair, and
+takes the candidate's wall time over the baseline's; the ratio's median and spread over the pairs
+is the figure, so a drift of the machine's speed falls on both sides alike. Two warm-up pairs are
+not counted.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "examples")
+
+
+def run_once(host, folder):
+    args = [host, "--ppd", os.path.join(EXAMPLES, "KP240MNC.ppd"), "--script", os.path.join(EXAMPLES, "sample.script"),
+            "--render", folder, "--save-ticket", os.path.join(folder, "job-ticket.xml")]
+    start = time.perf_counter()
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{host} ended with {done.returncode}: {done.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    baseline, candidate = sys.argv[1], sys.argv[2]
+    pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+    with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+        ratios, base_times, cand_times = [], [], []
+        for i in range(pairs + 2):
+            if i % 2 == 0:
+                tb, tc = run_once(baseline, b), run_once(candidate, a)
+            else:
+                tc, tb = run_once(candidate, a), run_once(baseline, b)
+            if i < 2:
+                continue
+            base_times.append(tb)
+            cand_times.append(tc)
+            ratios.append(tc / tb)
+    q = statistics.quantiles(ratios, n=20)
+    print(f"pairs {pairs}")
+    print(f"baseline wall median {statistics.median(base_times) * 1e3:.1f} ms")
+    print(f"candidate wall median {statistics.median(cand_times) * 1e3:.1f} ms")
+    print(f"ratio candidate/baseline median {statistics.median(ratios):.3f} "
+          f"p5 {q[0]:.3f} p95 {q[-1]:.3f} min {min(ratios):.3f} max {max(ratios):.3f}")
+
+
+if __name__ == "__main__":
+    main()

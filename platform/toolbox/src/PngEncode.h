@@ -1,0 +1,26 @@
+// PNG output of a port's pixels through libpng, tuned for speed: the pictures a run writes are
+// read back by programs, not kept small, so zlib runs at its fastest level with one cheap row
+// filter. The pixels are those cairo's own writer gives: straight (not premultiplied) RGBA, or
+// RGB when every pixel is opaque.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <string>
+
+namespace toolbox {
+
+// Where the encoded bytes go; returns 0, or a status that stops the encoding and is returned.
+using PngByteSink = int (*)(void* closure, const unsigned char* bytes, std::size_t length);
+
+// What EncodeSurfacePNG returns when the image itself could not be encoded. Positive, so that it
+// never reads as a sink's negative errno.
+constexpr int kPngEncodeFailed = 1;
+
+// Encodes an ARGB32 image surface. Returns 0; the sink's status when a write failed; or
+// kPngEncodeFailed with the reason in error (not an ARGB32 image surface, an empty one, libpng
+// refused it).
+int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, std::string& error);
+
+}  // namespace toolbox
