@@ -78,10 +78,10 @@ void readItem(const void* key, const void* value, void* context) {
   if (locked && !hasType(locked, CFBooleanGetTypeID()))
     return reader->fail(kPMInvalidTicket, "item " + shown(key) + ": locked is not a boolean");
   bool stored = PlatformBase::Guarded(false, [&] {
-    reader->ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
-                                                 CFRef<CFTypeRef>::retain(itemValue),
-                                                 CFRef<CFStringRef>::retain(static_cast<CFStringRef>(client)),
-                                                 locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
+    reader->ticket->items.append(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
+                                              CFRef<CFTypeRef>::retain(itemValue),
+                                              CFRef<CFStringRef>::retain(static_cast<CFStringRef>(client)),
+                                              locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
     return true;
   });
   if (!stored) reader->fail(memFullErr, "out of memory");
