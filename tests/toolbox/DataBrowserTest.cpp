@@ -119,7 +119,7 @@ TEST_F(DataBrowserTest, RemovalKeepsTheOtherRowsInOrderAndFindable) {
     for (DataBrowserItemID id : all) {
       bool kept = std::find(c.rows.begin(), c.rows.end(), id) != c.rows.end();
       gAsked.clear();
-      EXPECT_EQ(kept ? noErr : errDataBrowserItemNotFound,
+      EXPECT_EQ(kept ? OSStatus{noErr} : OSStatus{errDataBrowserItemNotFound},
                 UpdateDataBrowserItems(browser, kDataBrowserNoItem, 1, &id, 0, kDataBrowserItemNoProperty));
       EXPECT_EQ(kept ? std::vector<DataBrowserItemID>{id} : std::vector<DataBrowserItemID>{}, gAsked);
     }
