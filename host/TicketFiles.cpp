@@ -28,8 +28,10 @@ CFRef<PMTicketRef> ReadTicketFile(const std::string& path, std::string& error) {
     error = "cannot read the ticket " + Excerpt(path, kShownPathChars) + ": " + PlatformBase::FileStatusText(read);
     return {};
   }
-  CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
-                                     static_cast<CFIndex>(bytes.size())));
+  // The data object borrows the bytes (it goes before them): a second copy of a ticket of many
+  // megabytes would only add to the peak of reading it.
+  CFRef<CFDataRef> data(CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes.data()),
+                                                    static_cast<CFIndex>(bytes.size()), kCFAllocatorNull));
   PMTicketRef ticket = nullptr;
   CFStringRef reason = nullptr;
   OSStatus status = data ? PMTicketCreateFromXMLDataWithError(kCFAllocatorDefault, data.get(), &ticket, &reason) : memFullErr;

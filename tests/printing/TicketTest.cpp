@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +129,87 @@ TEST_F(TicketTest, KeysInOrderAndRemoval) {
   EXPECT_EQ(PMTicketGetItem(ticket.get(), 0, 0, CFSTR("A"), &item), kPMNoError);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(CFGetTypeID(item), CFNumberGetTypeID());
+}
+
+// The ticket's keys as UTF-8, in its order.
+std::vector<std::string> KeysOf(PMTicketRef ticket) {
+  std::vector<std::string> out;
+  CFRef<CFArrayRef> keys(PMTicketCopyKeys(ticket));
+  if (!keys) return out;
+  for (CFIndex i = 0; i < CFArrayGetCount(keys.get()); ++i) {
+    char text[64] = "";
+    CFStringGetCString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(keys.get(), i)), text, sizeof text, kCFStringEncodingUTF8);
+    out.push_back(text);
+  }
+  return out;
+}
+
+CFRef<CFStringRef> Key(const std::string& text) {
+  return CFRef<CFStringRef>(CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8));
+}
+
+TEST_F(TicketTest, RemovalAndReplaceKeepTheOrderOfTheRest) {
+  // Each step is a set ("+K" with value V) or a removal ("-K"); keys are made afresh each time,
+  // so they are found by their text, not by the object.
+  struct Step {
+    std::string op;
+    SInt32 value;
+    OSStatus status;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"replace keeps the first place", {{"+A", 1, 0}, {"+B", 2, 0}, {"+A", 3, 0}}, {"A", "B"}},
+      {"remove the middle", {{"+A", 1, 0}, {"+B", 2, 0}, {"+C", 3, 0}, {"-B", 0, 0}}, {"A", "C"}},
+      {"remove the first, then set it again: it goes last",
+       {{"+A", 1, 0}, {"+B", 2, 0}, {"+C", 3, 0}, {"-A", 0, 0}, {"+A", 4, 0}}, {"B", "C", "A"}},
+      {"remove twice", {{"+A", 1, 0}, {"-A", 0, 0}, {"-A", 0, kPMKeyNotFound}}, {}},
+      {"remove every key", {{"+A", 1, 0}, {"+B", 2, 0}, {"-B", 0, 0}, {"-A", 0, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFRef<PMTicketRef> t;
+    ASSERT_EQ(PMTicketCreate(kCFAllocatorDefault, kPMPrintSettingsTicketType, t.out()), kPMNoError);
+    std::map<std::string, SInt32> expected;
+    for (const Step& step : c.steps) {
+      std::string name = step.op.substr(1);
+      CFRef<CFStringRef> key = Key(name);
+      if (step.op[0] == '+') {
+        EXPECT_EQ(PMTicketSetSInt32(t.get(), kClient, key.get(), step.value, kPMUnlocked), step.status);
+        expected[name] = step.value;
+      } else {
+        EXPECT_EQ(PMTicketRemoveItem(t.get(), key.get()), step.status);
+        expected.erase(name);
+      }
+    }
+    EXPECT_EQ(KeysOf(t.get()), c.keys);
+    for (const auto& [name, value] : expected) {
+      SInt32 read = -1;
+      EXPECT_EQ(PMTicketGetSInt32(t.get(), 0, 0, Key(name).get(), &read), kPMNoError) << name;
+      EXPECT_EQ(read, value) << name;
+    }
+  }
+}
+
+TEST_F(TicketTest, ManyKeysEachFoundAndRemovedByText) {
+  constexpr int kKeys = 2000;
+  for (int i = 0; i < kKeys; ++i)
+    ASSERT_EQ(PMTicketSetSInt32(ticket.get(), kClient, Key("k" + std::to_string(i)).get(), i, kPMUnlocked), kPMNoError);
+  // Every other key goes; the rest keep their values and order.
+  for (int i = 0; i < kKeys; i += 2) ASSERT_EQ(PMTicketRemoveItem(ticket.get(), Key("k" + std::to_string(i)).get()), kPMNoError);
+  std::vector<std::string> keys = KeysOf(ticket.get());
+  ASSERT_EQ(keys.size(), static_cast<size_t>(kKeys / 2));
+  for (int i = 1; i < kKeys; i += 2) {
+    EXPECT_EQ(keys[static_cast<size_t>(i / 2)], "k" + std::to_string(i));
+    SInt32 read = -1;
+    EXPECT_EQ(PMTicketGetSInt32(ticket.get(), 0, 0, Key("k" + std::to_string(i)).get(), &read), kPMNoError);
+    EXPECT_EQ(read, i);
+    CFTypeRef item = nullptr;
+    EXPECT_EQ(PMTicketGetItem(ticket.get(), 0, 0, Key("k" + std::to_string(i - 1)).get(), &item), kPMKeyNotFound);
+  }
 }
 
 TEST_F(TicketTest, PPDDictIsTheTicketsOwn) {

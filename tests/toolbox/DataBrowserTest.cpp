@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,61 @@ TEST_F(DataBrowserTest, ItemsAreAddedOnceInOrderAndRemoved) {
   EXPECT_EQ(noErr, RemoveDataBrowserItems(browser, kDataBrowserNoItem, 1, items, kDataBrowserItemNoProperty));
   ASSERT_EQ(noErr, RemoveDataBrowserItems(browser, kDataBrowserNoItem, 0, nullptr, kDataBrowserItemNoProperty));
   EXPECT_EQ(0u, Count());
+}
+
+// The items the callback is asked about, in the order asked: an update of every item asks them
+// in the order of the rows.
+std::vector<DataBrowserItemID> gAsked;
+OSStatus RecordAsked(ControlRef, DataBrowserItemID item, DataBrowserPropertyID, DataBrowserItemDataRef, Boolean) {
+  gAsked.push_back(item);
+  return errDataBrowserPropertyNotSupported;
+}
+
+TEST_F(DataBrowserTest, RemovalKeepsTheOtherRowsInOrderAndFindable) {
+  DataBrowserCallbacks callbacks;
+  ASSERT_EQ(noErr, InitDataBrowserCallbacks(&callbacks));
+  callbacks.u.v1.itemDataCallback = RecordAsked;
+  ASSERT_EQ(noErr, SetDataBrowserCallbacks(browser, &callbacks));
+  struct Case {
+    const char* name;
+    std::vector<DataBrowserItemID> removed;
+    std::vector<DataBrowserItemID> rows;  // after the removal
+  };
+  const Case cases[] = {
+      {"first", {1}, {2, 3, 4, 5}},
+      {"last", {5}, {1, 2, 3, 4}},
+      {"two apart, given backwards", {4, 2}, {1, 3, 5}},
+      {"one twice and one absent", {3, 9, 3}, {1, 2, 4, 5}},
+      {"every one", {5, 4, 3, 2, 1}, {}},
+      {"none present", {7, 8}, {1, 2, 3, 4, 5}},
+  };
+  const std::vector<DataBrowserItemID> all = {1, 2, 3, 4, 5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(noErr, RemoveDataBrowserItems(browser, kDataBrowserNoItem, 0, nullptr, 0));
+    ASSERT_EQ(noErr, AddDataBrowserItems(browser, kDataBrowserNoItem, all.size(), all.data(), 0));
+    ASSERT_EQ(noErr, RemoveDataBrowserItems(browser, kDataBrowserNoItem, c.removed.size(), c.removed.data(), 0));
+    EXPECT_EQ(c.rows.size(), Count());
+    gAsked.clear();
+    ASSERT_EQ(noErr, UpdateDataBrowserItems(browser, kDataBrowserNoItem, 0, nullptr, 0, kDataBrowserItemNoProperty));
+    EXPECT_EQ(c.rows, gAsked);
+    // Each row left is found by its ID, each one removed is not, and one added again goes last.
+    for (DataBrowserItemID id : all) {
+      bool kept = std::find(c.rows.begin(), c.rows.end(), id) != c.rows.end();
+      gAsked.clear();
+      EXPECT_EQ(kept ? OSStatus{noErr} : OSStatus{errDataBrowserItemNotFound},
+                UpdateDataBrowserItems(browser, kDataBrowserNoItem, 1, &id, 0, kDataBrowserItemNoProperty));
+      EXPECT_EQ(kept ? std::vector<DataBrowserItemID>{id} : std::vector<DataBrowserItemID>{}, gAsked);
+    }
+    if (c.removed.empty()) continue;
+    const DataBrowserItemID back = c.removed.front();
+    ASSERT_EQ(noErr, AddDataBrowserItems(browser, kDataBrowserNoItem, 1, &back, 0));
+    std::vector<DataBrowserItemID> expected = c.rows;
+    expected.push_back(back);
+    gAsked.clear();
+    ASSERT_EQ(noErr, UpdateDataBrowserItems(browser, kDataBrowserNoItem, 0, nullptr, 0, kDataBrowserItemNoProperty));
+    EXPECT_EQ(expected, gAsked);
+  }
 }
 
 TEST_F(DataBrowserTest, RefusesWhatIsNoBrowserOrNoTopLevelItem) {

@@ -9,8 +9,10 @@
 
 #include <CoreFoundation/CFRuntime.h>
 
+#include <cstddef>
+#include <list>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 enum : CFTypeID {
   kPMRuntimeIDPrintSession = kCFRuntimeIDFirstPrinting,
@@ -30,6 +32,41 @@ struct PMTicketItem {
   bool locked = false;
 };
 
+// A ticket's items in the order their keys were first set, with an index by key beside the
+// order, so that finding, adding and removing an item cost the same for a ticket of ten keys
+// as of a hundred thousand. Items do not move once added: the index points at them.
+class PMTicketItems {
+ public:
+  using const_iterator = std::list<PMTicketItem>::const_iterator;
+
+  PMTicketItems();
+  PMTicketItems(const PMTicketItems&) = delete;
+  PMTicketItems& operator=(const PMTicketItems&) = delete;
+
+  const_iterator begin() const { return order_.begin(); }
+  const_iterator end() const { return order_.end(); }
+  size_t size() const { return order_.size(); }
+
+  // The item under key (compared with CFEqual), or nullptr.
+  PMTicketItem* find(CFStringRef key);
+  // Adds an item after the others; its key must not be there yet. Throws std::bad_alloc and
+  // then leaves the items as they were.
+  void append(PMTicketItem item);
+  // Removes the item under key; false when there is none.
+  bool erase(CFStringRef key);
+
+ private:
+  struct KeyHash {
+    size_t operator()(CFStringRef key) const;
+  };
+  struct KeyEqual {
+    bool operator()(CFStringRef a, CFStringRef b) const;
+  };
+  std::list<PMTicketItem> order_;
+  // Each key is the one its item holds, so it lives as long as the entry.
+  std::unordered_map<CFStringRef, std::list<PMTicketItem>::iterator, KeyHash, KeyEqual> byKey_;
+};
+
 struct OpaquePMTicketRef : CFObject {
   OpaquePMTicketRef();
   ~OpaquePMTicketRef() override;
@@ -37,8 +74,7 @@ struct OpaquePMTicketRef : CFObject {
   std::string describe() const override;
 
   CFRef<CFStringRef> type;
-  // In the order the keys were first set; tickets are small, so lookups are linear.
-  std::vector<PMTicketItem> items;
+  PMTicketItems items;
   CFRef<CFMutableDictionaryRef> ppdDict;
   // True once the ticket is in the registry of live tickets (see PMTicketIsLive).
   bool registered = false;

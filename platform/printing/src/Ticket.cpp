@@ -4,9 +4,11 @@
 #include <PlatformBase/Guard.h>
 
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -32,20 +34,13 @@ bool registerTicket(const OpaquePMTicketRef* ticket) {
 
 bool isString(CFTypeRef ref) { return ref && CFGetTypeID(ref) == CFStringGetTypeID(); }
 
-// The item stored under key, or nullptr.
-PMTicketItem* findItem(OpaquePMTicketRef* ticket, CFStringRef key) {
-  for (PMTicketItem& item : ticket->items)
-    if (CFEqual(item.key.get(), key)) return &item;
-  return nullptr;
-}
-
 // The item under key when the arguments name one at the ticket's top level; status otherwise.
 OSStatus lookUp(PMTicketRef ref, UInt32 clientIndex, UInt32 itemIndex, CFStringRef key, PMTicketItem** found) {
   OpaquePMTicketRef* ticket = PMTicketFromRef(ref);
   if (!ticket) return kPMInvalidTicket;
   if (!isString(key)) return kPMInvalidKey;
   if (clientIndex != kPMTopLevel || itemIndex != kPMTopItem) return kPMInvalidParameter;
-  *found = findItem(ticket, key);
+  *found = ticket->items.find(key);
   return *found ? kPMNoError : kPMKeyNotFound;
 }
 
@@ -56,7 +51,7 @@ OSStatus storeItem(PMTicketRef ref, CFStringRef clientID, CFStringRef key, CFTyp
   if (!ticket) return kPMInvalidTicket;
   if (!isString(key)) return kPMInvalidKey;
   if (!isString(clientID) || !value) return kPMInvalidParameter;
-  if (PMTicketItem* item = findItem(ticket, key)) {
+  if (PMTicketItem* item = ticket->items.find(key)) {
     if (item->locked) return kPMItemIsLocked;
     item->value = CFRef<CFTypeRef>::retain(value);
     item->client = CFRef<CFStringRef>::retain(clientID);
@@ -64,13 +59,44 @@ OSStatus storeItem(PMTicketRef ref, CFStringRef clientID, CFStringRef key, CFTyp
     return kPMNoError;
   }
   return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
-    ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(key), CFRef<CFTypeRef>::retain(value),
-                                         CFRef<CFStringRef>::retain(clientID), locked != 0});
+    ticket->items.append(PMTicketItem{CFRef<CFStringRef>::retain(key), CFRef<CFTypeRef>::retain(value),
+                                      CFRef<CFStringRef>::retain(clientID), locked != 0});
     return kPMNoError;
   });
 }
 
 }  // namespace
+
+PMTicketItems::PMTicketItems() = default;
+
+size_t PMTicketItems::KeyHash::operator()(CFStringRef key) const { return CFHash(key); }
+
+bool PMTicketItems::KeyEqual::operator()(CFStringRef a, CFStringRef b) const { return a == b || CFEqual(a, b); }
+
+PMTicketItem* PMTicketItems::find(CFStringRef key) {
+  auto found = byKey_.find(key);
+  return found == byKey_.end() ? nullptr : &*found->second;
+}
+
+void PMTicketItems::append(PMTicketItem item) {
+  order_.push_back(std::move(item));
+  auto added = std::prev(order_.end());
+  try {
+    byKey_.emplace(added->key.get(), added);
+  } catch (...) {
+    order_.pop_back();
+    throw;
+  }
+}
+
+bool PMTicketItems::erase(CFStringRef key) {
+  auto found = byKey_.find(key);
+  if (found == byKey_.end()) return false;
+  auto item = found->second;
+  byKey_.erase(found);
+  order_.erase(item);
+  return true;
+}
 
 OpaquePMTicketRef::OpaquePMTicketRef() = default;
 
@@ -212,8 +238,7 @@ OSStatus PMTicketRemoveItem(PMTicketRef ref, CFStringRef key) {
   PMTicketItem* item = nullptr;
   if (OSStatus status = lookUp(ref, kPMTopLevel, kPMTopItem, key, &item)) return status;
   if (item->locked) return kPMItemIsLocked;
-  OpaquePMTicketRef* ticket = PMTicketFromRef(ref);
-  ticket->items.erase(ticket->items.begin() + (item - ticket->items.data()));
+  PMTicketFromRef(ref)->items.erase(key);
   return kPMNoError;
 }
 

@@ -78,10 +78,10 @@ void readItem(const void* key, const void* value, void* context) {
   if (locked && !hasType(locked, CFBooleanGetTypeID()))
     return reader->fail(kPMInvalidTicket, "item " + shown(key) + ": locked is not a boolean");
   bool stored = PlatformBase::Guarded(false, [&] {
-    reader->ticket->items.push_back(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
-                                                 CFRef<CFTypeRef>::retain(itemValue),
-                                                 CFRef<CFStringRef>::retain(static_cast<CFStringRef>(client)),
-                                                 locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
+    reader->ticket->items.append(PMTicketItem{CFRef<CFStringRef>::retain(static_cast<CFStringRef>(key)),
+                                              CFRef<CFTypeRef>::retain(itemValue),
+                                              CFRef<CFStringRef>::retain(static_cast<CFStringRef>(client)),
+                                              locked && CFBooleanGetValue(static_cast<CFBooleanRef>(locked))});
     return true;
   });
   if (!stored) reader->fail(memFullErr, "out of memory");
@@ -157,6 +157,9 @@ OSStatus readTicket(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ne
     reason = std::move(reader.reason);
     return reader.status;
   }
+  // The ticket holds its own references to the keys and values it took; the parsed property
+  // list goes before the ticket's XML is made, so that the two are never held at once.
+  plist.reset();
   // A ticket that loads saves to a file that loads: its XML (which may be longer than what
   // was read, escaped and indented, or read from binary data) has to fit, with room to spare.
   CFRef<CFDataRef> xml;

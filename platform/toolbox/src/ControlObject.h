@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct OpaqueControlRef : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueControlRef> {
@@ -53,6 +54,8 @@ struct OpaqueControlRef : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueContr
     std::u16string text;
   };
   std::vector<BrowserItem> browserItems;
+  // Where each item's ID is in browserItems, so that finding a row does not walk the list.
+  std::unordered_map<DataBrowserItemID, size_t> browserIndex;
   DataBrowserItemDataUPP browserItemData = nullptr;
 };
 

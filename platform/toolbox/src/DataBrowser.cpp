@@ -50,9 +50,47 @@ void askText(OpaqueControlRef* browser, OpaqueControlRef::BrowserItem& item) {
   }
 }
 
-std::vector<OpaqueControlRef::BrowserItem>::iterator find(OpaqueControlRef* browser, DataBrowserItemID id) {
-  return std::find_if(browser->browserItems.begin(), browser->browserItems.end(),
-                      [id](const OpaqueControlRef::BrowserItem& item) { return item.id == id; });
+// The item with the ID, or nullptr.
+OpaqueControlRef::BrowserItem* find(OpaqueControlRef* browser, DataBrowserItemID id) {
+  auto found = browser->browserIndex.find(id);
+  return found == browser->browserIndex.end() ? nullptr : &browser->browserItems[found->second];
+}
+
+// Adds the item after the others, with its place in the index; throws std::bad_alloc and then
+// leaves the list as it was.
+void append(OpaqueControlRef* browser, OpaqueControlRef::BrowserItem item) {
+  browser->browserItems.push_back(std::move(item));
+  try {
+    browser->browserIndex.emplace(browser->browserItems.back().id, browser->browserItems.size() - 1);
+  } catch (...) {
+    browser->browserItems.pop_back();
+    throw;
+  }
+}
+
+// Removes the items with the IDs in one pass over the list, keeping the others' order; returns
+// whether any went. Throws std::bad_alloc before anything changes.
+bool removeItems(OpaqueControlRef* browser, ItemCount numItems, const DataBrowserItemID* items) {
+  std::vector<bool> gone(browser->browserItems.size(), false);
+  size_t first = gone.size();
+  for (ItemCount i = 0; i < numItems; ++i) {
+    auto found = browser->browserIndex.find(items[i]);
+    if (found == browser->browserIndex.end()) continue;
+    gone[found->second] = true;
+    first = std::min(first, found->second);
+    browser->browserIndex.erase(found);
+  }
+  if (first == gone.size()) return false;
+  // The rows below the first that went move up; their places in the index move with them.
+  size_t kept = first;
+  for (size_t i = first; i < gone.size(); ++i) {
+    if (gone[i]) continue;
+    browser->browserItems[kept] = std::move(browser->browserItems[i]);
+    browser->browserIndex[browser->browserItems[kept].id] = kept;
+    ++kept;
+  }
+  browser->browserItems.resize(kept);
+  return true;
 }
 
 }  // namespace
@@ -92,11 +130,11 @@ OSStatus AddDataBrowserItems(ControlRef control, DataBrowserItemID container, It
   if (!browser) return status;
   return TBGuard([&]() -> OSStatus {
     for (ItemCount i = 0; i < numItems; ++i) {
-      if (find(browser, items[i]) != browser->browserItems.end()) continue;
+      if (find(browser, items[i])) continue;
       OpaqueControlRef::BrowserItem item;
       item.id = items[i];
       askText(browser, item);
-      browser->browserItems.push_back(std::move(item));
+      append(browser, std::move(item));
       TBDamageControl(browser);  // a new row is shown
     }
     return noErr;
@@ -109,17 +147,18 @@ OSStatus RemoveDataBrowserItems(ControlRef control, DataBrowserItemID container,
   OpaqueControlRef* browser = browserForItems(control, container, numItems, items, &status);
   if (!browser) return status;
   // A row that goes takes the rows below it up with it.
-  const size_t before = browser->browserItems.size();
-  if (numItems == 0) {
-    browser->browserItems.clear();
-  } else {
-    for (ItemCount i = 0; i < numItems; ++i) {
-      auto it = find(browser, items[i]);
-      if (it != browser->browserItems.end()) browser->browserItems.erase(it);
+  return TBGuard([&]() -> OSStatus {
+    bool removed = false;
+    if (numItems == 0) {
+      removed = !browser->browserItems.empty();
+      browser->browserItems.clear();
+      browser->browserIndex.clear();
+    } else {
+      removed = removeItems(browser, numItems, items);
     }
-  }
-  if (browser->browserItems.size() != before) TBDamageControl(browser);
-  return noErr;
+    if (removed) TBDamageControl(browser);
+    return noErr;
+  });
 }
 
 OSStatus UpdateDataBrowserItems(ControlRef control, DataBrowserItemID container, ItemCount numItems, const DataBrowserItemID* items,
@@ -138,12 +177,12 @@ OSStatus UpdateDataBrowserItems(ControlRef control, DataBrowserItemID container,
     }
     OSStatus result = noErr;
     for (ItemCount i = 0; i < numItems; ++i) {
-      auto it = find(browser, items[i]);
-      if (it == browser->browserItems.end()) {
+      OpaqueControlRef::BrowserItem* item = find(browser, items[i]);
+      if (!item) {
         result = errDataBrowserItemNotFound;
         continue;
       }
-      askText(browser, *it);
+      askText(browser, *item);
     }
     return result;
   });
