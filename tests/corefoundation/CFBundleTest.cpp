@@ -420,6 +420,32 @@ TEST_F(Bundles, PreferredLocalizationFollowsTheEnvironment) {
   EXPECT_EQ(CFArrayGetCount(none.get()), 0);
 }
 
+// One bundle object kept open while the user's languages change: every lookup follows the
+// languages of its moment, not those of the first lookup.
+TEST_F(Bundles, AnOpenBundleFollowsLanguageChangesBetweenLookups) {
+  auto strings = [](const char* name) { return std::string("\"lang\" = \"") + name + "\";"; };
+  std::string path = Make("switch.bundle", InfoPlist({{"CFBundleDevelopmentRegion", "<string>English</string>"}}),
+                          {{"Resources/English.lproj/Localizable.strings", strings("English")},
+                           {"Resources/French.lproj/Localizable.strings", strings("French")},
+                           {"Resources/de.lproj/Localizable.strings", strings("de")}});
+  struct {
+    std::optional<std::string> language, lang;
+    const char* chosen;
+  } steps[] = {
+      {std::nullopt, "fr_FR.UTF-8", "French"}, {std::nullopt, "de_DE", "de"},   {"fr:de", "de_DE", "French"},
+      {"de:fr", "de_DE", "de"},                {std::nullopt, "C", "English"},  {std::nullopt, "fr", "French"},
+  };
+  auto outer = Languages(std::nullopt, std::nullopt);
+  CFRef<CFBundleRef> bundle = Open(path);
+  ASSERT_TRUE(bundle);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.language.value_or("-")) + " " + step.lang.value_or("-"));
+    auto env = Languages(step.language, step.lang);
+    EXPECT_EQ(Localized(bundle.get(), "lang"), step.chosen);
+    EXPECT_EQ(Localized(bundle.get(), "lang"), step.chosen) << "asked twice";
+  }
+}
+
 TEST_F(Bundles, ExecutablesThatCannotLoadGiveFalseAndOneLine) {
   // A real shared object of this build to damage: the test plug-in's executable.
   const std::string library = ReadFile(std::string(CF_TEST_PLUGIN_BUNDLE) + "/Contents/MacOS/TestPlugIn");

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using drawtest::IsBackground;
 using drawtest::PixelAt;
@@ -499,6 +500,53 @@ TEST(MeasureText, OneLineAndWrappedSizes) {
   MeasureText("", 13, false, 0, &ew, &eh);
   EXPECT_EQ(ew, 0);
   MeasureText("x", 13, false, 0, nullptr, nullptr);  // outputs are optional
+}
+
+// Sizes measured once are kept; every part of the measurement (text, size, weight, wrap width)
+// tells one kept size from another, and a table filled past its bound still answers rightly.
+TEST(MeasureText, RepeatedMeasurementsKeepEachSizeApart) {
+  struct Case {
+    const char* text;
+    double size;
+    bool bold;
+    int maxWidth;
+  };
+  const Case cases[] = {
+      {"Account ID and User ID", 13, false, 0}, {"Account ID and User ID", 13, true, 0},
+      {"Account ID and User ID", 20, false, 0}, {"Account ID and User ID", 13, false, 60},
+      {"Account ID and User ID", 13, false, 120}, {"Account ID and User IE", 13, false, 0},
+  };
+  struct Size {
+    int w = -1, h = -1;
+    bool operator==(const Size& o) const { return w == o.w && h == o.h; }
+  };
+  std::vector<Size> first;
+  for (const Case& c : cases) {
+    Size s;
+    MeasureText(c.text, c.size, c.bold, c.maxWidth, &s.w, &s.h);
+    first.push_back(s);
+  }
+  // Each differs from the plain one-line measurement in the way its change should make it.
+  EXPECT_GT(first[1].w, first[0].w) << "bold";
+  EXPECT_GT(first[2].h, first[0].h) << "larger font";
+  EXPECT_GT(first[3].h, first[4].h) << "narrower wrap, more lines";
+  EXPECT_GT(first[4].h, first[0].h) << "wrapped";
+  EXPECT_NE(first[5].w, 0);
+  // Again in the reverse order, then again after more distinct texts than the table keeps.
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = std::size(cases); i-- > 0;) {
+      Size s;
+      MeasureText(cases[i].text, cases[i].size, cases[i].bold, cases[i].maxWidth, &s.w, &s.h);
+      EXPECT_TRUE(s == first[i]) << "round " << round << ", case " << i << ": " << s.w << "x" << s.h;
+    }
+    for (int i = 0; i < 1500; ++i) MeasureText("filler " + std::to_string(i), 13, false, 0, nullptr, nullptr);
+  }
+  // A text too long to keep is measured every time, and rightly.
+  const std::string longText(4000, 'm');
+  int w1 = 0, w2 = 0;
+  MeasureText(longText, 13, false, 0, &w1, nullptr);
+  MeasureText(longText.substr(0, 2000), 13, false, 0, &w2, nullptr);
+  EXPECT_GT(w1, w2);
 }
 
 // What best-rectangle code relies on: text painted in a box of its measured size stays on one

@@ -122,9 +122,17 @@ std::string normalized(std::string_view name) {
 // The language code of a localization name: "fr" for "fr_CA", "French" or "fr".
 std::string languageCode(std::string_view name) {
   std::string norm = normalized(name);
+  // The English names are letters only, so comparing without case is comparing normalized.
+  auto sameLetters = [](std::string_view lower, std::string_view legacy) {
+    if (lower.size() != legacy.size()) return false;
+    for (size_t i = 0; i < lower.size(); ++i)
+      if (lower[i] != std::tolower(static_cast<unsigned char>(legacy[i]))) return false;
+    return true;
+  };
   for (const LegacyLanguage& language : kLegacyLanguages)
-    if (norm == normalized(language.name)) return language.code;
-  return norm.substr(0, norm.find('_'));
+    if (sameLetters(norm, language.name)) return language.code;
+  norm.resize(std::min(norm.size(), norm.find('_')));
+  return norm;
 }
 
 // The languages the user asked for, most wanted first: LANGUAGE (a colon-separated list), then
@@ -155,7 +163,8 @@ std::vector<std::string> requestedLanguages() {
 // The available localizations in the order lookups try them: the user's languages, then the
 // development region, then English, then the rest. For each wanted name an exact match comes
 // first, then others of the same language.
-std::vector<std::string> localizationOrder(const std::vector<std::string>& available, const std::string& developmentRegion) {
+std::vector<std::string> localizationOrder(const std::vector<std::string>& available, const std::string& developmentRegion,
+                                           const std::vector<std::string>& requested) {
   std::vector<std::string> order;
   auto take = [&](const std::string& name) {
     if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
@@ -170,7 +179,7 @@ std::vector<std::string> localizationOrder(const std::vector<std::string>& avail
     for (const std::string& name : available)
       if (languageCode(name) == code) take(name);
   };
-  for (const std::string& tag : requestedLanguages()) want(tag);
+  for (const std::string& tag : requested) want(tag);
   if (!developmentRegion.empty()) want(developmentRegion);
   want("English");
   for (const std::string& name : available) take(name);
@@ -187,7 +196,18 @@ std::vector<std::string> bundleLocalizationOrder(__CFBundle* bundle) {
     }
     bundle->localizationsScanned = true;
   }
-  return localizationOrder(bundle->localizations, infoString(bundle, kCFBundleDevelopmentRegionKey));
+  // The order is worked out again only when the user's languages or the development region
+  // differ from the last time: every string lookup asks for it.
+  std::vector<std::string> requested = requestedLanguages();
+  std::string region = infoString(bundle, kCFBundleDevelopmentRegionKey);
+  if (!bundle->orderKnown || requested != bundle->orderRequested || region != bundle->orderRegion) {
+    bundle->orderKnown = false;
+    bundle->order = localizationOrder(bundle->localizations, region, requested);
+    bundle->orderRequested = std::move(requested);
+    bundle->orderRegion = std::move(region);
+    bundle->orderKnown = true;
+  }
+  return bundle->order;
 }
 
 // --- Strings tables -------------------------------------------------------------------------
@@ -563,7 +583,7 @@ CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray) {
       available.push_back(CFStringToUTF8(value));
       strings.push_back(value);
     }
-    std::vector<std::string> order = localizationOrder(available, std::string());
+    std::vector<std::string> order = localizationOrder(available, std::string(), requestedLanguages());
     const void* chosen[1] = {nullptr};
     for (size_t k = 0; k < available.size() && !order.empty(); ++k)
       if (available[k] == order.front()) {

@@ -25,6 +25,11 @@ struct __CFBundle : CFObject {
 
   bool localizationsScanned = false;
   std::vector<std::string> localizations;  // names of Resources/*.lproj, sorted
+  // The lookup order of the localizations, and the user's languages and development region it
+  // was worked out for.
+  bool orderKnown = false;
+  std::vector<std::string> order, orderRequested;
+  std::string orderRegion;
   // Parsed strings tables by file path; a null entry remembers a table that is not there.
   std::map<std::string, CFRef<CFDictionaryRef>> tables;
 };

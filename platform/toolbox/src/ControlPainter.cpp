@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -736,14 +740,81 @@ int FieldTextScroll(const PaintedControl& control) {
   return fieldScroll(line, control.scroll, area.w, control.focused);
 }
 
+namespace {
+
+// Sizes already measured, by text, font size, weight and wrap width. A layout's size depends on
+// nothing else (the font is fixed), and the same titles and texts are measured again every time
+// a pane is built, so one pango layout per text is enough. The table is bounded: long texts are
+// not kept, and a full table starts afresh.
+class MeasuredSizes {
+ public:
+  static constexpr size_t kMaxEntries = 1024;
+  static constexpr size_t kMaxTextBytes = 1024;
+
+  bool find(const std::string& text, double size, bool bold, int wrapWidth, int* w, int* h) {
+    if (text.size() > kMaxTextBytes) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sizes_.find(Key{text, size, bold, wrapWidth});
+    if (it == sizes_.end()) return false;
+    *w = it->second.first;
+    *h = it->second.second;
+    return true;
+  }
+
+  void keep(const std::string& text, double size, bool bold, int wrapWidth, int w, int h) {
+    if (text.size() > kMaxTextBytes) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sizes_.size() >= kMaxEntries) sizes_.clear();
+    try {
+      sizes_.emplace(Key{text, size, bold, wrapWidth}, std::make_pair(w, h));
+    } catch (...) {
+      // Out of memory: the size is measured again next time.
+    }
+  }
+
+ private:
+  struct Key {
+    std::string text;
+    double size;
+    bool bold;
+    int wrapWidth;  // 0: one line
+    bool operator==(const Key& o) const {
+      return bold == o.bold && wrapWidth == o.wrapWidth && std::memcmp(&size, &o.size, sizeof size) == 0 && text == o.text;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      size_t h = std::hash<std::string>()(k.text);
+      uint64_t bits = 0;
+      std::memcpy(&bits, &k.size, sizeof bits);
+      h ^= std::hash<uint64_t>()(bits) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= std::hash<int>()(k.wrapWidth * 2 + (k.bold ? 1 : 0)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  std::mutex mutex_;
+  std::unordered_map<Key, std::pair<int, int>, KeyHash> sizes_;
+};
+
+MeasuredSizes& measuredSizes() {
+  static MeasuredSizes* sizes = new MeasuredSizes;  // kept to the end, for measurements made at exit
+  return *sizes;
+}
+
+}  // namespace
+
 // Measures text with the painter's own layout: one line, or wrapped at maxWidth.
 void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWidth, int* width, int* height) {
   int w = 0, h = 0;
+  const int wrapWidth = maxWidth > 0 ? maxWidth : 0;
   try {
-    PangoLayout* layout =
-        makeLayout(measuringContext(), utf8, fontSize, bold, maxWidth > 0 ? Lines::Wrapped : Lines::One, maxWidth);
-    layoutSize(layout, &w, &h);
-    g_object_unref(layout);
+    if (!measuredSizes().find(utf8, fontSize, bold, wrapWidth, &w, &h)) {
+      PangoLayout* layout =
+          makeLayout(measuringContext(), utf8, fontSize, bold, wrapWidth > 0 ? Lines::Wrapped : Lines::One, wrapWidth);
+      layoutSize(layout, &w, &h);
+      g_object_unref(layout);
+      measuredSizes().keep(utf8, fontSize, bold, wrapWidth, w, h);
+    }
   } catch (...) {
     w = h = 0;
   }
