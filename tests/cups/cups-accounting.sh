@@ -53,17 +53,6 @@ run_host() {
   job=${job:-0}
 }
 
-# Waits (at most 20 s) for the backend's record of the job.
-wait_record() {
-  local record="$WORK/records/job-$job.options"
-  for _ in $(seq 200); do
-    [ -f "$record" ] && return 0
-    sleep 0.1
-  done
-  fail "the backend never got job $job"
-  return 1
-}
-
 source "$(dirname "$0")/cups-common.sh"
 
 # The job's accounting attributes: "NAME (TYPE) = VALUE" lines.
@@ -75,7 +64,7 @@ check_job() {
   [ "$exit_status" -eq 0 ] || { fail "pde-host exit $exit_status: $(cat "$RUN/$case.err")"; return; }
   [ "$job" -gt 0 ] || { fail "no job was sent"; return; }
   grep -qx "print: sent" "$RUN/$case.out" || fail "no 'print: sent' in the transcript"
-  wait_record || return
+  wait_record "$job" || return
   options=$(cat "$WORK/records/job-$job.options")
   attributes=$(job_attributes "$queue")
   if [ "$want_codes" = yes ]; then

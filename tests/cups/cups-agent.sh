@@ -49,16 +49,6 @@ source "$(dirname "$0")/cups-common.sh"
 # The value of one attribute of job ID on QUEUE.
 job_attribute() { get_job_attributes "$1" "$2" "$3" | sed -n "s/^$3 ([^)]*) = //p"; }
 
-# Waits at most 20 s for the backend's record of job ID.
-wait_record() {
-  for _ in $(seq 200); do
-    [ -f "$WORK/records/job-$1.options" ] && return 0
-    sleep 0.1
-  done
-  fail "the backend never got job $1"
-  return 1
-}
-
 # Waits at most SECONDS for a line matching the extended regex in FILE.
 wait_line() {
   local file=$1 regex=$2 seconds=${3:-20}

@@ -1,5 +1,5 @@
-# What the tests of the private CUPS server share, sourced once RUN and LOCAL_SERVER (the server's
-# domain socket as an ipp:// URI prefix ending in /printers) are set.
+# What the tests of the private CUPS server share, sourced once RUN, WORK and LOCAL_SERVER (the
+# server's domain socket as an ipp:// URI prefix ending in /printers) are set and fail is defined.
 
 # Job attributes as the server keeps them, asked as this user through the socket (which
 # authenticates the user by its peer credentials): get_job_attributes QUEUE ID NAME[,NAME...]
@@ -22,4 +22,14 @@ $displays}
 TEST
   timeout 20 ipptool -T 10 -tv "$LOCAL_SERVER/$queue" "$RUN/get-job.test" |
     awk -v names=",$names," '{ sub(/^ */, "") } index(names, "," $1 ",") && $2 ~ /^\(/'
+}
+
+# Waits at most 20 s for the recording backend's record of job ID.
+wait_record() {
+  for _ in $(seq 200); do
+    [ -f "$WORK/records/job-$1.options" ] && return 0
+    sleep 0.1
+  done
+  fail "the backend never got job $1"
+  return 1
 }
