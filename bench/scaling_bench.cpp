@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -278,15 +279,20 @@ void ScriptParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The spread over the repetitions, beside the median, mean and deviation.
+double fewest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double most(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 }  // namespace
 
 // Stores of 10 to 1000 watermarks are what a machine may really hold; 10000 is past that, to
 // show the trend.
-#define STORE_SIZES ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)
+#define SPREAD ->ComputeStatistics("min", fewest)->ComputeStatistics("max", most)
+#define STORE_SIZES ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond) SPREAD
 BENCHMARK(WatermarkAdd) STORE_SIZES;
 BENCHMARK(WatermarkFind) STORE_SIZES;
 BENCHMARK(WatermarkRename) STORE_SIZES;
 BENCHMARK(WatermarkDelete) STORE_SIZES;
 BENCHMARK(WatermarkSaveList) STORE_SIZES;
 BENCHMARK(WatermarkLoadList) STORE_SIZES;
-BENCHMARK(ScriptParse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptParse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond) SPREAD;

@@ -4,7 +4,7 @@
 Each run opens the Accounting pane, turns accounting on, chooses default codes and focuses the
 User ID field, then carries out N cheap lines (characters typed into the field and taken out
 again, a click on a radio button; the cycle of bench/scaling_bench.cpp) and cancels. The same
-run with no lines is the baseline: the cost per line is (time(N) - time(0)) / (N - 5), N counting
+run with none of those lines is the baseline: the cost per line is (time(N) - time(0)) / (N - 5), N counting
 the five lines every run has (so that N = 100000 is the script's line limit). Every
 repetition runs the baseline and every size once, in an order turned by one each repetition,
 so that a change of load falls on all of them alike.
