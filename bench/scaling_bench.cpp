@@ -45,17 +45,33 @@ namespace {
 
 const CFStringRef kFile = CFSTR("watermarks-bench.plist");
 
-// A temporary machine-wide support folder for the store, made once for the whole run; the
-// store file's path in it.
-const std::string& storePath() {
-  static const std::string path = [] {
+// A temporary machine-wide support folder for the store, made once for the whole run and
+// removed with everything in it when the run ends.
+class StoreFolder {
+ public:
+  StoreFolder() {
     char pattern[] = "/tmp/scaling-bench-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) return std::string();
-    ::setenv("PDE_LOCAL_SUPPORT_DIR", made, 1);
-    return std::string(made) + "/Sarvi/watermarks-bench.plist";
-  }();
-  return path;
+    if (const char* made = ::mkdtemp(pattern)) {
+      folder_ = made;
+      ::setenv("PDE_LOCAL_SUPPORT_DIR", made, 1);
+    }
+  }
+  ~StoreFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  StoreFolder(const StoreFolder&) = delete;
+  StoreFolder& operator=(const StoreFolder&) = delete;
+  // The store file's path, "" when no folder could be made.
+  std::string storePath() const { return folder_.empty() ? std::string() : folder_ + "/Sarvi/watermarks-bench.plist"; }
+
+ private:
+  std::string folder_;
+};
+
+std::string storePath() {
+  static StoreFolder folder;
+  return folder.storePath();
 }
 
 struct RecordDeleter {
@@ -97,17 +113,18 @@ CFRef<CFArrayRef> listOf(const std::vector<CFRef<CFStringRef>>& names) {
 // through the store and its dictionary copied under every other name, written once: filling a
 // store one change at a time would cost count^2 entries' worth.
 std::vector<CFRef<CFStringRef>> makeStore(int64_t count) {
-  if (storePath().empty()) return {};
-  std::remove(storePath().c_str());
+  const std::string path = storePath();
+  if (path.empty() || count < 1) return {};
+  std::remove(path.c_str());
   std::vector<CFRef<CFStringRef>> names;
   for (int64_t i = 0; i < count; ++i) names.push_back(cf(nameAt(i)));
-  saveWatermarkList(kFile, listOf(names).get());
   Record first = textRecord(nameAt(0));
-  saveWatermarkData(kFile, first.get());
+  if (!saveWatermarkList(kFile, listOf(names).get()) || !saveWatermarkData(kFile, first.get())) return {};
   CFRef<CFMutableDictionaryRef> root(CopyXMLData(kFile));
-  CFTypeRef entry = CFDictionaryGetValue(root.get(), names[0].get());
+  auto entry = root ? static_cast<CFDictionaryRef>(CFDictionaryGetValue(root.get(), names[0].get())) : nullptr;
+  if (!entry) return {};
   for (size_t i = 1; i < names.size(); ++i) {
-    CFRef<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, static_cast<CFDictionaryRef>(entry)));
+    CFRef<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, entry));
     CFRef<CFStringRef> text = cf(nameAt(static_cast<int64_t>(i)));
     CFDictionarySetValue(copy.get(), CFSTR("textString"), text.get());
     CFDictionarySetValue(root.get(), names[i].get(), copy.get());
@@ -115,7 +132,7 @@ std::vector<CFRef<CFStringRef>> makeStore(int64_t count) {
   CFRef<CFURLRef> url(CopyPreferenceFileURL(kFile));
   CFRef<CFDataRef> data(CFPropertyListCreateXMLData(kCFAllocatorDefault, root.get()));
   SInt32 error = 0;
-  CFURLWriteDataAndPropertiesToResource(url.get(), data.get(), nullptr, &error);
+  if (!data || !CFURLWriteDataAndPropertiesToResource(url.get(), data.get(), nullptr, &error) || error != 0) return {};
   return names;
 }
 
@@ -139,6 +156,7 @@ void perEntry(benchmark::State& state, double total) {
 
 void WatermarkAdd(benchmark::State& state) {
   auto names = makeStore(state.range(0));
+  if (names.empty()) return state.SkipWithError("no store");
   CFRef<CFStringRef> extra = cf("Watermark extra");
   Record r = textRecord("Watermark extra");
   std::vector<CFRef<CFStringRef>> longer = names;
@@ -156,6 +174,7 @@ void WatermarkAdd(benchmark::State& state) {
 
 void WatermarkFind(benchmark::State& state) {
   auto names = makeStore(state.range(0));
+  if (names.empty()) return state.SkipWithError("no store");
   CFStringRef middle = names[names.size() / 2].get();
   Record r = textRecord("");
   double total = 0;
@@ -169,6 +188,7 @@ void WatermarkFind(benchmark::State& state) {
 
 void WatermarkRename(benchmark::State& state) {
   auto names = makeStore(state.range(0));
+  if (names.empty()) return state.SkipWithError("no store");
   const size_t at = names.size() / 2;
   CFRef<CFStringRef> oldName = names[at];
   CFRef<CFStringRef> newName = cf("Renamed watermark");
@@ -197,6 +217,7 @@ void WatermarkRename(benchmark::State& state) {
 
 void WatermarkDelete(benchmark::State& state) {
   auto names = makeStore(state.range(0));
+  if (names.empty()) return state.SkipWithError("no store");
   const size_t at = names.size() / 2;
   CFRef<CFArrayRef> list = listOf(names);
   Record r = textRecord(nameAt(static_cast<int64_t>(at)));
@@ -213,6 +234,7 @@ void WatermarkDelete(benchmark::State& state) {
 
 void WatermarkSaveList(benchmark::State& state) {
   auto names = makeStore(state.range(0));
+  if (names.empty()) return state.SkipWithError("no store");
   CFRef<CFArrayRef> list = listOf(names);
   double total = 0;
   for (auto _ : state) {
@@ -226,7 +248,7 @@ void WatermarkSaveList(benchmark::State& state) {
 // The list read into the rows of a list-view data browser in a window of its own, as the
 // watermark pane shows it (rows without a data callback: the browser only keeps them).
 void WatermarkLoadList(benchmark::State& state) {
-  makeStore(state.range(0));
+  if (makeStore(state.range(0)).empty()) return state.SkipWithError("no store");
   Rect windowBounds{40, 40, 400, 500};
   WindowRef window = nullptr;
   Rect listBounds{8, 8, 200, 300};
