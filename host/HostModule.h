@@ -2,9 +2,10 @@
 // does not use the feature maps none of its libraries: the window front end (WindowModule.h)
 // and the keyring (SecretStoreModule.h). Each module is a file libpde-host-NAME.so beside the
 // program in the build tree, in PREFIX/lib/pde-host/ after `cmake --install`, and exports one C
-// entry point that gives a table of its functions. Every table begins with the version of its
-// layout (an unsigned), which the loader compares with the program's, so that a module of
-// another build layout is refused rather than called.
+// entry point, `extern "C" const void* ENTRY() noexcept`, that gives a table of its functions
+// (the loader calls every entry point through that one type). Every table begins with the
+// version of its layout (an unsigned), which the loader compares with the program's, so that a
+// module of another build layout is refused rather than called.
 #pragma once
 
 #include <string>

@@ -277,6 +277,7 @@ constexpr KeyringModuleEntries kEntries{kKeyringModuleVersion, storeEntry, looku
 }  // namespace
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) const host::KeyringModuleEntries* PDEHostKeyringModuleEntries() noexcept {
+// Of the type every module's entry point has (HostModule.h): the table, as a pointer to its start.
+extern "C" __attribute__((visibility("default"))) const void* PDEHostKeyringModuleEntries() noexcept {
   return &host::kEntries;
 }
