@@ -33,6 +33,7 @@ constexpr WindowModuleEntries kEntries{kWindowModuleVersion, runWindowFrontEnd, 
 }  // namespace
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) const host::WindowModuleEntries* PDEHostWindowModuleEntries() noexcept {
+// Of the type every module's entry point has (HostModule.h): the table, as a pointer to its start.
+extern "C" __attribute__((visibility("default"))) const void* PDEHostWindowModuleEntries() noexcept {
   return &host::kEntries;
 }

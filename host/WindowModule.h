@@ -1,8 +1,8 @@
 // The desktop-window front end (--window, the agent's job window) lives in a module of its own,
 // libpde-host-window.so, so that a scripted or rendered run never loads SDL2, the screen
 // reader's bridge or anything else only a window needs. The host loads it with dlopen when a
-// window is asked for: beside the program in the build tree, in PREFIX/lib/pde-host/ after
-// `cmake --install`.
+// window is asked for (HostModule.h): beside the program in the build tree, in
+// PREFIX/lib/pde-host/ after `cmake --install`.
 //
 // The module's one C entry point, PDEHostWindowModuleEntries, gives a table of the front end's
 // functions. The module is built from this tree with the same compiler as the host, and its
@@ -33,11 +33,9 @@ struct WindowModuleEntries {
 constexpr const char* kWindowModuleFile = "libpde-host-window.so";
 constexpr const char* kWindowModuleEntry = "PDEHostWindowModuleEntries";
 
-// Loads the module once for the life of the process (later calls give the same table). Null
-// with a reason in error when it is missing, cannot be loaded, or is of another version.
+// Loads the module once for the life of the process (later calls give the same table), where
+// HostModule.h looks. Null with a reason in error when it is missing, cannot be loaded, or is of
+// another version.
 const WindowModuleEntries* LoadWindowModule(std::string& error);
-
-// Where LoadWindowModule looks, first found wins: beside the program, then the install layout.
-std::string FindWindowModule(const std::string& exeDir);
 
 }  // namespace host

@@ -34,6 +34,11 @@ if(WINDOW)
   endif()
 endif()
 
+# The keyring's module goes where the installed settings store looks for it.
+if(KEYRING AND NOT EXISTS "${WORK_DIR}/prefix/lib/pde-host/libpde-host-keyring.so")
+  message(FATAL_ERROR "not installed: lib/pde-host/libpde-host-keyring.so")
+endif()
+
 # The agent's session entries start the installed program, wherever the prefix is.
 foreach(entry etc/xdg/autostart/pde-host-agent.desktop:Exec lib/systemd/user/pde-host-agent.service:ExecStart)
   string(REPLACE ":" ";" parts "${entry}")
