@@ -579,7 +579,7 @@ TEST(CFMutableStringShared, ACopyOfAnImmutableStringLendsItsUnitsAndAMutableOneI
 // neither releasing the copy nor the copy's first change wipes them while the input lives, and
 // releasing the input first leaves the copy reading them intact.
 TEST(CFMutableStringShared, TheSharedUnitsAreWipedOnceWhenTheirLastOwnerGoes) {
-  enum class Order { kCopyFirst, kInputFirst, kEditThenInputFirst };
+  enum class Order { kCopyFirst, kInputFirst, kEditThenInputFirst, kInputFirstThenEdit };
   const struct {
     const char* name;
     Order order;
@@ -587,6 +587,8 @@ TEST(CFMutableStringShared, TheSharedUnitsAreWipedOnceWhenTheirLastOwnerGoes) {
       {"the copy goes first", Order::kCopyFirst},
       {"the input goes first", Order::kInputFirst},
       {"the copy changes, then the input goes first", Order::kEditThenInputFirst},
+      // The copy, last owner, appends itself: its edit reads the units it then lets go.
+      {"the input goes first, then the copy changes", Order::kInputFirstThenEdit},
   };
   static const char kSecret[] = "UID 4711-secret-code";
   for (const auto& c : kCases) {
@@ -607,11 +609,16 @@ TEST(CFMutableStringShared, TheSharedUnitsAreWipedOnceWhenTheirLastOwnerGoes) {
         EXPECT_EQ(WipeWatch::wipesOf(storage), 0u);
       }
       CFRelease(input);
-      if (c.order == Order::kInputFirst) {
+      if (c.order == Order::kInputFirst || c.order == Order::kInputFirstThenEdit) {
         EXPECT_EQ(WipeWatch::wipesOf(storage), 0u);
         EXPECT_EQ(CFStringGetCharactersPtr(copy), storage);
         EXPECT_EQ(utf8(copy), kSecret);
-      } else {
+      }
+      if (c.order == Order::kInputFirstThenEdit) {
+        CFStringAppend(copy, copy);
+        EXPECT_EQ(WipeWatch::wipesOf(storage), 1u);
+        EXPECT_EQ(utf8(copy), std::string(kSecret) + kSecret);
+      } else if (c.order == Order::kEditThenInputFirst) {
         EXPECT_EQ(WipeWatch::wipesOf(storage), 1u);
         EXPECT_EQ(utf8(copy), std::string(kSecret) + ".");
       }
