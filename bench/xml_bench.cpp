@@ -10,9 +10,11 @@
 // Each iteration times XMLCreateStringByUnescapingEntities (our side: the input is a CFString
 // made once; the call and the release of its result are timed) and xmlStringDecodeEntities with
 // XML_SUBSTITUTE_REF over the same text as UTF-8 (the peer: the call and xmlFree are timed), each
-// around its own call. Counters: ours_Bps and peer_Bps in bytes of the UTF-8 text per second
-// (the same byte count on both sides), and ratio = ours_Bps / peer_Bps (above 1: we are faster).
-// Before timing, both outputs are checked to be the same text.
+// around its own call, in alternating order (PairTiming.h), ten repetitions. Counters: side_ns,
+// peer_ns and ratio = side_ns / peer_ns (below 1: we are faster), ours_Bps and peer_Bps in bytes
+// of the UTF-8 text per second (the same byte count on both sides), and
+// speedup = ours_Bps / peer_Bps (above 1: we are faster). Before timing, both outputs are
+// checked to be the same text.
 #include <CoreFoundation/CoreFoundation.h>
 #include <Support/XMLUnescape.h>
 
@@ -24,7 +26,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,8 +56,6 @@ std::string denseText(size_t bytes) {
   return text;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void run(benchmark::State& state, const std::string& text) {
   CFStringRef input = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                               static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
@@ -85,33 +84,36 @@ void run(benchmark::State& state, const std::string& text) {
     }
   }
 
-  Clock::duration oursTime{}, peerTime{};
+  pairtiming::PairTimer timer;
   for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
-    benchmark::DoNotOptimize(ours);
-    CFRelease(ours);
-    Clock::time_point t1 = Clock::now();
-    xmlChar* theirs = xmlStringDecodeEntities(context, peerInput, XML_SUBSTITUTE_REF, 0, 0, 0);
-    benchmark::DoNotOptimize(theirs);
-    xmlFree(theirs);
-    Clock::time_point t2 = Clock::now();
-    oursTime += t1 - t0;
-    peerTime += t2 - t1;
+    timer.run(
+        [&] {
+          CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
+          benchmark::DoNotOptimize(ours);
+          CFRelease(ours);
+        },
+        [&] {
+          xmlChar* theirs = xmlStringDecodeEntities(context, peerInput, XML_SUBSTITUTE_REF, 0, 0, 0);
+          benchmark::DoNotOptimize(theirs);
+          xmlFree(theirs);
+        });
   }
   if (context->lastError.code != XML_ERR_OK) state.SkipWithError("libxml2 reported an error while decoding");
-  double bytes = static_cast<double>(text.size()) * static_cast<double>(state.iterations());
-  double oursBps = bytes / std::chrono::duration<double>(oursTime).count();
-  double peerBps = bytes / std::chrono::duration<double>(peerTime).count();
-  state.counters["ours_Bps"] = oursBps;
-  state.counters["peer_Bps"] = peerBps;
-  state.counters["ratio"] = oursBps / peerBps;
+  timer.report(state);
+  if (state.iterations() > 0) {
+    double bytes = static_cast<double>(text.size());
+    double oursBps = bytes / (state.counters["side_ns"].value * 1e-9);
+    double peerBps = bytes / (state.counters["peer_ns"].value * 1e-9);
+    state.counters["ours_Bps"] = oursBps;
+    state.counters["peer_Bps"] = peerBps;
+    state.counters["speedup"] = oursBps / peerBps;
+  }
   xmlFreeParserCtxt(context);
   CFRelease(input);
 }
 
-// Plain text against memcpy: our unescaping of text without a reference (a copy of the input
-// into a new string, released) against memcpy of the bytes the string's storage holds (UTF-16,
+// Plain text against memcpy: our unescaping of text without a reference (the scan for "&", then
+// a mutable string that shares the input's units until its first change, released) against memcpy of the bytes the string's storage holds (UTF-16,
 // twice the text's length) into a buffer kept for the run. Counters: side_ns, peer_ns, ratio
 // (side / peer), throughput_ratio = peer / side (our speed as a share of memcpy's), and
 // minflt_per_call, the page faults (getrusage) per call of ours counted apart from the timing.
@@ -154,8 +156,8 @@ void Plain(benchmark::State& state) { run(state, plainText(static_cast<size_t>(s
 void Sparse(benchmark::State& state) { run(state, sparseText(static_cast<size_t>(state.range(0)))); }
 void Dense(benchmark::State& state) { run(state, denseText(static_cast<size_t>(state.range(0)))); }
 
-BENCHMARK(Plain)->Name("XMLUnescape/Plain")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(Sparse)->Name("XMLUnescape/Sparse")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(Dense)->Name("XMLUnescape/Dense")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(Plain)->Name("XMLUnescape/Plain")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(pairtiming::Paired);
+BENCHMARK(Sparse)->Name("XMLUnescape/Sparse")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(pairtiming::Paired);
+BENCHMARK(Dense)->Name("XMLUnescape/Dense")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(pairtiming::Paired);
 
 }  // namespace

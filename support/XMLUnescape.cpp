@@ -98,8 +98,24 @@ class StorageReader {
     const UniChar* p = units_ + from;
     const UniChar* end = units_ + length_;
 #if defined(__SSE2__)
-    // Sixteen units a round: compare both halves against "&" and test the combined mask.
+    // Long plain text goes 64 units a round: the eight compares are folded into one test, and
+    // only the round that holds an "&" is looked at again sixteen units at a time.
     const __m128i ampersand = _mm_set1_epi16(static_cast<short>(kAmpersand));
+    while (end - p >= 64) {
+      const __m128i* v = reinterpret_cast<const __m128i*>(p);
+      __m128i any = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v), ampersand),
+                                    _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), ampersand)),
+                       _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 2), ampersand),
+                                    _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), ampersand))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 4), ampersand),
+                                    _mm_cmpeq_epi16(_mm_loadu_si128(v + 5), ampersand)),
+                       _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(v + 6), ampersand),
+                                    _mm_cmpeq_epi16(_mm_loadu_si128(v + 7), ampersand))));
+      if (_mm_movemask_epi8(any) != 0) break;
+      p += 64;
+    }
+    // Sixteen units a round: compare both halves against "&" and test the combined mask.
     while (end - p >= 16) {
       __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));

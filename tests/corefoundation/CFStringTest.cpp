@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 using cftest::str;
 using cftest::units;
@@ -392,36 +394,56 @@ TEST(CFMutableString, EditsInPlace) {
 }
 
 // The first edit of a mutable string that was made with text (not empty) starts from that text,
-// whichever edit it is, and leaves the string it was copied from alone.
+// whichever edit it is, and leaves the string it was copied from alone. The copy of an immutable
+// string reads that string's very units until then; the edit gives the copy its own and leaves
+// the input's where and what they were, also when the edit reads the input or the copy itself.
 TEST(CFMutableString, FirstEditOfAStringMadeWithTextStartsFromIt) {
   struct Case {
     const char* name;
-    void (*edit)(CFMutableStringRef s);
+    void (*edit)(CFMutableStringRef s, CFStringRef input);
     const char* expected;
   };
+  static const UniChar kTail[] = {u'#', u'9'};
   static const Case kCases[] = {
-      {"append", [](CFMutableStringRef s) { CFStringAppend(s, CFSTR("!")); }, "  Entry 17 of the history  !"},
-      {"insert", [](CFMutableStringRef s) { CFStringInsert(s, 2, CFSTR(">")); }, "  >Entry 17 of the history  "},
-      {"delete", [](CFMutableStringRef s) { CFStringDelete(s, CFRangeMake(0, 8)); }, "17 of the history  "},
-      {"replace", [](CFMutableStringRef s) { CFStringReplace(s, CFRangeMake(8, 2), CFSTR("#")); }, "  Entry # of the history  "},
-      {"replace all", [](CFMutableStringRef s) { CFStringReplaceAll(s, CFSTR("x")); }, "x"},
+      {"append", [](CFMutableStringRef s, CFStringRef) { CFStringAppend(s, CFSTR("!")); }, "  Entry 17 of the history  !"},
+      {"append the input", [](CFMutableStringRef s, CFStringRef in) { CFStringAppend(s, in); },
+       "  Entry 17 of the history    Entry 17 of the history  "},
+      {"append itself", [](CFMutableStringRef s, CFStringRef) { CFStringAppend(s, s); },
+       "  Entry 17 of the history    Entry 17 of the history  "},
+      {"append characters", [](CFMutableStringRef s, CFStringRef) { CFStringAppendCharacters(s, kTail, 2); },
+       "  Entry 17 of the history  #9"},
+      {"append C string", [](CFMutableStringRef s, CFStringRef) { CFStringAppendCString(s, "ok", kCFStringEncodingASCII); },
+       "  Entry 17 of the history  ok"},
+      {"insert", [](CFMutableStringRef s, CFStringRef) { CFStringInsert(s, 2, CFSTR(">")); }, "  >Entry 17 of the history  "},
+      {"delete", [](CFMutableStringRef s, CFStringRef) { CFStringDelete(s, CFRangeMake(0, 8)); }, "17 of the history  "},
+      {"replace", [](CFMutableStringRef s, CFStringRef) { CFStringReplace(s, CFRangeMake(8, 2), CFSTR("#")); },
+       "  Entry # of the history  "},
+      {"replace all", [](CFMutableStringRef s, CFStringRef) { CFStringReplaceAll(s, CFSTR("x")); }, "x"},
+      {"replace all with itself", [](CFMutableStringRef s, CFStringRef) { CFStringReplaceAll(s, s); },
+       "  Entry 17 of the history  "},
       {"find and replace",
-       [](CFMutableStringRef s) {
+       [](CFMutableStringRef s, CFStringRef) {
          CFStringFindAndReplace(s, CFSTR("the"), CFSTR("a"), CFRangeMake(0, CFStringGetLength(s)), 0);
        },
        "  Entry 17 of a history  "},
-      {"trim", [](CFMutableStringRef s) { CFStringTrimWhitespace(s); }, "Entry 17 of the history"},
-      {"uppercase", [](CFMutableStringRef s) { CFStringUppercase(s, nullptr); }, "  ENTRY 17 OF THE HISTORY  "},
-      {"append format", [](CFMutableStringRef s) { CFStringAppendFormat(s, nullptr, CFSTR("%d"), 5); }, "  Entry 17 of the history  5"},
-      {"refused edit", [](CFMutableStringRef s) { CFStringDelete(s, CFRangeMake(20, 99)); }, "  Entry 17 of the history  "},
+      {"trim", [](CFMutableStringRef s, CFStringRef) { CFStringTrimWhitespace(s); }, "Entry 17 of the history"},
+      {"uppercase", [](CFMutableStringRef s, CFStringRef) { CFStringUppercase(s, nullptr); }, "  ENTRY 17 OF THE HISTORY  "},
+      {"lowercase", [](CFMutableStringRef s, CFStringRef) { CFStringLowercase(s, nullptr); }, "  entry 17 of the history  "},
+      {"append format", [](CFMutableStringRef s, CFStringRef) { CFStringAppendFormat(s, nullptr, CFSTR("%d"), 5); },
+       "  Entry 17 of the history  5"},
+      {"refused edit", [](CFMutableStringRef s, CFStringRef) { CFStringDelete(s, CFRangeMake(20, 99)); },
+       "  Entry 17 of the history  "},
   };
   auto source = str("  Entry 17 of the history  ");
+  const UniChar* sourceUnits = CFStringGetCharactersPtr(source.get());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CFRef<CFMutableStringRef> s(CFStringCreateMutableCopy(nullptr, 0, source.get()));
-    c.edit(s.get());
+    ASSERT_EQ(CFStringGetCharactersPtr(s.get()), sourceUnits);
+    c.edit(s.get(), source.get());
     EXPECT_EQ(utf8(s.get()), c.expected);
     EXPECT_EQ(utf8(source.get()), "  Entry 17 of the history  ");
+    EXPECT_EQ(CFStringGetCharactersPtr(source.get()), sourceUnits);
     // Edited text compares and hashes like the same text made at once, and the units that
     // CFStringGetCharactersPtr lends are the edited ones.
     auto same = str(c.expected);
@@ -456,5 +478,154 @@ TEST(CFStringFromUTF8, EveryLengthAndPlaceOfANonASCIIByteReadsRight) {
       std::string broken = ascii.substr(0, at) + "\xC3" + ascii.substr(at + 1);
       EXPECT_FALSE(CFRef<CFStringRef>(CFStringCreateWithFileSystemRepresentation(nullptr, broken.c_str())));
     }
+  }
+}
+
+// --- Mutable copies that share an immutable string's units until their first change ----------
+
+namespace {
+
+// Every wipe of a string's stored units while it is installed: where, and whether they were all
+// zero when the block was about to go back to the heap.
+struct WipeRecord {
+  const UniChar* units;
+  size_t count;
+  bool zero;
+};
+std::vector<WipeRecord> gWipes;
+
+class WipeWatch {
+ public:
+  WipeWatch() {
+    gWipes.clear();
+    CFStringSetWipeHookForTesting([](const UniChar* units, size_t count) {
+      bool zero = std::all_of(units, units + count, [](UniChar u) { return u == 0; });
+      gWipes.push_back({units, count, zero});
+    });
+  }
+  ~WipeWatch() { CFStringSetWipeHookForTesting(nullptr); }
+  WipeWatch(const WipeWatch&) = delete;
+  WipeWatch& operator=(const WipeWatch&) = delete;
+
+  // How often the units at p were wiped, and whether every wipe left count units zero.
+  static size_t wipesOf(const void* p, bool* allZero = nullptr, size_t count = 0) {
+    size_t n = 0;
+    if (allZero) *allZero = true;
+    for (const WipeRecord& w : gWipes) {
+      if (w.units != p) continue;
+      ++n;
+      if (allZero && (!w.zero || w.count != count)) *allZero = false;
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+// A mutable copy of an immutable string reads the very units of that string until it changes;
+// a copy of a mutable string, which may change behind it, has units of its own.
+TEST(CFMutableStringShared, ACopyOfAnImmutableStringLendsItsUnitsAndAMutableOneIsCopied) {
+  auto input = str("Account 4711, cost centre 12");
+  CFRef<CFMutableStringRef> copy(CFStringCreateMutableCopy(nullptr, 0, input.get()));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(CFStringGetCharactersPtr(copy.get()), CFStringGetCharactersPtr(input.get()));
+  EXPECT_EQ(CFStringGetLength(copy.get()), CFStringGetLength(input.get()));
+  EXPECT_TRUE(CFEqual(copy.get(), input.get()));
+  EXPECT_EQ(CFHash(copy.get()), CFHash(input.get()));
+  EXPECT_EQ(CFStringCompare(copy.get(), input.get(), 0), kCFCompareEqualTo);
+  EXPECT_EQ(CFStringGetCharacterAtIndex(copy.get(), 8), u'4');
+  EXPECT_EQ(utf8(copy.get()), "Account 4711, cost centre 12");
+  // An immutable copy of the shared one is a string of its own with the same text.
+  CFRef<CFStringRef> fixed(CFStringCreateCopy(nullptr, copy.get()));
+  EXPECT_TRUE(CFEqual(fixed.get(), input.get()));
+
+  // A copy of the unchanged copy reads the same immutable units; changing the middle one
+  // changes neither of the others.
+  CFRef<CFMutableStringRef> second(CFStringCreateMutableCopy(nullptr, 0, copy.get()));
+  EXPECT_EQ(CFStringGetCharactersPtr(second.get()), CFStringGetCharactersPtr(input.get()));
+  CFStringAppend(copy.get(), CFSTR("!"));
+  EXPECT_EQ(utf8(second.get()), "Account 4711, cost centre 12");
+  EXPECT_EQ(utf8(input.get()), "Account 4711, cost centre 12");
+
+  // A changed mutable string is copied: changing it afterwards leaves the copy alone.
+  CFRef<CFMutableStringRef> ofChanged(CFStringCreateMutableCopy(nullptr, 0, copy.get()));
+  EXPECT_NE(CFStringGetCharactersPtr(ofChanged.get()), CFStringGetCharactersPtr(copy.get()));
+  CFStringAppend(copy.get(), CFSTR("?"));
+  EXPECT_EQ(utf8(ofChanged.get()), "Account 4711, cost centre 12!");
+  EXPECT_EQ(utf8(copy.get()), "Account 4711, cost centre 12!?");
+
+  // A mutable string made with text (units in its own block) is copied too.
+  CFRef<CFMutableStringRef> made(CFStringCreateMutableCopy(nullptr, 0, ofChanged.get()));
+  CFRef<CFMutableStringRef> ofMade(CFStringCreateMutableCopy(nullptr, 0, made.get()));
+  EXPECT_NE(CFStringGetCharactersPtr(ofMade.get()), CFStringGetCharactersPtr(made.get()));
+
+  // Constant strings are immutable and shared as well.
+  CFRef<CFMutableStringRef> ofConstant(CFStringCreateMutableCopy(nullptr, 0, CFSTR("constant text")));
+  EXPECT_EQ(CFStringGetCharactersPtr(ofConstant.get()), CFStringGetCharactersPtr(CFSTR("constant text")));
+  CFStringUppercase(ofConstant.get(), nullptr);
+  EXPECT_EQ(utf8(ofConstant.get()), "CONSTANT TEXT");
+  EXPECT_EQ(utf8(CFSTR("constant text")), "constant text");
+
+  // The empty string is shared like any other.
+  auto empty = str("");
+  CFRef<CFMutableStringRef> ofEmpty(CFStringCreateMutableCopy(nullptr, 0, empty.get()));
+  EXPECT_EQ(CFStringGetLength(ofEmpty.get()), 0);
+  CFStringAppend(ofEmpty.get(), CFSTR("x"));
+  EXPECT_EQ(utf8(ofEmpty.get()), "x");
+  EXPECT_EQ(CFStringGetLength(empty.get()), 0);
+}
+
+// The shared units are wiped once, by the destructor of the input, whenever its last owner goes:
+// neither releasing the copy nor the copy's first change wipes them while the input lives, and
+// releasing the input first leaves the copy reading them intact.
+TEST(CFMutableStringShared, TheSharedUnitsAreWipedOnceWhenTheirLastOwnerGoes) {
+  enum class Order { kCopyFirst, kInputFirst, kEditThenInputFirst, kInputFirstThenEdit };
+  const struct {
+    const char* name;
+    Order order;
+  } kCases[] = {
+      {"the copy goes first", Order::kCopyFirst},
+      {"the input goes first", Order::kInputFirst},
+      {"the copy changes, then the input goes first", Order::kEditThenInputFirst},
+      // The copy, last owner, appends itself: its edit reads the units it then lets go.
+      {"the input goes first, then the copy changes", Order::kInputFirstThenEdit},
+  };
+  static const char kSecret[] = "UID 4711-secret-code";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WipeWatch watch;
+    CFStringRef input = str(kSecret).release();
+    const UniChar* storage = CFStringGetCharactersPtr(input);
+    CFMutableStringRef copy = CFStringCreateMutableCopy(nullptr, 0, input);
+    ASSERT_EQ(CFStringGetCharactersPtr(copy), storage);
+    if (c.order == Order::kCopyFirst) {
+      CFRelease(copy);
+      EXPECT_EQ(WipeWatch::wipesOf(storage), 0u);
+      EXPECT_EQ(utf8(input), kSecret);
+      CFRelease(input);
+    } else {
+      if (c.order == Order::kEditThenInputFirst) {
+        CFStringAppend(copy, CFSTR("."));
+        EXPECT_EQ(WipeWatch::wipesOf(storage), 0u);
+      }
+      CFRelease(input);
+      if (c.order == Order::kInputFirst || c.order == Order::kInputFirstThenEdit) {
+        EXPECT_EQ(WipeWatch::wipesOf(storage), 0u);
+        EXPECT_EQ(CFStringGetCharactersPtr(copy), storage);
+        EXPECT_EQ(utf8(copy), kSecret);
+      }
+      if (c.order == Order::kInputFirstThenEdit) {
+        CFStringAppend(copy, copy);
+        EXPECT_EQ(WipeWatch::wipesOf(storage), 1u);
+        EXPECT_EQ(utf8(copy), std::string(kSecret) + kSecret);
+      } else if (c.order == Order::kEditThenInputFirst) {
+        EXPECT_EQ(WipeWatch::wipesOf(storage), 1u);
+        EXPECT_EQ(utf8(copy), std::string(kSecret) + ".");
+      }
+      CFRelease(copy);
+    }
+    bool zero = false;
+    EXPECT_EQ(WipeWatch::wipesOf(storage, &zero, sizeof kSecret), 1u);  // the text and its NUL
+    EXPECT_TRUE(zero);
   }
 }

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -100,13 +101,35 @@ std::string __CFString::describe() const {
   return text;
 }
 
+namespace {
+std::atomic<void (*)(const UniChar*, size_t)> wipeHook{nullptr};
+}  // namespace
+
+void CFStringSetWipeHookForTesting(void (*hook)(const UniChar* units, size_t count)) {
+  wipeHook.store(hook, std::memory_order_relaxed);
+}
+
 // The units stored in the block, and their NUL, are wiped before the block goes.
 __CFString::~__CFString() {
-  PlatformBase::WipeBytes(const_cast<char16_t*>(storedUnits()), (size_t{storedLength} + 1) * sizeof(char16_t));
+  auto* units = const_cast<char16_t*>(storedUnits());
+  size_t count = size_t{storedLength} + 1;
+  PlatformBase::WipeBytes(units, count * sizeof(char16_t));
+  if (auto hook = wipeHook.load(std::memory_order_relaxed)) hook(reinterpret_cast<const UniChar*>(units), count);
 }
 
 // A mutable string's own buffer is wiped too (the stored units go in the base's destructor).
-CFMutableStringObject::~CFMutableStringObject() { PlatformBase::WipeString(chars); }
+// A shared string is only released: it wipes its units itself when its last owner goes.
+CFMutableStringObject::~CFMutableStringObject() {
+  PlatformBase::WipeString(chars);
+  releaseShared();
+}
+
+void CFMutableStringObject::releaseShared() noexcept {
+  if (const __CFString* string = shared) {
+    shared = nullptr;
+    CFRelease(string);
+  }
+}
 
 // The block is the one that CFStringAllocate took from malloc.
 void __CFString::operator delete(void* block) noexcept { std::free(block); }
@@ -140,6 +163,23 @@ CFTypeID CFStringGetTypeID(void) { return kCFRuntimeIDString; }
 CFStringRef CFStringCreateFromUTF16(std::u16string_view units) { return CFStringAllocate(units, false); }
 
 CFMutableStringRef CFStringCreateMutableFromUTF16(std::u16string_view units) { return CFStringAllocate(units, true); }
+
+__CFString* CFStringAllocateMutableCopy(const __CFString* source) {
+  // A mutable source can change behind the copy; only the immutable string that an unchanged
+  // mutable copy still reads may be shared in its place.
+  const __CFString* immutable = source;
+  if (source->isMutable) {
+    auto* string = static_cast<const CFMutableStringObject*>(source);
+    immutable = string->changed ? nullptr : string->shared;
+  }
+  if (!immutable) return CFStringAllocate(source->units(), true);
+  char16_t* stored = nullptr;
+  __CFString* copy = CFStringAllocateBlock(0, true, stored);
+  if (!copy) return nullptr;
+  CFRetain(immutable);
+  static_cast<CFMutableStringObject*>(copy)->shared = immutable;
+  return copy;
+}
 
 namespace {
 // Widens each byte of text to one unit at out; true when every byte was ASCII (the units are
@@ -510,7 +550,7 @@ CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) { return CFStr
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
   const __CFString* string = CFStringFrom(theString);
   if (!string) return nullptr;
-  return CFStringCreateMutableFromUTF16(string->units());
+  return CFStringAllocateMutableCopy(string);
 }
 
 // Appends another string's text.

@@ -14,7 +14,9 @@
 // A string and its text in one block: the object is followed by its UTF-16 units and a NUL unit
 // (made by CFStringAllocateBlock, freed with the block). A mutable string keeps reading those units
 // until its first change, which moves the text into a growable buffer of its own, so a string
-// that is only read costs a single allocation whether it is mutable or not.
+// that is only read costs a single allocation whether it is mutable or not. A mutable copy of an
+// immutable string stores no units at all: it retains that string and reads its units until its
+// first change (copy on write), so the copy costs one small block whatever the text's length.
 //
 // Any string may hold a secret (an accounting code from a masked field, read back, put into a
 // ticket): every string's text is wiped when the string goes, so that no freed block keeps it.
@@ -52,13 +54,16 @@ struct __CFString : CFObject {
   inline const char16_t* storedUnits() const;
 };
 
-// A mutable string: after its first change the text lives in chars.
+// A mutable string: after its first change the text lives in chars; before it, in the stored
+// units or, for a copy of an immutable string, in that string's units (shared).
 struct CFMutableStringObject : __CFString {
-  // The text for a change, moved out of the stored units on first use (may throw bad_alloc).
+  // The text for a change, moved out of the stored or shared units on first use (may throw
+  // bad_alloc, leaving the string as it was).
   std::u16string& text() {
     if (!changed) {
-      chars.assign(storedUnits(), storedLength);
+      chars.assign(units());
       changed = true;
+      releaseShared();
     }
     return chars;
   }
@@ -66,8 +71,13 @@ struct CFMutableStringObject : __CFString {
   void setText(std::u16string& replacement) noexcept {
     chars.swap(replacement);
     changed = true;
+    releaseShared();
   }
 
+  // An immutable string whose units this one reads until its first change (retained), or
+  // nullptr. Only an immutable string may be shared: its units never change, and they are wiped
+  // by its own destructor once its last owner, this string or another, lets it go.
+  const __CFString* shared = nullptr;
   std::u16string chars;
 
   ~CFMutableStringObject() override;
@@ -76,6 +86,9 @@ struct CFMutableStringObject : __CFString {
   CFMutableStringObject() { isMutable = true; }
   friend __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
   friend struct __CFString;
+
+  // Drops the shared string once the text has moved to chars.
+  void releaseShared() noexcept;
 };
 
 // A constant string: immortal, with the literal it was made from.
@@ -105,6 +118,7 @@ inline std::u16string_view __CFString::units() const {
   if (isMutable) {
     auto* string = static_cast<const CFMutableStringObject*>(this);
     if (string->changed) return string->chars;
+    if (string->shared) return string->shared->units();
   }
   return std::u16string_view(storedUnits(), storedLength);
 }
@@ -115,6 +129,11 @@ __CFString* CFStringAllocate(std::u16string_view units, bool isMutable);
 // The same with room for length units that the caller writes at stored (the NUL unit after
 // them is written).
 __CFString* CFStringAllocateBlock(size_t length, bool isMutable, char16_t*& stored);
+
+// A new mutable string with source's text: one that shares source's units when source is
+// immutable (or is an unchanged mutable copy of one), a copy of them otherwise; nullptr when
+// memory runs out.
+__CFString* CFStringAllocateMutableCopy(const __CFString* source);
 
 // The object behind a string reference; nullptr when ref is NULL or not a string.
 inline const __CFString* CFStringFrom(CFTypeRef ref) {

@@ -139,4 +139,10 @@ PDE_EXPORT void CFStringTrimWhitespace(CFMutableStringRef theString);
 PDE_EXPORT void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef locale);
 PDE_EXPORT void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef locale);
 
+/* For tests only: hook, when not NULL, is called by the destruction of every string right after
+   the units stored in its block (and their NUL unit) were wiped, with those units, before the
+   block goes back to the heap; NULL removes it. Lets the tests see that a string's text is wiped
+   once its last owner lets it go. */
+PDE_EXPORT void CFStringSetWipeHookForTesting(void (*hook)(const UniChar* units, size_t count));
+
 PDE_EXTERN_C_END
