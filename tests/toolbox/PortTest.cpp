@@ -5,6 +5,8 @@
 #include "toolbox/DrawingTestSupport.h"
 
 #include <Toolbox/Drawing.h>
+#include <Toolbox/MacWindows.h>
+#include <Toolbox/Repaint.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 using drawtest::IsBackground;
 using drawtest::PixelAt;
+using drawtest::Rgba;
 using drawtest::TempFolder;
 
 using drawtest::MakeRect;
@@ -384,6 +387,60 @@ TEST(PortDrawSurface, NaturalSizeDrawsMatchCairoWhateverCameBefore) {
     PortDestroy(reference);
   }
   cairo_surface_destroy(picture);
+}
+
+// An erase with no drawing after it shows to everyone who reads the window's pixels: the front
+// end's view of them, a render to PNG, and a context handed out on the port.
+TEST(Port, AnEraseWithNothingAfterItShowsToEveryReader) {
+  struct Reader {
+    const char* name;
+    std::function<Rgba(WindowRef, const std::string& folder, int x, int y)> pixel;  // content coordinates
+  } const readers[] = {
+      {"the window's pixels",
+       [](WindowRef w, const std::string&, int x, int y) {
+         TBWindowPixels p{};
+         EXPECT_EQ(TBGetWindowPixels(w, &p), noErr);
+         // Only read through the view.
+         auto* data = static_cast<unsigned char*>(const_cast<void*>(p.data));
+         cairo_surface_t* view = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32,
+                                                                     p.width, p.height, p.stride);
+         Rgba got = PixelAt(view, x, y + p.contentTop);
+         cairo_surface_destroy(view);
+         return got;
+       }},
+      {"a render to PNG",
+       [](WindowRef w, const std::string& folder, int x, int y) {
+         const std::string path = folder + "/window.png";
+         EXPECT_EQ(TBWriteWindowPixelsPNG(w, path.c_str()), noErr);
+         cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+         Rgba got = PixelAt(back, x, y + GetWindowPort(w)->originTop);
+         cairo_surface_destroy(back);
+         return got;
+       }},
+      {"a context on the port",
+       [](WindowRef w, const std::string&, int x, int y) {
+         cairo_t* cr = PortCreateContext(GetWindowPort(w));
+         Rgba got = PixelAt(cairo_get_target(cr), x, y + GetWindowPort(w)->originTop);
+         cairo_destroy(cr);
+         return got;
+       }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    TempFolder folder;
+    Rect content = MakeRect(100, 100, 140, 160);
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &content, &window), noErr);
+    Fill(GetWindowPort(window), 0, 0, 60, 40, 0, 0, 0);
+    SetPortWindowPort(window);
+    Rect r = MakeRect(5, 10, 15, 30);
+    EraseRect(&r);
+    EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 10, 5)));
+    EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 29, 14)));
+    EXPECT_TRUE(drawtest::Near(reader.pixel(window, folder.path(), 30, 14), 0, 0, 0));
+    SetPort(nullptr);
+    DisposeWindow(window);
+  }
 }
 
 // Every way of drawing into a port counts the rectangle it may touch as written (surface
