@@ -132,6 +132,15 @@ bool worthAWell(int wellWidth, int wellHeight, int pictureWidth, int pictureHeig
   return static_cast<long long>(wellWidth) * wellHeight <= 4LL * pictureWidth * pictureHeight;
 }
 
+// Copies the whole of an ARGB32 image onto the port's pixels at (x, y); a plain block copy where
+// pixman has one, which skips the region and fast-path lookup of a composite.
+void copyPixels(pixman_image_t* from, pixman_image_t* to, int x, int y, int width, int height) {
+  constexpr int kWord = static_cast<int>(sizeof(uint32_t));
+  if (!pixman_blt(pixman_image_get_data(from), pixman_image_get_data(to), pixman_image_get_stride(from) / kWord,
+                  pixman_image_get_stride(to) / kWord, 32, 32, 0, 0, x, y, width, height))
+    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, x, y, width, height);
+}
+
 // The picture's well of the size with the picture at (left, top) inside it, made on first use;
 // nullptr when it cannot be made. The picture lies wholly inside the well.
 pixman_image_t* keptWell(cairo_surface_t* picture, pixman_image_t* source, int width, int height, int left, int top) {
@@ -385,8 +394,7 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
           worthAWell(port->plainWidth, port->plainHeight, pw, ph)) {
         if (pixman_image_t* well =
                 keptWell(picture, source, port->plainWidth, port->plainHeight, x - port->plainX, y - port->plainY)) {
-          pixman_image_composite32(PIXMAN_OP_SRC, well, nullptr, port->pixels, 0, 0, 0, 0, port->plainX, port->plainY,
-                                   port->plainWidth, port->plainHeight);
+          copyPixels(well, port->pixels, port->plainX, port->plainY, port->plainWidth, port->plainHeight);
           cairo_surface_mark_dirty_rectangle(port->surface, port->plainX, port->plainY, port->plainWidth, port->plainHeight);
           port->plainHeld = false;
           forgetPlain(port);
