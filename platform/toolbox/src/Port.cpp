@@ -132,13 +132,17 @@ bool worthAWell(int wellWidth, int wellHeight, int pictureWidth, int pictureHeig
   return static_cast<long long>(wellWidth) * wellHeight <= 4LL * pictureWidth * pictureHeight;
 }
 
-// Copies the whole of an ARGB32 image onto the port's pixels at (x, y); a plain block copy where
-// pixman has one, which skips the region and fast-path lookup of a composite.
+// Copies the whole of a kept well (ARGB32, width x height) onto the port's pixels at (x, y), a row
+// at a time: same-format rows need no composite, and the C library's copy is the fastest there is.
+// The rectangle lies on the port.
 void copyPixels(pixman_image_t* from, pixman_image_t* to, int x, int y, int width, int height) {
-  constexpr int kWord = static_cast<int>(sizeof(uint32_t));
-  if (!pixman_blt(pixman_image_get_data(from), pixman_image_get_data(to), pixman_image_get_stride(from) / kWord,
-                  pixman_image_get_stride(to) / kWord, 32, 32, 0, 0, x, y, width, height))
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, x, y, width, height);
+  const auto* source = reinterpret_cast<const unsigned char*>(pixman_image_get_data(from));
+  auto* target = reinterpret_cast<unsigned char*>(pixman_image_get_data(to));
+  const size_t sourceStride = static_cast<size_t>(pixman_image_get_stride(from));
+  const size_t targetStride = static_cast<size_t>(pixman_image_get_stride(to));
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+  target += static_cast<size_t>(y) * targetStride + static_cast<size_t>(x) * sizeof(uint32_t);
+  for (int row = 0; row < height; ++row, source += sourceStride, target += targetStride) std::memcpy(target, source, rowBytes);
 }
 
 // The picture's well of the size with the picture at (left, top) inside it, made on first use;
