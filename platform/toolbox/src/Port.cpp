@@ -126,14 +126,15 @@ const cairo_user_data_key_t kKeptWellsKey{};
 
 void deleteWells(void* wells) { delete static_cast<KeptWells*>(wells); }
 
-// A well only pays when the picture fills most of it: a wide erase with a small picture in it is
-// a fill and a copy of the flattened picture, without a composite as big as the erase.
+// A well only pays when the picture covers a quarter of it or more (an icon in its well): a wide
+// erase with a small picture in it stays a fill and a copy of the flattened picture, without a
+// kept composite as big as the erase.
 bool worthAWell(int wellWidth, int wellHeight, int pictureWidth, int pictureHeight) {
   return static_cast<long long>(wellWidth) * wellHeight <= 4LL * pictureWidth * pictureHeight;
 }
 
 // Copies the whole of a kept well (ARGB32, width x height) onto the port's pixels at (x, y), a row
-// at a time: same-format rows need no composite, and the C library's copy is the fastest there is.
+// at a time: same-format rows need no composite, and memcpy copies them faster than pixman_blt.
 // The rectangle lies on the port.
 void copyPixels(pixman_image_t* from, pixman_image_t* to, int x, int y, int width, int height) {
   const auto* source = reinterpret_cast<const unsigned char*>(pixman_image_get_data(from));
@@ -392,8 +393,8 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
       const int sx = x - unclippedX, sy = y - unclippedY;
       cairo_surface_flush(picture);
       cairo_surface_flush(port->surface);
-      // Wholly inside a held erase that it fills most of: the erase and the picture are one copy
-      // of the well they make together.
+      // Wholly inside a held erase that it covers a good part of: the erase and the picture are
+      // one copy of the well they make together.
       if (port->plainHeld && sx == 0 && sy == 0 && w == pw && h == ph && insidePlain(port, x, y, w, h) &&
           worthAWell(port->plainWidth, port->plainHeight, pw, ph)) {
         if (pixman_image_t* well =
