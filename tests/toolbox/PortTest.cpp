@@ -5,17 +5,21 @@
 #include "toolbox/DrawingTestSupport.h"
 
 #include <Toolbox/Drawing.h>
+#include <Toolbox/MacWindows.h>
+#include <Toolbox/Repaint.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <png.h>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <sys/stat.h>
 
 using drawtest::IsBackground;
 using drawtest::PixelAt;
+using drawtest::Rgba;
 using drawtest::TempFolder;
 
 using drawtest::MakeRect;
@@ -232,6 +236,7 @@ TEST_F(CurrentPort, EraseRectFillsExactlyTheRectangleWithTheBackground) {
   SetPort(port_);
   Rect r = MakeRect(5, 10, 15, 30);
   EraseRect(&r);
+  PortSettle(port_);  // the fill waits for the next drawing; a reader of the surface writes it
   EXPECT_TRUE(IsBackground(PixelAt(port_->surface, 10, 5)));
   EXPECT_TRUE(IsBackground(PixelAt(port_->surface, 29, 14)));
   EXPECT_TRUE(drawtest::Near(PixelAt(port_->surface, 9, 5), 0, 0, 0));
@@ -273,8 +278,8 @@ void CairoPaint(OpaqueGrafPtr* port, cairo_surface_t* picture, int x, int y) {
 }
 
 bool SamePixels(OpaqueGrafPtr* a, OpaqueGrafPtr* b) {
-  cairo_surface_flush(a->surface);
-  cairo_surface_flush(b->surface);
+  PortSettle(a);
+  PortSettle(b);
   const unsigned char* pa = cairo_image_surface_get_data(a->surface);
   const unsigned char* pb = cairo_image_surface_get_data(b->surface);
   int stride = cairo_image_surface_get_stride(a->surface);
@@ -284,22 +289,46 @@ bool SamePixels(OpaqueGrafPtr* a, OpaqueGrafPtr* b) {
 }
 
 // A picture drawn at its natural size over an erase, with or without something drawn between,
-// gives exactly the pixels cairo's own paint gives, wherever it lands.
+// gives exactly the pixels cairo's own paint gives, wherever it lands. The erase waits for the
+// drawing after it, so every kind of next drawing is here: a picture filling most of the erase
+// (one copy of a kept well), a picture partly outside it, other drawings, a second erase, a
+// context handed out, a repaint's clip.
 TEST(PortDrawSurface, NaturalSizeDrawsMatchCairoWhateverCameBefore) {
-  enum class Between { Nothing, SolidFill, OtherPicture, SecondErase };
+  enum class Between { Nothing, SolidFill, OtherPicture, SecondErase, SameErase, LargerErase, Context, PNG };
+  struct Area {
+    int x, y, w, h;
+  };
+  constexpr Area kWide{10, 10, 30, 30};  // too wide for a well: the picture is copied flattened
+  constexpr Area kWell{10, 10, 20, 20};  // the picture fills most of it: erase and picture are one copy
   struct Case {
     const char* name;
+    Area erase;
     Between between;
     int x, y;  // where the picture goes, content coordinates
+    bool eraseEachPass = false;
+    bool clipped = false;  // erase and draw inside a repaint's clip that cuts the well's top rows
   } const cases[] = {
-      {"inside the erase", Between::Nothing, 14, 16},
-      {"over a fill made after the erase", Between::SolidFill, 14, 16},
-      {"over a picture drawn after the erase", Between::OtherPicture, 14, 16},
-      {"across the edge of a later, smaller erase", Between::SecondErase, 14, 16},
-      {"partly outside the erase", Between::Nothing, 32, 16},
-      {"partly off the port", Between::Nothing, -5, -4},
-      {"on the far edge of the port", Between::Nothing, 54, 30},
+      {"inside the erase", kWide, Between::Nothing, 14, 16},
+      {"over a fill made after the erase", kWide, Between::SolidFill, 14, 16},
+      {"over a picture drawn after the erase", kWide, Between::OtherPicture, 14, 16},
+      {"across the edge of a later, smaller erase", kWide, Between::SecondErase, 14, 16},
+      {"partly outside the erase", kWide, Between::Nothing, 32, 16},
+      {"partly off the port", kWide, Between::Nothing, -5, -4},
+      {"on the far edge of the port", kWide, Between::Nothing, 54, 30},
+      {"in a well, erased again before each draw", kWell, Between::Nothing, 14, 14, true},
+      {"in a well, against its corner", kWell, Between::Nothing, 18, 18, true},
+      {"in a well, over a fill made after the erase", kWell, Between::SolidFill, 14, 14, true},
+      {"in a well, over a picture drawn after the erase", kWell, Between::OtherPicture, 14, 14, true},
+      {"in a well erased twice", kWell, Between::SameErase, 14, 14, true},
+      {"in a well inside a larger second erase", kWell, Between::LargerErase, 14, 14, true},
+      {"in a well with a context handed out between", kWell, Between::Context, 14, 14, true},
+      {"in a well written to a PNG between", kWell, Between::PNG, 14, 14, true},
+      {"in a well across a smaller second erase", kWell, Between::SecondErase, 14, 14, true},
+      {"partly outside a well", kWell, Between::Nothing, 24, 14, true},
+      {"in a well cut by the port's edge", {48, 28, 16, 16}, Between::Nothing, 48, 28, true},
+      {"in a well cut by a repaint's clip", kWell, Between::Nothing, 14, 14, true, true},
   };
+  TempFolder folder;
   cairo_surface_t* picture = TranslucentPicture();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,34 +337,110 @@ TEST(PortDrawSurface, NaturalSizeDrawsMatchCairoWhateverCameBefore) {
     ASSERT_TRUE(port && reference);
     Fill(port, 0, 0, 60, 40, 0.2, 0.6, 0.2);
     Fill(reference, 0, 0, 60, 40, 0.2, 0.6, 0.2);
-    PortFillBackground(port, 10, 10, 30, 30);
-    Fill(reference, 10, 10, 30, 30, kWindowBackgroundGrey, kWindowBackgroundGrey, kWindowBackgroundGrey);
-    switch (c.between) {
-      case Between::Nothing:
-        break;
-      case Between::SolidFill:
-        Fill(port, 12, 12, 10, 10, 0.8, 0.1, 0.1);
-        Fill(reference, 12, 12, 10, 10, 0.8, 0.1, 0.1);
-        break;
-      case Between::OtherPicture:
-        PortDrawSurface(port, picture, 18, 18, 12, 12, 1.0);
-        CairoPaint(reference, picture, 18, 18);
-        break;
-      case Between::SecondErase:
-        PortFillBackground(port, 20, 20, 8, 8);
-        Fill(reference, 20, 20, 8, 8, kWindowBackgroundGrey, kWindowBackgroundGrey, kWindowBackgroundGrey);
-        break;
-    }
-    // Twice: the second draw lands on what the first one made.
+    auto erase = [&](const Area& a) {
+      PortFillBackground(port, a.x, a.y, a.w, a.h);
+      Fill(reference, a.x, a.y, a.w, a.h, kWindowBackgroundGrey, kWindowBackgroundGrey, kWindowBackgroundGrey);
+    };
+    // Twice: the second draw lands on what the first one made, or on a fresh erase that meets
+    // the well kept from the first.
     for (int pass = 0; pass < 2; ++pass) {
+      std::optional<PortClipScope> clip, referenceClip;
+      if (c.clipped) {
+        clip.emplace(port, 0, 22 + c.erase.y + 3, 60, 40);
+        referenceClip.emplace(reference, 0, 22 + c.erase.y + 3, 60, 40);
+      }
+      if (pass == 0 || c.eraseEachPass) erase(c.erase);
+      if (pass == 0 || c.eraseEachPass) switch (c.between) {
+          case Between::Nothing:
+            break;
+          case Between::SolidFill:
+            Fill(port, 12, 12, 10, 10, 0.8, 0.1, 0.1);
+            Fill(reference, 12, 12, 10, 10, 0.8, 0.1, 0.1);
+            break;
+          case Between::OtherPicture:
+            PortDrawSurface(port, picture, 18, 18, 12, 12, 1.0);
+            CairoPaint(reference, picture, 18, 18);
+            break;
+          case Between::SecondErase:
+            erase({20, 20, 8, 8});
+            break;
+          case Between::SameErase:
+            erase(c.erase);
+            break;
+          case Between::LargerErase:
+            erase({c.erase.x - 2, c.erase.y - 2, c.erase.w + 4, c.erase.h + 4});
+            break;
+          case Between::Context:
+            cairo_destroy(PortCreateContext(port));
+            break;
+          case Between::PNG:
+            ASSERT_TRUE(PortWritePNG(port, folder.file("between.png").c_str()));
+            break;
+        }
       PortDrawSurface(port, picture, c.x, c.y, 12, 12, 1.0);
       CairoPaint(reference, picture, c.x, c.y);
+      clip.reset();
+      referenceClip.reset();
       EXPECT_TRUE(SamePixels(port, reference)) << "pass " << pass;
     }
     PortDestroy(port);
     PortDestroy(reference);
   }
   cairo_surface_destroy(picture);
+}
+
+// An erase with no drawing after it shows to everyone who reads the window's pixels: the front
+// end's view of them, a render to PNG, and a context handed out on the port.
+TEST(Port, AnEraseWithNothingAfterItShowsToEveryReader) {
+  struct Reader {
+    const char* name;
+    std::function<Rgba(WindowRef, const std::string& folder, int x, int y)> pixel;  // content coordinates
+  } const readers[] = {
+      {"the window's pixels",
+       [](WindowRef w, const std::string&, int x, int y) {
+         TBWindowPixels p{};
+         EXPECT_EQ(TBGetWindowPixels(w, &p), noErr);
+         // Only read through the view.
+         auto* data = static_cast<unsigned char*>(const_cast<void*>(p.data));
+         cairo_surface_t* view = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32,
+                                                                     p.width, p.height, p.stride);
+         Rgba got = PixelAt(view, x, y + p.contentTop);
+         cairo_surface_destroy(view);
+         return got;
+       }},
+      {"a render to PNG",
+       [](WindowRef w, const std::string& folder, int x, int y) {
+         const std::string path = folder + "/window.png";
+         EXPECT_EQ(TBWriteWindowPixelsPNG(w, path.c_str()), noErr);
+         cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+         Rgba got = PixelAt(back, x, y + GetWindowPort(w)->originTop);
+         cairo_surface_destroy(back);
+         return got;
+       }},
+      {"a context on the port",
+       [](WindowRef w, const std::string&, int x, int y) {
+         cairo_t* cr = PortCreateContext(GetWindowPort(w));
+         Rgba got = PixelAt(cairo_get_target(cr), x, y + GetWindowPort(w)->originTop);
+         cairo_destroy(cr);
+         return got;
+       }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    TempFolder folder;
+    Rect content = MakeRect(100, 100, 140, 160);
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &content, &window), noErr);
+    Fill(GetWindowPort(window), 0, 0, 60, 40, 0, 0, 0);
+    SetPortWindowPort(window);
+    Rect r = MakeRect(5, 10, 15, 30);
+    EraseRect(&r);
+    EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 10, 5)));
+    EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 29, 14)));
+    EXPECT_TRUE(drawtest::Near(reader.pixel(window, folder.path(), 30, 14), 0, 0, 0));
+    SetPort(nullptr);
+    DisposeWindow(window);
+  }
 }
 
 // Every way of drawing into a port counts the rectangle it may touch as written (surface

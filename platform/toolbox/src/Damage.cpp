@@ -100,7 +100,7 @@ OSStatus TBGetWindowPixels(WindowRef window, TBWindowPixels* outPixels) {
   if (!TBIsLiveWindow(window) || !outPixels) return paramErr;
   OpaqueGrafPtr* port = window->port;
   if (!port || !port->surface) return memFullErr;
-  cairo_surface_flush(port->surface);
+  PortSettle(port);
   outPixels->data = cairo_image_surface_get_data(port->surface);
   outPixels->width = cairo_image_surface_get_width(port->surface);
   outPixels->height = cairo_image_surface_get_height(port->surface);

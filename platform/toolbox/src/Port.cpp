@@ -87,8 +87,92 @@ pixman_image_t* flatPicture(cairo_surface_t* picture, pixman_image_t* source) {
   return flat;
 }
 
-// The port no longer knows of a plain area.
+// Fills the rectangle (surface coordinates in points, on the surface) with the window background,
+// straight into the pixels: a whole-pixel fill needs none of a cairo context's path and clip
+// machinery. The surface must have been flushed.
+void fillPixels(OpaqueGrafPtr* port, int x, int y, int width, int height) {
+  // Whole points are whole device pixels at any scale.
+  const int s = port->scale;
+  pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port->surface)),
+              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x * s, y * s,
+              width * s, height * s, kWindowBackgroundPixel);
+  cairo_surface_mark_dirty_rectangle(port->surface, x * s, y * s, width * s, height * s);
+}
+
+// The port no longer knows of a plain area. A fill still held back must have been written.
 void forgetPlain(OpaqueGrafPtr* port) { port->plainWidth = port->plainHeight = 0; }
+
+// A picture's wells: the picture composited over the window background inside a larger area of
+// it, what an erase of the area and the picture's draw at (left, top) in it make. Kept with the
+// picture, so that redrawing the same control over a fresh erase is one copy. A few are kept, for
+// a picture shown in wells of several sizes; the oldest makes way.
+constexpr int kKeptWells = 4;
+
+struct KeptWell {
+  int width = 0, height = 0, left = 0, top = 0;
+  pixman_image_t* pixels = nullptr;
+};
+
+struct KeptWells {
+  KeptWell wells[kKeptWells];
+  int next = 0;  // the slot the next new well takes
+  ~KeptWells() {
+    for (KeptWell& w : wells)
+      if (w.pixels) pixman_image_unref(w.pixels);
+  }
+};
+
+const cairo_user_data_key_t kKeptWellsKey{};
+
+void deleteWells(void* wells) { delete static_cast<KeptWells*>(wells); }
+
+// A well only pays when the picture covers a quarter of it or more (an icon in its well): a wide
+// erase with a small picture in it stays a fill and a copy of the flattened picture, without a
+// kept composite as big as the erase.
+bool worthAWell(int wellWidth, int wellHeight, int pictureWidth, int pictureHeight) {
+  return static_cast<long long>(wellWidth) * wellHeight <= 4LL * pictureWidth * pictureHeight;
+}
+
+// Copies the whole of a kept well (ARGB32, width x height) onto the port's pixels at (x, y), a row
+// at a time: same-format rows need no composite, and memcpy copies them faster than pixman_blt.
+// The rectangle lies on the port.
+void copyPixels(pixman_image_t* from, pixman_image_t* to, int x, int y, int width, int height) {
+  const auto* source = reinterpret_cast<const unsigned char*>(pixman_image_get_data(from));
+  auto* target = reinterpret_cast<unsigned char*>(pixman_image_get_data(to));
+  const size_t sourceStride = static_cast<size_t>(pixman_image_get_stride(from));
+  const size_t targetStride = static_cast<size_t>(pixman_image_get_stride(to));
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+  target += static_cast<size_t>(y) * targetStride + static_cast<size_t>(x) * sizeof(uint32_t);
+  for (int row = 0; row < height; ++row, source += sourceStride, target += targetStride) std::memcpy(target, source, rowBytes);
+}
+
+// The picture's well of the size with the picture at (left, top) inside it, made on first use;
+// nullptr when it cannot be made. The picture lies wholly inside the well.
+pixman_image_t* keptWell(cairo_surface_t* picture, pixman_image_t* source, int width, int height, int left, int top) {
+  auto* kept = static_cast<KeptWells*>(cairo_surface_get_user_data(picture, &kKeptWellsKey));
+  if (kept) {
+    for (const KeptWell& w : kept->wells)
+      if (w.pixels && w.width == width && w.height == height && w.left == left && w.top == top) return w.pixels;
+  } else {
+    kept = new (std::nothrow) KeptWells;
+    if (!kept) return nullptr;
+    if (cairo_surface_set_user_data(picture, &kKeptWellsKey, kept, deleteWells) != CAIRO_STATUS_SUCCESS) {
+      delete kept;
+      return nullptr;
+    }
+  }
+  pixman_image_t* well = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, nullptr, 0);
+  if (!well) return nullptr;
+  pixman_fill(pixman_image_get_data(well), pixman_image_get_stride(well) / static_cast<int>(sizeof(uint32_t)), 32, 0, 0,
+              width, height, kWindowBackgroundPixel);
+  pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, well, 0, 0, 0, 0, left, top,
+                           cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture));
+  KeptWell& slot = kept->wells[kept->next];
+  kept->next = (kept->next + 1) % kKeptWells;
+  if (slot.pixels) pixman_image_unref(slot.pixels);
+  slot = KeptWell{width, height, left, top, well};
+  return well;
+}
 
 // True when the rectangle (surface coordinates, on the surface) lies in the port's plain area.
 bool insidePlain(const OpaqueGrafPtr* port, int x, int y, int width, int height) {
@@ -199,6 +283,7 @@ cairo_t* PortCreateContext(OpaqueGrafPtr* port) {
 // A cairo context whose (0,0) is the content area's top left, drawing only inside the area.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port, int x, int y, int width, int height) {
   if (!port || !port->surface) return nullptr;
+  PortSettle(port);
   forgetPlain(port);
   cairo_t* cr = cairo_create(port->surface);
   if (port->clipped) {
@@ -244,6 +329,7 @@ bool PortWritePNG(OpaqueGrafPtr* port, const char* path) {
     std::string reason;
     int status = file.Open(path, PlatformBase::NewFileMode::FromUmask);
     if (status == 0) {
+      PortSettle(port);
       status = toolbox::EncodeSurfacePNG(port->surface, writePngBytes, &file, reason);
       if (status == 0) status = file.Commit();
     }
@@ -260,24 +346,30 @@ OpaqueGrafPtr* PortCurrent() { return gCurrentPort; }
 
 void PortSetCurrent(OpaqueGrafPtr* port) { gCurrentPort = port; }
 
-// Fills the rectangle with the window background, straight into the pixels: a whole-pixel fill
-// needs none of a cairo context's path and clip machinery.
+void PortSettle(OpaqueGrafPtr* port) {
+  if (!port || !port->surface) return;
+  cairo_surface_flush(port->surface);
+  if (!port->plainHeld) return;
+  port->plainHeld = false;
+  fillPixels(port, port->plainX, port->plainY, port->plainWidth, port->plainHeight);
+}
+
+// Fills the rectangle with the window background. The fill is held back until the next drawing:
+// a cached picture drawn inside it then writes both at once.
 void PortFillBackground(OpaqueGrafPtr* port, int left, int top, int width, int height) {
   if (!port || !port->surface || width <= 0 || height <= 0) return;
   int x = left, y = top + port->originTop;
   if (!clipToPort(port, x, y, width, height)) return;
-  cairo_surface_flush(port->surface);
-  // Whole points are whole device pixels at any scale.
-  const int s = port->scale;
-  pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port->surface)),
-              cairo_image_surface_get_stride(port->surface) / static_cast<int>(sizeof(uint32_t)), 32, x * s, y * s,
-              width * s, height * s, kWindowBackgroundPixel);
-  cairo_surface_mark_dirty_rectangle(port->surface, x * s, y * s, width * s, height * s);
+  // A held fill that this one covers would only be written over; any other is written now.
+  if (port->plainHeld && (port->plainX < x || port->plainY < y || port->plainX + port->plainWidth > x + width ||
+                          port->plainY + port->plainHeight > y + height))
+    PortSettle(port);
   noteWritten(port, x, y, width, height);
   port->plainX = x;
   port->plainY = y;
   port->plainWidth = width;
   port->plainHeight = height;
+  port->plainHeld = true;
 }
 
 // Draws the picture scaled into the rectangle, bilinear, over what the port shows.
@@ -301,6 +393,21 @@ void PortDrawSurface(OpaqueGrafPtr* port, cairo_surface_t* picture, double left,
       const int sx = x - unclippedX, sy = y - unclippedY;
       cairo_surface_flush(picture);
       cairo_surface_flush(port->surface);
+      // Wholly inside a held erase that it covers a good part of: the erase and the picture are
+      // one copy of the well they make together.
+      if (port->plainHeld && sx == 0 && sy == 0 && w == pw && h == ph && insidePlain(port, x, y, w, h) &&
+          worthAWell(port->plainWidth, port->plainHeight, pw, ph)) {
+        if (pixman_image_t* well =
+                keptWell(picture, source, port->plainWidth, port->plainHeight, x - port->plainX, y - port->plainY)) {
+          copyPixels(well, port->pixels, port->plainX, port->plainY, port->plainWidth, port->plainHeight);
+          cairo_surface_mark_dirty_rectangle(port->surface, port->plainX, port->plainY, port->plainWidth, port->plainHeight);
+          port->plainHeld = false;
+          forgetPlain(port);
+          noteWritten(port, x, y, w, h);
+          return;
+        }
+      }
+      PortSettle(port);
       // Over a plain area the result is the picture flattened onto the background, copied.
       pixman_image_t* flat = insidePlain(port, x, y, w, h) ? flatPicture(picture, source) : nullptr;
       forgetPlain(port);

@@ -23,6 +23,10 @@ struct OpaqueGrafPtr : TBNeverReusedAddress<OpaqueGrafPtr> {
   // A rectangle of the surface (surface coordinates, on the surface) known to hold nothing but the
   // window background: the last fill, until anything else draws. Empty when none is known.
   int plainX = 0, plainY = 0, plainWidth = 0, plainHeight = 0;
+  // The plain area's fill is held back, not yet in the pixels: a cached picture drawn next inside
+  // it writes the fill and the picture with one copy of a well composited once. Every other use
+  // of the pixels writes the fill first (PortSettle).
+  bool plainHeld = false;
   // While a partial repaint runs, every drawing into the port stays inside this rectangle
   // (surface coordinates): cairo contexts are clipped to it and the direct paths cut to it.
   bool clipped = false;
@@ -56,6 +60,10 @@ void PortDestroy(OpaqueGrafPtr* port);
 // without one, the whole surface.
 cairo_t* PortCreateContext(OpaqueGrafPtr* port);
 cairo_t* PortCreateContext(OpaqueGrafPtr* port, int x, int y, int width, int height);
+// Writes into the pixels whatever the port still holds back (an erase waiting for the drawing
+// after it), so that the surface shows everything drawn so far. Whoever reads the surface's pixels
+// directly calls it first; the context, the PNG output and the window's pixels do.
+void PortSettle(OpaqueGrafPtr* port);
 // Hands out the rectangle written since the last call (surface coordinates) and forgets it;
 // false when nothing was drawn.
 bool PortTakeWritten(OpaqueGrafPtr* port, int* left, int* top, int* right, int* bottom);
