@@ -10,10 +10,12 @@
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/FileRead.h>
 #include <PlatformBase/Guard.h>
+#include <PlatformBase/KeptContentFile.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -150,9 +152,14 @@ namespace support {
 ppd_file_t* OpenPPDFile(const char* path) {
   if (!path || !*path) return nullptr;
   // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
-  // within the limit, instead of the file.
+  // within the limit, instead of the file. The content goes into one file in memory kept for the
+  // process, written over at each opening: a new one every time costs the system fresh pages,
+  // about a tenth of libcups' own parse. libcups is done with it before the lock is let go.
+  static std::mutex keptLock;
+  static PlatformBase::KeptContentFile kept;
+  std::lock_guard<std::mutex> hold(keptLock);
   PlatformBase::FileDescriptor plain;
-  if (PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain) != 0) return nullptr;
+  if (kept.Open(path, PlatformBase::kPPDMaxBytes, plain) != 0) return nullptr;
   cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
   if (!file) return nullptr;
   plain.release();  // the cups file closes it
