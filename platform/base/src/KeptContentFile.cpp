@@ -13,13 +13,11 @@ int KeptContentFile::Open(const std::string& path, size_t limit, FileDescriptor&
   FileDescriptor in;
   uint64_t inSize = 0;
   int status = OpenRegularFile(path, limit, in, inSize);
-  if (status != 0) return status;
-  if (!kept_) {
+  if (status == 0 && !kept_) {
     status = MakeContentFile(kept_);
-    if (status != 0) return status;
     size_ = 0;
   }
-  status = fill(in.get(), limit);
+  if (status == 0) status = fill(in.get(), limit);
   if (status == 0) {
     FileDescriptor given(::fcntl(kept_.get(), F_DUPFD_CLOEXEC, 0));
     if (given) {
@@ -47,7 +45,8 @@ int KeptContentFile::fill(int in, size_t limit) {
   return 0;
 }
 
-// Gives back the pages of a content that failed half way; a file that cannot be cut is dropped.
+// Gives back the pages of the last content (of a refused file, it may be only part of one); a
+// file that cannot be cut is dropped.
 void KeptContentFile::empty() {
   if (kept_ && ::ftruncate(kept_.get(), 0) != 0) kept_.reset();
   size_ = 0;
