@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +133,28 @@ TEST(KeptContentFile, OpeningsLeaveNoDescriptorsBehind) {
     EXPECT_EQ(there ? 0 : -ENOENT, kept.Open(dir.file(there ? "plain" : "missing"), 128, file)) << i;
   }
   EXPECT_EQ(before, count());
+}
+
+// A child process that opens another file through the object it inherited leaves the content
+// its parent was given as it was.
+TEST(KeptContentFile, AChildProcessWritesAFileOfItsOwn) {
+  basetest::TempDir dir;
+  basetest::writeFile(dir.file("parent"), "*% the parent's file\n");
+  basetest::writeFile(dir.file("child"), "*% the child's\n");
+  KeptContentFile kept;
+  PlatformBase::FileDescriptor parentFile;
+  ASSERT_EQ(0, kept.Open(dir.file("parent"), 128, parentFile));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatformBase::FileDescriptor childFile;
+    bool ok = kept.Open(dir.file("child"), 128, childFile) == 0 && readToEnd(childFile.get()) == "*% the child's\n";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ("*% the parent's file\n", readToEnd(parentFile.get()));
 }
 
 }  // namespace

@@ -13,8 +13,11 @@ int KeptContentFile::Open(const std::string& path, size_t limit, FileDescriptor&
   FileDescriptor in;
   uint64_t inSize = 0;
   int status = OpenRegularFile(path, limit, in, inSize);
+  // A child process shares the file it inherited with its parent: it writes a file of its own.
+  if (kept_ && owner_ != ::getpid()) kept_.reset();
   if (status == 0 && !kept_) {
     status = MakeContentFile(kept_);
+    owner_ = ::getpid();
     size_ = 0;
   }
   if (status == 0) status = fill(in.get(), limit);

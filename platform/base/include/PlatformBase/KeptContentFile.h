@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 namespace PlatformBase {
 
 class KeptContentFile {
@@ -27,7 +29,9 @@ class KeptContentFile {
   // gives file, a new descriptor of the kept file at offset 0. The descriptor shares the kept
   // file and its offset: what it reads stays as given only until the next Open on this object,
   // so the caller is done reading before it opens again, and no two threads use one object at
-  // once. On failure file is closed and the kept file emptied.
+  // once. A child process that inherited the object writes a kept file of its own, so that
+  // parent and child never write over what the other reads. On failure file is closed and the
+  // kept file emptied.
   int Open(const std::string& path, size_t limit, FileDescriptor& file);
 
   // The kept file's size: that of the last content given, 0 after a failure.
@@ -38,6 +42,7 @@ class KeptContentFile {
   void empty();
 
   FileDescriptor kept_;
+  pid_t owner_ = 0;  // the process that made kept_
   uint64_t size_ = 0;
 };
 
