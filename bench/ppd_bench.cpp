@@ -6,6 +6,9 @@
 //
 //   PPDOpenFill/Plain        open through the session + fill the PageSize menu, no constraints
 //   PPDOpenFill/Constrained  the same with constraints (marks defaults, one check per choice)
+//   PPDOpen/KeptAgainstFreshFile  libcups parsing the content given by the kept file in memory
+//                            (PlatformBase::KeptContentFile, what OpenPPDFile uses) against the
+//                            same through a new file in memory per opening (OpenUnpackedFile)
 //
 // Counters: side_ns, peer_ns (per iteration) and ratio = side / peer (target at most 1.1), over
 // ten repetitions with median, minimum and maximum.
@@ -14,6 +17,8 @@
 #include <Support/PDEHooks.h>
 #include <Support/PPDAccess.h>
 #include <Support/PPDTables.h>
+#include <PlatformBase/FileRead.h>
+#include <PlatformBase/KeptContentFile.h>
 #include <Toolbox/Toolbox.h>
 
 #include <benchmark/benchmark.h>
@@ -122,6 +127,42 @@ void openAndFill(benchmark::State& state, bool constrain) {
   state.counters["items"] = count;
 }
 
+// libcups' parse of the content behind a descriptor, the handle closed again; false when none.
+bool parsed(PlatformBase::FileDescriptor plain) {
+  cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
+  if (!file) return false;
+  plain.release();
+  ppd_file_t* opened = ppdOpen2(file);
+  cupsFileClose(file);
+  if (opened) ppdClose(opened);
+  return opened != nullptr;
+}
+
+// The two ways of holding libcups to the size limit, side by side: one kept file in memory
+// written over at each opening, and a new one per opening.
+void PPDOpen_KeptAgainstFreshFile(benchmark::State& state) {
+  Setup& s = setup();
+  PlatformBase::KeptContentFile kept;
+  pairtiming::PairTimer timer;
+  bool keptOpened = false, freshOpened = false;
+  for (auto _ : state) {
+    timer.run(
+        [&] {
+          PlatformBase::FileDescriptor plain;
+          keptOpened = kept.Open(s.path, PlatformBase::kPPDMaxBytes, plain) == 0 && parsed(std::move(plain));
+        },
+        [&] {
+          PlatformBase::FileDescriptor plain;
+          freshOpened = PlatformBase::OpenUnpackedFile(s.path, PlatformBase::kPPDMaxBytes, plain) == 0 && parsed(std::move(plain));
+        });
+    if (!keptOpened || !freshOpened) {
+      state.SkipWithError("the generated PPD did not open");
+      break;
+    }
+  }
+  timer.report(state);
+}
+
 void PPDOpenFill_Plain(benchmark::State& state) { openAndFill(state, false); }
 void PPDOpenFill_Constrained(benchmark::State& state) { openAndFill(state, true); }
 
@@ -129,3 +170,4 @@ void PPDOpenFill_Constrained(benchmark::State& state) { openAndFill(state, true)
 
 BENCHMARK(PPDOpenFill_Plain)->Name("PPDOpenFill/Plain")->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);
 BENCHMARK(PPDOpenFill_Constrained)->Name("PPDOpenFill/Constrained")->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);
+BENCHMARK(PPDOpen_KeptAgainstFreshFile)->Name("PPDOpen/KeptAgainstFreshFile")->Unit(benchmark::kMicrosecond)->Apply(pairtiming::Paired);

@@ -10,11 +10,15 @@
 #include <CoreFoundation/CFRef.h>
 #include <PlatformBase/FileRead.h>
 #include <PlatformBase/Guard.h>
+#include <PlatformBase/KeptContentFile.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 
@@ -106,6 +110,34 @@ const PPDChoiceEntry* choiceMapFor(CFStringRef keyword) {
   return nullptr;
 }
 
+// A choice map's ticket values by choice name, the first entry of a name counting, as a scan of
+// the map finds it.
+using ChoiceValues = std::unordered_map<std::string_view, SInt32>;
+
+// The choice maps of the keyword table indexed once for the whole process: a menu looks up every
+// choice of its option, and a scan of the map for each would cost choices times entries.
+// Keywords that share a map share its index.
+const ChoiceValues* choiceValuesFor(const PPDChoiceEntry* map) {
+  static const std::unordered_map<const PPDChoiceEntry*, ChoiceValues> index = [] {
+    std::unordered_map<const PPDChoiceEntry*, ChoiceValues> made;
+    for (const PPDKeywordEntry* keyword = MainKeywordMap; keyword->keyword; ++keyword) {
+      ChoiceValues& values = made[keyword->choices];
+      for (const PPDChoiceEntry* entry = keyword->choices; entry && entry->choice; ++entry)
+        values.emplace(entry->choice, entry->ticketValue);
+    }
+    return made;
+  }();
+  auto found = map ? index.find(map) : index.end();
+  return found == index.end() ? nullptr : &found->second;
+}
+
+// The ticket value of the choice named bytes in the values, -1 when they lack it.
+SInt32 ticketValueIn(const ChoiceValues* values, const std::string& bytes) {
+  if (!values) return -1;
+  auto found = values->find(bytes);
+  return found == values->end() ? -1 : found->second;
+}
+
 // The PPD file behind the current session's printer, as a file-system path; empty when there is
 // none. Paths may be as long as the system allows, not only 1024 bytes.
 std::string currentPrinterPPDPath() {
@@ -150,9 +182,14 @@ namespace support {
 ppd_file_t* OpenPPDFile(const char* path) {
   if (!path || !*path) return nullptr;
   // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
-  // within the limit, instead of the file.
+  // within the limit, instead of the file. The content goes into one file in memory kept for the
+  // process, written over at each opening: a new one every time costs the system fresh pages,
+  // about a tenth of libcups' own parse. libcups is done with it before the lock is let go.
+  static std::mutex keptLock;
+  static PlatformBase::KeptContentFile kept;
+  std::lock_guard<std::mutex> hold(keptLock);
   PlatformBase::FileDescriptor plain;
-  if (PlatformBase::OpenUnpackedFile(path, PlatformBase::kPPDMaxBytes, plain) != 0) return nullptr;
+  if (kept.Open(path, PlatformBase::kPPDMaxBytes, plain) != 0) return nullptr;
   cups_file_t* file = cupsFileOpenFd(plain.get(), "r");
   if (!file) return nullptr;
   plain.release();  // the cups file closes it
@@ -245,7 +282,7 @@ UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keywo
     return CountMenuItems(menu);
   }
   CFStringEncoding encoding = PPDGetEncoding(file);
-  const PPDChoiceEntry* map = choiceMapFor(keyword);
+  const ChoiceValues* values = choiceValuesFor(choiceMapFor(keyword));
   // An option with custom values gets a "Custom" choice from libcups, the one that carries the
   // custom parameters and that the custom value dialog serves. A "Custom" choice of the file's
   // own is then renamed "_Custom"; it stands for the same custom value, so it is left out
@@ -271,16 +308,8 @@ UInt16 populateMenuWithChoices(MenuRef menu, ppd_file_t* file, CFStringRef keywo
     }
     CFRef<CFStringRef> name = renamedCustom ? fieldString(kPPDCustomChoice, encoding) : fieldString(choice.choice, encoding);
     if (!name) continue;
-    SInt32 value = -1;
     std::string bytes;
-    if (map && bytesFor(name.get(), kCFStringEncodingUTF8, bytes)) {
-      for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
-        if (bytes == entry->choice) {
-          value = entry->ticketValue;
-          break;
-        }
-      }
-    }
+    SInt32 value = bytesFor(name.get(), kCFStringEncodingUTF8, bytes) ? ticketValueIn(values, bytes) : -1;
     if (value == -1) {
       diagnose("Skipped unrecognized choice in PPD: ", utf8(name.get()));
       continue;
@@ -353,13 +382,10 @@ void PPDSetCurrentChoice(PMTicketRef ticket, CFStringRef keyword, CFStringRef ch
 SInt32 PPDTicketValueForChoice(CFStringRef keyword, CFStringRef choice) {
   return PlatformBase::Guarded<SInt32>(-1, [&]() -> SInt32 {
     if (!keyword || !choice) return -1;
-    const PPDChoiceEntry* map = choiceMapFor(keyword);
+    const ChoiceValues* values = choiceValuesFor(choiceMapFor(keyword));
     std::string name;
-    if (!map || !bytesFor(choice, kCFStringEncodingUTF8, name)) return -1;
-    for (const PPDChoiceEntry* entry = map; entry->choice; ++entry) {
-      if (name == entry->choice) return entry->ticketValue;
-    }
-    return -1;
+    if (!values || !bytesFor(choice, kCFStringEncodingUTF8, name)) return -1;
+    return ticketValueIn(values, name);
   });
 }
 

@@ -15,8 +15,10 @@
 #include <Toolbox/Toolbox.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -549,6 +551,54 @@ TEST_F(CurrentPPD, AValidPPDThroughAPipeIsRefused) {
   EXPECT_EQ(piped, nullptr) << "a PPD read from a pipe";
   if (piped) ppdClose(piped);
   close(ends[0]);
+}
+
+// Each opening reads its own file alone: a short PPD opened after a long one has none of the
+// long one's options, and threads opening different PPDs at once each get the one they named.
+TEST_F(CurrentPPD, EachOpeningReadsItsOwnFileAlone) {
+  auto head = [](const char* model) {
+    return std::string("*PPD-Adobe: \"4.3\"\n*LanguageEncoding: ISOLatin1\n*ModelName: \"") + model + "\"\n*NickName: \"" +
+           model + "\"\n";
+  };
+  std::string options;
+  for (int i = 0; i < 200; ++i) {
+    const std::string k = "SVTail" + std::to_string(i);
+    options += "*OpenUI *" + k + "/Tail: PickOne\n*Default" + k + ": A\n*" + k + " A/A: \"\"\n*CloseUI: *" + k + "\n";
+  }
+  TempFolder temp;
+  WriteFile(temp.file("long.ppd"), head("Long_") + options);
+  WriteFile(temp.file("short.ppd"), head("Short"));
+  struct Opened {
+    std::string model;
+    bool hasTail = false;
+  };
+  auto open = [&](const char* name) {
+    Opened got;
+    ppd_file_t* file = support::OpenPPDFile(temp.file(name).c_str());
+    if (!file) return got;
+    got.model = file->modelname ? file->modelname : "";
+    got.hasTail = ppdFindOption(file, "SVTail199") != nullptr;
+    ppdClose(file);
+    return got;
+  };
+  for (const char* name : {"long.ppd", "short.ppd", "long.ppd", "short.ppd"}) {
+    Opened got = open(name);
+    const bool isLong = name[0] == 'l';
+    EXPECT_EQ(got.model, isLong ? "Long_" : "Short") << name;
+    EXPECT_EQ(got.hasTail, isLong) << name;
+  }
+  std::atomic<int> wrong{0};
+  auto openMany = [&](bool longFirst) {
+    for (int i = 0; i < 30; ++i) {
+      const bool isLong = (i % 2 == 0) == longFirst;
+      Opened got = open(isLong ? "long.ppd" : "short.ppd");
+      if (got.model != (isLong ? "Long_" : "Short") || got.hasTail != isLong) ++wrong;
+    }
+  };
+  std::thread other(openMany, true);
+  openMany(false);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // A gzip-compressed PPD opens as its plain content; one that is damaged or compressed twice

@@ -2,6 +2,8 @@
 // unpacks to as well as on its own size.
 #include <PlatformBase/FileRead.h>
 
+#include "UnpackedContent.h"
+
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -21,20 +23,6 @@ constexpr unsigned char kGzipMagic1 = 0x8b;
 
 bool beginsWithGzipMagic(const unsigned char* bytes, size_t size) {
   return size >= 2 && bytes[0] == kGzipMagic0 && bytes[1] == kGzipMagic1;
-}
-
-// A file of its own in memory for the plain content; where the system offers none (an old
-// kernel, a sandbox that forbids it), an unnamed temporary file, which leaves no name behind.
-int makeContentFile(FileDescriptor& out) {
-  int fd = ::memfd_create("pde-unpacked", MFD_CLOEXEC);
-  if (fd < 0) {
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || !*folder) folder = "/tmp";
-    fd = ::open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  }
-  if (fd < 0) return -errno;
-  out.reset(fd);
-  return 0;
 }
 
 int writeAll(int fd, const unsigned char* bytes, size_t size) {
@@ -166,6 +154,30 @@ int unpackGzip(Source& source, size_t have, size_t limit, int out) {
 
 }  // namespace
 
+int MakeContentFile(FileDescriptor& out) {
+  int fd = ::memfd_create("pde-unpacked", MFD_CLOEXEC);
+  if (fd < 0) {
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder) folder = "/tmp";
+    fd = ::open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) return -errno;
+  out.reset(fd);
+  return 0;
+}
+
+int WriteUnpackedContent(int in, size_t limit, int out) {
+  try {
+    Source source(in, limit);
+    ssize_t have = source.first();
+    if (have < 0) return static_cast<int>(have);
+    size_t count = static_cast<size_t>(have);
+    return beginsWithGzipMagic(source.data(), count) ? unpackGzip(source, count, limit, out) : copyPlain(source, count, out);
+  } catch (const std::bad_alloc&) {
+    return -ENOMEM;
+  }
+}
+
 int OpenUnpackedFile(const std::string& path, size_t limit, FileDescriptor& file) {
   file.reset();
   FileDescriptor in;
@@ -173,18 +185,9 @@ int OpenUnpackedFile(const std::string& path, size_t limit, FileDescriptor& file
   int status = OpenRegularFile(path, limit, in, size);
   if (status != 0) return status;
   FileDescriptor out;
-  status = makeContentFile(out);
+  status = MakeContentFile(out);
   if (status != 0) return status;
-  try {
-    Source source(in.get(), limit);
-    ssize_t have = source.first();
-    if (have < 0) return static_cast<int>(have);
-    size_t count = static_cast<size_t>(have);
-    status = beginsWithGzipMagic(source.data(), count) ? unpackGzip(source, count, limit, out.get())
-                                                       : copyPlain(source, count, out.get());
-  } catch (const std::bad_alloc&) {
-    return -ENOMEM;
-  }
+  status = WriteUnpackedContent(in.get(), limit, out.get());
   if (status != 0) return status;
   if (::lseek(out.get(), 0, SEEK_SET) != 0) return -errno;
   file = std::move(out);
