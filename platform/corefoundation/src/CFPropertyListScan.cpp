@@ -125,12 +125,7 @@ void appendCDATA(CFWipedText& out, std::string_view text) {
   out.append(text).append("]]>");
 }
 
-// The line of position at in x, counted from 1, for reasons.
-size_t lineOf(std::string_view x, size_t at) {
-  size_t line = 1;
-  for (size_t k = 0; k < at && k < x.size(); ++k) line += x[k] == '\n';
-  return line;
-}
+size_t lineOf(std::string_view x, size_t at) { return CFPropertyListLineOf(x, at); }
 
 // True when element is <name>canonical</name> exactly: libplist reads it as it stands.
 bool isCanonicalElement(std::string_view element, std::string_view name, std::string_view canonical) {
@@ -218,9 +213,12 @@ class MarkupFinder {
 // When a value is not written in canonical form (or is a date), exact receives the document
 // with those texts in canonical form (dates as reals of seconds since 2001-01-01), which
 // libplist then reads without loss; exact stays empty when the document can be read as it is.
-// Returns false with a reason.
-bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& reason) {
-  exact.clear();
+// Returns false with a reason. With events (and no exact) what is met is reported there.
+namespace {
+bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* events, std::string& reason) {
+  if (exact) exact->clear();
+  // Whether events still wants to hear.
+  auto listening = [&] { return events && !events->finished(); };
   size_t copied = 0;     // x before this is in exact already
   bool rewritten = false;  // whether exact holds the text to read
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
@@ -265,20 +263,28 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
   };
   // Plain text between tags is skipped by memchr; the character after '<' says what follows.
   MarkupFinder markup(x);
-  while ((i = markup.next(i)) < x.size()) {
+  for (;;) {
+    size_t from = i;
+    i = markup.next(i);
+    if (i > from && listening()) events->characters(x.substr(from, i - from), from);
+    if (i >= x.size()) break;
     std::string_view at = x.substr(i);
     char second = at.size() > 1 ? at[1] : '\0';
     if (second == '?') {
       if (!skipPast("?>", "an XML declaration")) return false;
+      if (listening()) events->markup(CFXMLMarkup::kInstruction, {});
       continue;
     }
     if (second == '!') {
       if (at.starts_with("<!--")) {
         if (!skipPast("-->", "a comment")) return false;
+        if (listening()) events->markup(CFXMLMarkup::kComment, {});
         continue;
       }
       if (at.starts_with("<![CDATA[")) {
+        size_t content = i + 9;
         if (!skipPast("]]>", "a CDATA section")) return false;
+        if (listening()) events->markup(CFXMLMarkup::kCDATA, x.substr(content, i - 3 - content));
         continue;
       }
       // A document type declaration, possibly with an internal subset in brackets.
@@ -287,6 +293,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         reason = "unexpected end of data inside a document type declaration";
         return false;
       }
+      if (listening()) events->markup(at.starts_with("<!DOCTYPE") ? CFXMLMarkup::kDoctype : CFXMLMarkup::kOther, {});
       i = j + 1;
       continue;
     }
@@ -328,6 +335,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         return false;
       }
       open.pop_back();
+      if (listening()) events->endElement(name);
     } else {
       sawElement = true;
       if (ValueKind kind = valueKindOf(name); kind != ValueKind::kNone) {
@@ -339,6 +347,9 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         bool closed = selfClosing;
         bool isText = kind == ValueKind::kText;
         bool referenced = false;  // the text held a reference
+        bool plain = true;          // the text is the bytes between the tags as they stand
+        bool instruction = false;   // a processing instruction stood in the text
+        size_t contentStart = i, contentEnd = i;
         while (!closed) {
           // A run of character data up to the next '<', appended whole between references.
           size_t runEnd = markup.next(i);
@@ -363,6 +374,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
             PlatformBase::AppendUtf8(character, code);
             text.append(character);
             referenced = true;
+            plain = false;
           }
           i = runEnd;
           std::string_view rest = x.substr(i);
@@ -372,14 +384,19 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
           }
           if (rest.starts_with("<!--")) {
             if (!skipPast("-->", "a comment")) return false;
+            plain = false;
           } else if (rest.starts_with("<![CDATA[")) {
             size_t from = i + 9;
             if (!skipPast("]]>", "a CDATA section")) return false;
             text.append(x.substr(from, i - 3 - from));
+            plain = false;
           } else if (rest.starts_with("<?") && !isText) {
             if (!skipPast("?>", "a processing instruction")) return false;
+            plain = false;
+            instruction = true;
           } else if (rest.starts_with("</") && rest.substr(2).starts_with(name) && i + 2 + name.size() < x.size() &&
                      (isXMLSpace(x[i + 2 + name.size()]) || x[i + 2 + name.size()] == '>')) {
+            contentEnd = i;
             size_t e = markupEnd(x, i + 2 + name.size(), false);
             if (e >= x.size()) {
               reason = "unexpected end of data inside </" + shownName(name) + ">";
@@ -393,11 +410,15 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
           }
         }
         if (isText) {
+          if (listening()) {
+            bool stable = plain && !selfClosing;
+            events->text(name, stable ? x.substr(contentStart, contentEnd - contentStart) : text.view(), stable);
+          }
           // Text with references goes to libplist as CDATA, which it reads in one pass.
-          if (referenced) {
-            exact.append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">");
-            appendCDATA(exact, text.view());
-            exact.append("</").append(name).append(">");
+          if (exact && referenced) {
+            exact->append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">");
+            appendCDATA(*exact, text.view());
+            exact->append("</").append(name).append(">");
             copied = afterEnd;
             rewritten = true;
           }
@@ -419,13 +440,18 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         // libplist gets the canonical text; a date becomes the real that it is read as. An
         // element already written that way is left where it is, so that a document whose values
         // are all canonical is handed to libplist as it came, without a copy.
+        if (listening())
+          events->number(kind == ValueKind::kInteger ? CFXMLNumber::kInteger
+                         : kind == ValueKind::kReal  ? CFXMLNumber::kReal
+                                                     : CFXMLNumber::kDate,
+                         canonical, instruction);
         std::string_view element = x.substr(tagStart, afterEnd - tagStart);
-        if (kind == ValueKind::kDate || !isCanonicalElement(element, name, canonical)) {
-          exact.append(x.substr(copied, tagStart - copied));
+        if (exact && (kind == ValueKind::kDate || !isCanonicalElement(element, name, canonical))) {
+          exact->append(x.substr(copied, tagStart - copied));
           if (kind == ValueKind::kDate)
-            exact.append("<real>").append(canonical).append("</real>");
+            exact->append("<real>").append(canonical).append("</real>");
           else
-            exact.append("<").append(name).append(">").append(canonical).append("</").append(name).append(">");
+            exact->append("<").append(name).append(">").append(canonical).append("</").append(name).append(">");
           copied = afterEnd;
           rewritten = true;
         }
@@ -437,6 +463,8 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         }
         open.push_back(name);
       }
+      if (ValueKind kind = valueKindOf(name); kind == ValueKind::kNone && listening())
+        events->startElement(name, selfClosing, at.data() - x.data());
     }
   }
   if (!open.empty()) {
@@ -447,8 +475,23 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
     reason = "no XML element";
     return false;
   }
-  if (rewritten) exact.append(x.substr(copied));
+  if (exact && rewritten) exact->append(x.substr(copied));
   return true;
+}
+}  // namespace
+
+size_t CFPropertyListLineOf(std::string_view x, size_t at) {
+  size_t line = 1;
+  for (size_t k = 0; k < at && k < x.size(); ++k) line += x[k] == '\n';
+  return line;
+}
+
+bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& reason) {
+  return scanXML(x, &exact, nullptr, reason);
+}
+
+bool CFPropertyListScanXML(std::string_view x, CFPropertyListXMLEvents& events, std::string& reason) {
+  return scanXML(x, nullptr, &events, reason);
 }
 
 namespace {
