@@ -68,14 +68,10 @@ class CFWipedText {
   std::string text_;
 };
 
-// Scans XML property list text (every element closed by its own end tag, nothing left open,
-// nesting within the limit, integers, reals and dates exact) or binary property list data
-// (trailer, offset table and object references inside the data, nesting within the limit,
-// dictionary keys strings, integers and dates in range) before libplist parses it. False with
-// a reason that says what is wrong. For XML, when a value had to be rewritten, exact receives
-// the text that libplist is to read: the document with the values in canonical form and dates
-// as reals; it stays empty when libplist can read the document as it is.
-bool CFPropertyListScanXML(std::string_view xml, CFWipedText& exact, std::string& reason);
+// Scans binary property list data (trailer, offset table and object references inside the
+// data, nesting within the limit, dictionary keys strings, integers and dates in range) before
+// libplist parses it. False with a reason that says what is wrong.
+bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
 
 // What the XML scan meets, in document order, for a reader that builds objects as it goes.
 // The scan has checked what it hands over so far: tags are balanced as they are met, values
@@ -103,8 +99,9 @@ class CFPropertyListXMLEvents {
   virtual bool finished() const = 0;
 };
 
-// The same scan reporting to events; exact is left alone. False with a reason for what the
-// scan refuses (whatever events made of the document before).
+// Scans XML property list text (every element closed by its own end tag, nothing left open,
+// nesting within the limit, integers, reals and dates exact) and reports it to events. False
+// with a reason for what the scan refuses (whatever events made of the document before).
 bool CFPropertyListScanXML(std::string_view xml, CFPropertyListXMLEvents& events, std::string& reason);
 
 // The line of position at in x, counted from 1, for reasons.
@@ -113,10 +110,9 @@ size_t CFPropertyListLineOf(std::string_view x, size_t at);
 // Reads an XML property list (UTF-8, no byte order mark) into objects in one pass over the
 // text, without libplist. NULL with a reason.
 CFPropertyListRef CFPropertyListCreateFromXML(std::string_view xml, CFOptionFlags mutability, std::string& reason);
-bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
 
 // The text of an <integer>, <real> or <date> element (entities resolved, surrounding white
-// space gone) in the canonical form libplist reads exactly; false with a reason ("integer out of
+// space gone) in canonical form; false with a reason ("integer out of
 // range", "integer with trailing characters", "not a date", ...). Integers are signed 64 bits,
 // given in decimal or 0x hex; dates are YYYY-MM-DDTHH:MM:SSZ and become seconds since
 // 2001-01-01 00:00:00 UTC.

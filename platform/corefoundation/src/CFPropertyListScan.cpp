@@ -1,8 +1,9 @@
-// Checks of property list data before libplist sees it.
+// Checks of property list data: the XML scan that our XML reader builds its objects from, and
+// the check of binary data before libplist parses it.
 //
-// libplist 2.2 parses XML and binary data recursively and without a depth limit, so deeply
-// nested input would exhaust the stack. Both formats are scanned first: the scans bound the
-// nesting and say precisely what is wrong with broken data, which libplist does not.
+// libplist 2.2 parses binary data recursively and without a depth limit, so deeply nested
+// input would exhaust the stack. Both scans bound the nesting and say precisely what is wrong
+// with broken data.
 #include "CFPropertyListInternal.h"
 
 #include <PlatformBase/Utf.h>
@@ -116,30 +117,11 @@ size_t appendReference(std::string_view x, size_t i, CFWipedText& out) {
   return end;
 }
 
-// Appends text as the content of CDATA sections: a "]]>" in it ends one section after "]]"
-// and starts the next with ">".
-void appendCDATA(CFWipedText& out, std::string_view text) {
-  out.append("<![CDATA[");
-  for (size_t end; (end = text.find("]]>")) != std::string_view::npos; text.remove_prefix(end + 2))
-    out.append(text.substr(0, end + 2)).append("]]><![CDATA[");
-  out.append(text).append("]]>");
-}
-
+// The line of position at in x, counted from 1, for reasons.
 size_t lineOf(std::string_view x, size_t at) { return CFPropertyListLineOf(x, at); }
 
-// True when element is <name>canonical</name> exactly: libplist reads it as it stands.
-bool isCanonicalElement(std::string_view element, std::string_view name, std::string_view canonical) {
-  size_t length = name.size() * 2 + canonical.size() + 5;
-  if (element.size() != length || element[0] != '<' || element.substr(1, name.size()) != name) return false;
-  element.remove_prefix(1 + name.size());
-  if (element[0] != '>' || element.substr(1, canonical.size()) != canonical) return false;
-  element.remove_prefix(1 + canonical.size());
-  return element.substr(0, 2) == "</" && element.substr(2, name.size()) == name && element.back() == '>';
-}
-
-// The elements whose text is read here: numbers and dates, which libplist reads leniently, and
-// strings and keys, whose references libplist resolves in time that grows with the square of
-// their number (each one moves the rest of the text).
+// The elements whose text is read here: numbers and dates, read exactly, and strings and keys,
+// whose references are resolved here.
 enum class ValueKind { kNone, kInteger, kReal, kDate, kText };
 
 // Told apart by length first, so that the other elements cost one comparison.
@@ -209,18 +191,12 @@ class MarkupFinder {
 }  // namespace
 
 // Walks the tags of an XML document: every element closed by its own end tag, nothing left
-// open at the end, nesting within the limit, the text of every integer, real and date exact.
-// When a value is not written in canonical form (or is a date), exact receives the document
-// with those texts in canonical form (dates as reals of seconds since 2001-01-01), which
-// libplist then reads without loss; exact stays empty when the document can be read as it is.
-// Returns false with a reason. With events (and no exact) what is met is reported there.
+// open at the end, nesting within the limit, the text of every integer, real and date exact,
+// and reports what it meets to events. Returns false with a reason.
 namespace {
-bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* events, std::string& reason) {
-  if (exact) exact->clear();
+bool scanXML(std::string_view x, CFPropertyListXMLEvents* events, std::string& reason) {
   // Whether events still wants to hear.
   auto listening = [&] { return events && !events->finished(); };
-  size_t copied = 0;     // x before this is in exact already
-  bool rewritten = false;  // whether exact holds the text to read
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
   // when asked for a string that holds one).
   if (x.find('\0') != std::string_view::npos) {
@@ -343,10 +319,8 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
         // comments and processing instructions skipped, up to its own end tag.
         size_t tagStart = at.data() - x.data();
         text.clear();
-        size_t afterEnd = i;
         bool closed = selfClosing;
         bool isText = kind == ValueKind::kText;
-        bool referenced = false;  // the text held a reference
         bool plain = true;          // the text is the bytes between the tags as they stand
         bool instruction = false;   // a processing instruction stood in the text
         size_t contentStart = i, contentEnd = i;
@@ -373,7 +347,6 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
             character.clear();
             PlatformBase::AppendUtf8(character, code);
             text.append(character);
-            referenced = true;
             plain = false;
           }
           i = runEnd;
@@ -402,7 +375,7 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
               reason = "unexpected end of data inside </" + shownName(name) + ">";
               return false;
             }
-            afterEnd = i = e + 1;
+            i = e + 1;
             closed = true;
           } else {
             reason = "<" + shownName(name) + "> on line " + std::to_string(lineOf(x, i)) + " holds markup";
@@ -413,14 +386,6 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
           if (listening()) {
             bool stable = plain && !selfClosing;
             events->text(name, stable ? x.substr(contentStart, contentEnd - contentStart) : text.view(), stable);
-          }
-          // Text with references goes to libplist as CDATA, which it reads in one pass.
-          if (exact && referenced) {
-            exact->append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">");
-            appendCDATA(*exact, text.view());
-            exact->append("</").append(name).append(">");
-            copied = afterEnd;
-            rewritten = true;
           }
           continue;
         }
@@ -437,24 +402,11 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
           reason = "<" + std::string(name) + "> on line " + std::to_string(lineOf(x, tagStart)) + ": " + problem;
           return false;
         }
-        // libplist gets the canonical text; a date becomes the real that it is read as. An
-        // element already written that way is left where it is, so that a document whose values
-        // are all canonical is handed to libplist as it came, without a copy.
         if (listening())
           events->number(kind == ValueKind::kInteger ? CFXMLNumber::kInteger
                          : kind == ValueKind::kReal  ? CFXMLNumber::kReal
                                                      : CFXMLNumber::kDate,
                          canonical, instruction);
-        std::string_view element = x.substr(tagStart, afterEnd - tagStart);
-        if (exact && (kind == ValueKind::kDate || !isCanonicalElement(element, name, canonical))) {
-          exact->append(x.substr(copied, tagStart - copied));
-          if (kind == ValueKind::kDate)
-            exact->append("<real>").append(canonical).append("</real>");
-          else
-            exact->append("<").append(name).append(">").append(canonical).append("</").append(name).append(">");
-          copied = afterEnd;
-          rewritten = true;
-        }
       } else if (!selfClosing) {
         // Room for the <plist> element, the containers and the innermost value's element.
         if (open.size() > static_cast<size_t>(kCFPropertyListMaxDepth) + 1) {
@@ -475,7 +427,6 @@ bool scanXML(std::string_view x, CFWipedText* exact, CFPropertyListXMLEvents* ev
     reason = "no XML element";
     return false;
   }
-  if (exact && rewritten) exact->append(x.substr(copied));
   return true;
 }
 }  // namespace
@@ -486,12 +437,8 @@ size_t CFPropertyListLineOf(std::string_view x, size_t at) {
   return line;
 }
 
-bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& reason) {
-  return scanXML(x, &exact, nullptr, reason);
-}
-
 bool CFPropertyListScanXML(std::string_view x, CFPropertyListXMLEvents& events, std::string& reason) {
-  return scanXML(x, nullptr, &events, reason);
+  return scanXML(x, &events, reason);
 }
 
 namespace {
