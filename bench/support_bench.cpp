@@ -5,6 +5,9 @@
 //                                (mutable containers and leaves, as CopyUserPreferences reads)
 //                                against the same bytes through libplist alone, in one loop
 //   HistoryRead/CopyUserPreferences  the whole user-file path: folder lookup, file read, parse
+//   HistoryRead/Entries/N        the same pair at 100, 1k and 10k entries (per_ns: per entry)
+//   DictRead/XML/N, DictRead/Binary/N  a dictionary of N keys, ours against libplist alone
+//                                (per_ns, peer_per_ns: per key; one read a repetition)
 //   PopupFill/Map60              PopulatePopupButtonFromMap over a 60-entry map; the counter
 //                                "allocs" is operator new calls per fill
 //
@@ -61,15 +64,61 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-// An input-history file of 500 entries under five keys.
-std::string historyXML() {
+// An input-history file of entries (500 unless asked) under five keys.
+std::string historyXML(int entries = 500) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
   for (int k = 0; k < 5; ++k) {
     xml += "\t<key>Field" + std::to_string(k) + "</key>\n\t<array>\n";
-    for (int i = 0; i < 100; ++i) xml += "\t\t<string>Entry " + std::to_string(k * 100 + i) + " of the history</string>\n";
+    for (int i = 0; i < entries / 5; ++i)
+      xml += "\t\t<string>Entry " + std::to_string(k * (entries / 5) + i) + " of the history</string>\n";
     xml += "\t</array>\n";
   }
   return xml + "</dict>\n</plist>\n";
+}
+
+// A dictionary of n keys ("key0", "key1", ...) with an integer each, as XML.
+std::string dictionaryXML(int64_t n) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  for (int64_t k = 0; k < n; ++k)
+    xml += "\t<key>key" + std::to_string(k) + "</key>\n\t<integer>" + std::to_string(k) + "</integer>\n";
+  return xml + "</dict>\n</plist>\n";
+}
+
+// The same dictionary as a binary property list: the dictionary, then its n keys (ASCII
+// strings) and n values (8-byte integers), references and offsets of 4 bytes.
+std::string dictionaryBinary(int64_t n) {
+  std::string data = "bplist00";
+  std::vector<uint64_t> offsets;
+  auto be = [&](uint64_t value, int width) {
+    for (int k = width - 1; k >= 0; --k) data.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+  };
+  offsets.push_back(data.size());
+  data.push_back(static_cast<char>(0xDF));
+  data.push_back(static_cast<char>(0x12));  // the count, an integer of 4 bytes
+  be(static_cast<uint64_t>(n), 4);
+  for (int64_t k = 0; k < 2 * n; ++k) be(static_cast<uint64_t>(k + 1), 4);
+  for (int64_t k = 0; k < n; ++k) {
+    offsets.push_back(data.size());
+    std::string key = "key" + std::to_string(k);
+    data.push_back(static_cast<char>(0x5F));
+    data.push_back(static_cast<char>(0x10));
+    data.push_back(static_cast<char>(key.size()));
+    data += key;
+  }
+  for (int64_t k = 0; k < n; ++k) {
+    offsets.push_back(data.size());
+    data.push_back(static_cast<char>(0x13));
+    be(static_cast<uint64_t>(k), 8);
+  }
+  uint64_t table = data.size();
+  for (uint64_t offset : offsets) be(offset, 4);
+  data.append(6, '\0');
+  data.push_back(4);  // offset size
+  data.push_back(4);  // reference size
+  be(offsets.size(), 8);
+  be(0, 8);  // the top object
+  be(table, 8);
+  return data;
 }
 
 // Our read (CFPropertyListCreateFromXMLData, mutable containers and leaves, released) against
@@ -103,6 +152,63 @@ void HistoryRead_AgainstLibplist(benchmark::State& state) {
   CFRelease(data);
 }
 BENCHMARK(HistoryRead_AgainstLibplist)->Name("HistoryRead/AgainstLibplist")->Apply(pairtiming::Paired);
+
+// Our read of bytes (immutable unless asked) against libplist's parse and free of the same
+// bytes, side by side in one loop; counters per_ns / peer_per_ns are the time per item.
+void readAgainstLibplist(benchmark::State& state, const std::string& bytes, bool binary, double items,
+                         CFOptionFlags option = kCFPropertyListImmutable) {
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));
+  pairtiming::PairTimer timer;
+  bool parsed = true;
+  for (auto _ : state) {
+    timer.run(
+        [&] {
+          CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, option, nullptr);
+          parsed = parsed && root;
+          benchmark::DoNotOptimize(root);
+          if (root) CFRelease(root);
+        },
+        [&] {
+          plist_t root = nullptr;
+          if (binary)
+            plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+          else
+            plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+          parsed = parsed && root;
+          benchmark::DoNotOptimize(root);
+          plist_free(root);
+        });
+    if (!parsed) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+  }
+  timer.report(state);
+  if (state.iterations() > 0) {
+    state.counters["per_ns"] = state.counters["side_ns"] / items;
+    state.counters["peer_per_ns"] = state.counters["peer_ns"] / items;
+  }
+  CFRelease(data);
+}
+
+// The history read at 100, 1k and 10k entries: the cost per entry.
+void HistoryRead_Entries(benchmark::State& state) {
+  readAgainstLibplist(state, historyXML(static_cast<int>(state.range(0))), false, static_cast<double>(state.range(0)),
+                      kCFPropertyListMutableContainersAndLeaves);
+}
+BENCHMARK(HistoryRead_Entries)->Name("HistoryRead/Entries")->Arg(100)->Arg(1000)->Arg(10000)->Apply(pairtiming::Paired);
+
+// A dictionary of n keys, XML and binary: the cost per key, ours and libplist's. libplist's
+// dictionary insert looks for the key among those before it, so its side grows with n².
+void DictRead_XML(benchmark::State& state) {
+  readAgainstLibplist(state, dictionaryXML(state.range(0)), false, static_cast<double>(state.range(0)));
+}
+BENCHMARK(DictRead_XML)->Name("DictRead/XML")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(700000)->Apply(pairtiming::Paired)->Iterations(1);
+
+void DictRead_Binary(benchmark::State& state) {
+  readAgainstLibplist(state, dictionaryBinary(state.range(0)), true, static_cast<double>(state.range(0)));
+}
+BENCHMARK(DictRead_Binary)->Name("DictRead/Binary")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(400000)->Apply(pairtiming::Paired)->Iterations(1);
 
 void HistoryRead_CopyUserPreferences(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "pde-support-bench").string();

@@ -3,15 +3,18 @@
 // The first byte picks the target. Even: the bytes are read as a property list with one of the
 // three mutability options; whatever reads is written back as XML (or the format check agrees
 // that it cannot be), that XML must read back as the same tree (reals to the bit, the sign of
-// zero too), and libxml2, a reader that follows XML to the letter, must find it well-formed and
-// read the same strings from it. The same bytes are read as a print ticket: a ticket that loads
-// must save, and what it saves must be XML that loads and saves to the same bytes. Odd: the
-// bytes become a bundle's English Localizable.strings and a few keys are looked up.
+// zero too), libxml2, a reader that follows XML to the letter, must find it well-formed and read
+// the same strings from it, and libplist must read the same tree from it. The same bytes are
+// read as a print ticket: a ticket that loads must save, and what it saves must be XML that
+// loads and saves to the same bytes. Odd: the bytes become a bundle's English
+// Localizable.strings and a few keys are looked up.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreFoundation/CFRef.h>
 #include <Printing/Printing.h>
 
 #include "common/XMLTexts.h"
+
+#include <plist/plist.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +74,82 @@ bool same(CFTypeRef a, CFTypeRef b) {
   return CFEqual(a, b);
 }
 
+// The same tree as libplist's reading of it. Numbers: libplist keeps integers in 64 bits
+// (reads them as unsigned) and reals as doubles, NaN equal to NaN. A top-level { CF$UID = n }
+// is a UID node there.
+bool sameAsLibplist(CFTypeRef a, plist_t node) {
+  if (!a || !node) return false;
+  CFTypeID type = CFGetTypeID(a);
+  plist_type kind = plist_get_node_type(node);
+  if (kind == PLIST_UID) {
+    uint64_t uid = 0;
+    plist_get_uid_val(node, &uid);
+    if (type != CFDictionaryGetTypeID() || CFDictionaryGetCount(static_cast<CFDictionaryRef>(a)) != 1) return false;
+    CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(a), CFSTR("CF$UID"));
+    SInt64 n = 0;
+    return value && CFGetTypeID(value) == CFNumberGetTypeID() &&
+           CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &n) && static_cast<uint64_t>(n) == uid;
+  }
+  if (type == CFStringGetTypeID()) {
+    if (kind != PLIST_STRING && kind != PLIST_KEY) return false;
+    char* text = nullptr;
+    plist_get_string_val(node, &text);
+    bool equal = text && utf8(static_cast<CFStringRef>(a)) == text;
+    std::free(text);
+    return equal;
+  }
+  if (type == CFBooleanGetTypeID()) {
+    uint8_t value = 2;
+    if (kind == PLIST_BOOLEAN) plist_get_bool_val(node, &value);
+    return value == (a == kCFBooleanTrue ? 1 : 0);
+  }
+  if (type == CFNumberGetTypeID()) {
+    auto number = static_cast<CFNumberRef>(a);
+    if (CFNumberIsFloatType(number)) {
+      Float64 u = 0;
+      double v = 0;
+      CFNumberGetValue(number, kCFNumberFloat64Type, &u);
+      if (kind != PLIST_REAL) return false;
+      plist_get_real_val(node, &v);
+      return (std::isnan(u) && std::isnan(v)) || std::memcmp(&u, &v, sizeof u) == 0;
+    }
+    SInt64 u = 0;
+    uint64_t v = 0;
+    CFNumberGetValue(number, kCFNumberSInt64Type, &u);
+    if (kind != PLIST_UINT) return false;
+    plist_get_uint_val(node, &v);
+    return static_cast<uint64_t>(u) == v;
+  }
+  if (type == CFDataGetTypeID()) {
+    if (kind != PLIST_DATA) return false;
+    char* bytes = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(node, &bytes, &length);
+    auto data = static_cast<CFDataRef>(a);
+    bool equal = length == static_cast<uint64_t>(CFDataGetLength(data)) &&
+                 (length == 0 || std::memcmp(bytes, CFDataGetBytePtr(data), length) == 0);
+    std::free(bytes);
+    return equal;
+  }
+  if (type == CFArrayGetTypeID()) {
+    auto array = static_cast<CFArrayRef>(a);
+    if (kind != PLIST_ARRAY || plist_array_get_size(node) != static_cast<uint32_t>(CFArrayGetCount(array))) return false;
+    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
+      if (!sameAsLibplist(CFArrayGetValueAtIndex(array, i), plist_array_get_item(node, static_cast<uint32_t>(i)))) return false;
+    return true;
+  }
+  if (type == CFDictionaryGetTypeID()) {
+    auto dict = static_cast<CFDictionaryRef>(a);
+    if (kind != PLIST_DICT || plist_dict_get_size(node) != static_cast<uint32_t>(CFDictionaryGetCount(dict))) return false;
+    for (const void* key : keysOf(dict)) {
+      plist_t item = plist_dict_get_item(node, utf8(static_cast<CFStringRef>(key)).c_str());
+      if (!sameAsLibplist(CFDictionaryGetValue(dict, key), item)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 // Every string of the tree, keys too, in UTF-8.
 void collectStrings(CFTypeRef object, std::vector<std::string>& out) {
   CFTypeID type = CFGetTypeID(object);
@@ -113,6 +192,13 @@ void fuzzPropertyList(const uint8_t* data, size_t size, CFOptionFlags option) {
   std::sort(strings.begin(), strings.end());
   std::optional<std::vector<std::string>> read = testxml::KeyAndStringTexts(bytesOf(xml.get()));
   if (!read || *read != strings) std::abort();
+  // The text written is what libplist reads without loss (exact numbers, no dates): the tree it
+  // reads from it is the one our reader read.
+  plist_t peer = nullptr;
+  plist_from_xml(reinterpret_cast<const char*>(CFDataGetBytePtr(xml.get())), static_cast<uint32_t>(CFDataGetLength(xml.get())), &peer);
+  bool agrees = sameAsLibplist(again.get(), peer);
+  plist_free(peer);
+  if (!agrees) std::abort();
 }
 
 // A ticket that loads is one that Print can save, and saving is stable.

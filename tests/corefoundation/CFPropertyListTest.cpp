@@ -801,3 +801,26 @@ TEST(PropertyListValid, FormatsDifferInWhatTheyCarry) {
 }
 
 }  // namespace
+
+// The length found without writing is the length of what is written, for every kind of
+// element (escapes, base64 lines, nesting) and -1 for what cannot be written.
+TEST(PropertyListWrite, LengthWithoutWritingIsTheWrittenLength) {
+  CFRef<CFPropertyListRef> sample = Read(kSample, kCFPropertyListImmutable);
+  ASSERT_TRUE(sample);
+  std::string longData(1000, '\xA5');
+  CFRef<CFDataRef> data(Data(longData));
+  CFRef<CFStringRef> escaped = Str("a\r<b>&\xC2\x85");
+  const void* items[] = {sample.get(), data.get(), escaped.get(), kCFBooleanFalse};
+  CFRef<CFArrayRef> array(CFArrayCreate(nullptr, items, 4, &kCFTypeArrayCallBacks));
+  for (CFTypeRef plist : {static_cast<CFTypeRef>(sample.get()), static_cast<CFTypeRef>(array.get()),
+                          static_cast<CFTypeRef>(kCFBooleanTrue)}) {
+    CFRef<CFDataRef> written(CFPropertyListCreateXMLData(nullptr, plist));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(CFPropertyListGetXMLLength(plist), CFDataGetLength(written.get()));
+  }
+  CFRef<CFURLRef> url = PathURL("/tmp", true);
+  EXPECT_EQ(CFPropertyListGetXMLLength(url.get()), -1);
+  EXPECT_EQ(CFPropertyListGetXMLLength(nullptr), -1);
+  CFRef<CFStringRef> bell = Str("bell \x07");
+  EXPECT_EQ(CFPropertyListGetXMLLength(bell.get()), -1);
+}

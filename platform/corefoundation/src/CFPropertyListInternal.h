@@ -68,18 +68,51 @@ class CFWipedText {
   std::string text_;
 };
 
-// Scans XML property list text (every element closed by its own end tag, nothing left open,
-// nesting within the limit, integers, reals and dates exact) or binary property list data
-// (trailer, offset table and object references inside the data, nesting within the limit,
-// dictionary keys strings, integers and dates in range) before libplist parses it. False with
-// a reason that says what is wrong. For XML, when a value had to be rewritten, exact receives
-// the text that libplist is to read: the document with the values in canonical form and dates
-// as reals; it stays empty when libplist can read the document as it is.
-bool CFPropertyListScanXML(std::string_view xml, CFWipedText& exact, std::string& reason);
+// Scans binary property list data (trailer, offset table and object references inside the
+// data, nesting within the limit, dictionary keys strings, integers and dates in range) before
+// libplist parses it. False with a reason that says what is wrong.
 bool CFPropertyListScanBinary(std::string_view data, std::string& reason);
 
+// What the XML scan meets, in document order, for a reader that builds objects as it goes.
+// The scan has checked what it hands over so far: tags are balanced as they are met, values
+// are exact. The receiver decides what a property list may hold (which elements, where text may
+// stand) and may stop listening by returning true from finished().
+enum class CFXMLMarkup { kComment, kInstruction, kDoctype, kCDATA, kOther };
+enum class CFXMLNumber { kInteger, kReal, kDate };
+class CFPropertyListXMLEvents {
+ public:
+  virtual ~CFPropertyListXMLEvents() = default;
+  // Character data between tags outside the value elements, as it stands (at: its offset).
+  virtual void characters(std::string_view raw, size_t at) = 0;
+  // A comment, processing instruction, document type declaration, CDATA section (content: its
+  // text) or other "<!" declaration outside the value elements.
+  virtual void markup(CFXMLMarkup kind, std::string_view content) = 0;
+  // A start tag other than of a value element (empty: it closes itself), and an end tag.
+  virtual void startElement(std::string_view name, bool empty, size_t at) = 0;
+  virtual void endElement(std::string_view name) = 0;
+  // A <string> or <key>: its text with references resolved. stable: the text is the
+  // document's own bytes, valid as long as the document is.
+  virtual void text(std::string_view name, std::string_view text, bool stable) = 0;
+  // An <integer>, <real> or <date> in canonical form (a date as seconds since 2001-01-01);
+  // instruction: a processing instruction stood inside it.
+  virtual void number(CFXMLNumber kind, std::string_view canonical, bool instruction) = 0;
+  virtual bool finished() const = 0;
+};
+
+// Scans XML property list text (every element closed by its own end tag, nothing left open,
+// nesting within the limit, integers, reals and dates exact) and reports it to events. False
+// with a reason for what the scan refuses (whatever events made of the document before).
+bool CFPropertyListScanXML(std::string_view xml, CFPropertyListXMLEvents& events, std::string& reason);
+
+// The line of position at in x, counted from 1, for reasons.
+size_t CFPropertyListLineOf(std::string_view x, size_t at);
+
+// Reads an XML property list (UTF-8, no byte order mark) into objects in one pass over the
+// text, without libplist. NULL with a reason.
+CFPropertyListRef CFPropertyListCreateFromXML(std::string_view xml, CFOptionFlags mutability, std::string& reason);
+
 // The text of an <integer>, <real> or <date> element (entities resolved, surrounding white
-// space gone) in the canonical form libplist reads exactly; false with a reason ("integer out of
+// space gone) in canonical form; false with a reason ("integer out of
 // range", "integer with trailing characters", "not a date", ...). Integers are signed 64 bits,
 // given in decimal or 0x hex; dates are YYYY-MM-DDTHH:MM:SSZ and become seconds since
 // 2001-01-01 00:00:00 UTC.

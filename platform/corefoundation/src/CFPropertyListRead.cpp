@@ -1,4 +1,5 @@
-// Reading property lists: XML and binary data through libplist, its nodes made into objects.
+// Reading property lists: XML through our own reader (CFPropertyListReadXML.cpp), binary data
+// through libplist, its nodes made into objects.
 //
 // Dates have no object type here: they are read as CFNumbers holding Float64 seconds since
 // 2001-01-01 00:00:00 UTC (the platform's reference date).
@@ -211,10 +212,9 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
     return nullptr;
   }
   bool binary = bytes.starts_with(kCFBinaryPropertyListMagic);
-  // Copies of the text, which holds the list's strings: wiped when they go.
+  // A copy of the text, which holds the list's strings: wiped when it goes.
   std::string converted;
   PlatformBase::WipeAtExit wipeConverted(converted);
-  CFWipedText exact;
   if (!binary) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     bool utf16 = bytes.size() >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE) ||
@@ -230,19 +230,14 @@ CFPropertyListRef CFPropertyListCreateFromBytes(std::string_view bytes, CFOption
     } else if (bytes.starts_with("\xEF\xBB\xBF")) {
       bytes.remove_prefix(3);
     }
-    if (!CFPropertyListScanXML(bytes, exact, reason)) return nullptr;
-    if (!exact.empty()) bytes = exact.view();
-  } else if (!CFPropertyListScanBinary(bytes, reason)) {
-    return nullptr;
+    return CFPropertyListCreateFromXML(bytes, mutability, reason);
   }
+  if (!CFPropertyListScanBinary(bytes, reason)) return nullptr;
   plist_t root = nullptr;
-  if (binary)
-    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-  else
-    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   PlistOwner owner(root);
   if (!root) {
-    reason = binary ? "malformed binary property list" : "malformed XML property list";
+    reason = "malformed binary property list";
     return nullptr;
   }
   return createFromNode(root, mutability, 0, reason);

@@ -1,8 +1,9 @@
-// Checks of property list data before libplist sees it.
+// Checks of property list data: the XML scan that our XML reader builds its objects from, and
+// the check of binary data before libplist parses it.
 //
-// libplist 2.2 parses XML and binary data recursively and without a depth limit, so deeply
-// nested input would exhaust the stack. Both formats are scanned first: the scans bound the
-// nesting and say precisely what is wrong with broken data, which libplist does not.
+// libplist 2.2 parses binary data recursively and without a depth limit, so deeply nested
+// input would exhaust the stack. Both scans bound the nesting and say precisely what is wrong
+// with broken data.
 #include "CFPropertyListInternal.h"
 
 #include <PlatformBase/Utf.h>
@@ -116,35 +117,11 @@ size_t appendReference(std::string_view x, size_t i, CFWipedText& out) {
   return end;
 }
 
-// Appends text as the content of CDATA sections: a "]]>" in it ends one section after "]]"
-// and starts the next with ">".
-void appendCDATA(CFWipedText& out, std::string_view text) {
-  out.append("<![CDATA[");
-  for (size_t end; (end = text.find("]]>")) != std::string_view::npos; text.remove_prefix(end + 2))
-    out.append(text.substr(0, end + 2)).append("]]><![CDATA[");
-  out.append(text).append("]]>");
-}
-
 // The line of position at in x, counted from 1, for reasons.
-size_t lineOf(std::string_view x, size_t at) {
-  size_t line = 1;
-  for (size_t k = 0; k < at && k < x.size(); ++k) line += x[k] == '\n';
-  return line;
-}
+size_t lineOf(std::string_view x, size_t at) { return CFPropertyListLineOf(x, at); }
 
-// True when element is <name>canonical</name> exactly: libplist reads it as it stands.
-bool isCanonicalElement(std::string_view element, std::string_view name, std::string_view canonical) {
-  size_t length = name.size() * 2 + canonical.size() + 5;
-  if (element.size() != length || element[0] != '<' || element.substr(1, name.size()) != name) return false;
-  element.remove_prefix(1 + name.size());
-  if (element[0] != '>' || element.substr(1, canonical.size()) != canonical) return false;
-  element.remove_prefix(1 + canonical.size());
-  return element.substr(0, 2) == "</" && element.substr(2, name.size()) == name && element.back() == '>';
-}
-
-// The elements whose text is read here: numbers and dates, which libplist reads leniently, and
-// strings and keys, whose references libplist resolves in time that grows with the square of
-// their number (each one moves the rest of the text).
+// The elements whose text is read here: numbers and dates, read exactly, and strings and keys,
+// whose references are resolved here.
 enum class ValueKind { kNone, kInteger, kReal, kDate, kText };
 
 // Told apart by length first, so that the other elements cost one comparison.
@@ -214,15 +191,12 @@ class MarkupFinder {
 }  // namespace
 
 // Walks the tags of an XML document: every element closed by its own end tag, nothing left
-// open at the end, nesting within the limit, the text of every integer, real and date exact.
-// When a value is not written in canonical form (or is a date), exact receives the document
-// with those texts in canonical form (dates as reals of seconds since 2001-01-01), which
-// libplist then reads without loss; exact stays empty when the document can be read as it is.
-// Returns false with a reason.
-bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& reason) {
-  exact.clear();
-  size_t copied = 0;     // x before this is in exact already
-  bool rewritten = false;  // whether exact holds the text to read
+// open at the end, nesting within the limit, the text of every integer, real and date exact,
+// and reports what it meets to events. Returns false with a reason.
+namespace {
+bool scanXML(std::string_view x, CFPropertyListXMLEvents* events, std::string& reason) {
+  // Whether events still wants to hear.
+  auto listening = [&] { return events && !events->finished(); };
   // XML has no NUL character, raw or as a reference (and libplist 2.2 stops with an assertion
   // when asked for a string that holds one).
   if (x.find('\0') != std::string_view::npos) {
@@ -265,20 +239,28 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
   };
   // Plain text between tags is skipped by memchr; the character after '<' says what follows.
   MarkupFinder markup(x);
-  while ((i = markup.next(i)) < x.size()) {
+  for (;;) {
+    size_t from = i;
+    i = markup.next(i);
+    if (i > from && listening()) events->characters(x.substr(from, i - from), from);
+    if (i >= x.size()) break;
     std::string_view at = x.substr(i);
     char second = at.size() > 1 ? at[1] : '\0';
     if (second == '?') {
       if (!skipPast("?>", "an XML declaration")) return false;
+      if (listening()) events->markup(CFXMLMarkup::kInstruction, {});
       continue;
     }
     if (second == '!') {
       if (at.starts_with("<!--")) {
         if (!skipPast("-->", "a comment")) return false;
+        if (listening()) events->markup(CFXMLMarkup::kComment, {});
         continue;
       }
       if (at.starts_with("<![CDATA[")) {
+        size_t content = i + 9;
         if (!skipPast("]]>", "a CDATA section")) return false;
+        if (listening()) events->markup(CFXMLMarkup::kCDATA, x.substr(content, i - 3 - content));
         continue;
       }
       // A document type declaration, possibly with an internal subset in brackets.
@@ -287,6 +269,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         reason = "unexpected end of data inside a document type declaration";
         return false;
       }
+      if (listening()) events->markup(at.starts_with("<!DOCTYPE") ? CFXMLMarkup::kDoctype : CFXMLMarkup::kOther, {});
       i = j + 1;
       continue;
     }
@@ -328,6 +311,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         return false;
       }
       open.pop_back();
+      if (listening()) events->endElement(name);
     } else {
       sawElement = true;
       if (ValueKind kind = valueKindOf(name); kind != ValueKind::kNone) {
@@ -335,10 +319,11 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         // comments and processing instructions skipped, up to its own end tag.
         size_t tagStart = at.data() - x.data();
         text.clear();
-        size_t afterEnd = i;
         bool closed = selfClosing;
         bool isText = kind == ValueKind::kText;
-        bool referenced = false;  // the text held a reference
+        bool plain = true;          // the text is the bytes between the tags as they stand
+        bool instruction = false;   // a processing instruction stood in the text
+        size_t contentStart = i, contentEnd = i;
         while (!closed) {
           // A run of character data up to the next '<', appended whole between references.
           size_t runEnd = markup.next(i);
@@ -362,7 +347,7 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
             character.clear();
             PlatformBase::AppendUtf8(character, code);
             text.append(character);
-            referenced = true;
+            plain = false;
           }
           i = runEnd;
           std::string_view rest = x.substr(i);
@@ -372,20 +357,25 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
           }
           if (rest.starts_with("<!--")) {
             if (!skipPast("-->", "a comment")) return false;
+            plain = false;
           } else if (rest.starts_with("<![CDATA[")) {
             size_t from = i + 9;
             if (!skipPast("]]>", "a CDATA section")) return false;
             text.append(x.substr(from, i - 3 - from));
+            plain = false;
           } else if (rest.starts_with("<?") && !isText) {
             if (!skipPast("?>", "a processing instruction")) return false;
+            plain = false;
+            instruction = true;
           } else if (rest.starts_with("</") && rest.substr(2).starts_with(name) && i + 2 + name.size() < x.size() &&
                      (isXMLSpace(x[i + 2 + name.size()]) || x[i + 2 + name.size()] == '>')) {
+            contentEnd = i;
             size_t e = markupEnd(x, i + 2 + name.size(), false);
             if (e >= x.size()) {
               reason = "unexpected end of data inside </" + shownName(name) + ">";
               return false;
             }
-            afterEnd = i = e + 1;
+            i = e + 1;
             closed = true;
           } else {
             reason = "<" + shownName(name) + "> on line " + std::to_string(lineOf(x, i)) + " holds markup";
@@ -393,13 +383,9 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
           }
         }
         if (isText) {
-          // Text with references goes to libplist as CDATA, which it reads in one pass.
-          if (referenced) {
-            exact.append(x.substr(copied, tagStart - copied)).append("<").append(name).append(">");
-            appendCDATA(exact, text.view());
-            exact.append("</").append(name).append(">");
-            copied = afterEnd;
-            rewritten = true;
+          if (listening()) {
+            bool stable = plain && !selfClosing;
+            events->text(name, stable ? x.substr(contentStart, contentEnd - contentStart) : text.view(), stable);
           }
           continue;
         }
@@ -416,19 +402,11 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
           reason = "<" + std::string(name) + "> on line " + std::to_string(lineOf(x, tagStart)) + ": " + problem;
           return false;
         }
-        // libplist gets the canonical text; a date becomes the real that it is read as. An
-        // element already written that way is left where it is, so that a document whose values
-        // are all canonical is handed to libplist as it came, without a copy.
-        std::string_view element = x.substr(tagStart, afterEnd - tagStart);
-        if (kind == ValueKind::kDate || !isCanonicalElement(element, name, canonical)) {
-          exact.append(x.substr(copied, tagStart - copied));
-          if (kind == ValueKind::kDate)
-            exact.append("<real>").append(canonical).append("</real>");
-          else
-            exact.append("<").append(name).append(">").append(canonical).append("</").append(name).append(">");
-          copied = afterEnd;
-          rewritten = true;
-        }
+        if (listening())
+          events->number(kind == ValueKind::kInteger ? CFXMLNumber::kInteger
+                         : kind == ValueKind::kReal  ? CFXMLNumber::kReal
+                                                     : CFXMLNumber::kDate,
+                         canonical, instruction);
       } else if (!selfClosing) {
         // Room for the <plist> element, the containers and the innermost value's element.
         if (open.size() > static_cast<size_t>(kCFPropertyListMaxDepth) + 1) {
@@ -437,6 +415,8 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
         }
         open.push_back(name);
       }
+      if (ValueKind kind = valueKindOf(name); kind == ValueKind::kNone && listening())
+        events->startElement(name, selfClosing, at.data() - x.data());
     }
   }
   if (!open.empty()) {
@@ -447,8 +427,18 @@ bool CFPropertyListScanXML(std::string_view x, CFWipedText& exact, std::string& 
     reason = "no XML element";
     return false;
   }
-  if (rewritten) exact.append(x.substr(copied));
   return true;
+}
+}  // namespace
+
+size_t CFPropertyListLineOf(std::string_view x, size_t at) {
+  size_t line = 1;
+  for (size_t k = 0; k < at && k < x.size(); ++k) line += x[k] == '\n';
+  return line;
+}
+
+bool CFPropertyListScanXML(std::string_view x, CFPropertyListXMLEvents& events, std::string& reason) {
+  return scanXML(x, &events, reason);
 }
 
 namespace {

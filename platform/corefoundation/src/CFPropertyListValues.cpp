@@ -1,9 +1,9 @@
 // The text of XML <integer>, <real> and <date> elements, read exactly or refused.
 //
-// libplist 2.2 reads these with the C library's lenient conversions: digits after the first
-// junk character are dropped, integers beyond 64 bits wrap, a leading 0 makes octal, an entity
-// reads as 0, and a date that is not one becomes 1970. The scanner hands each element's text
-// here and gives libplist the canonical text instead, so what libplist parses is exact.
+// The C library's lenient conversions (which libplist 2.2 uses) would drop digits after the
+// first junk character, wrap integers beyond 64 bits, make octal of a leading 0, read an entity
+// as 0, and make 1970 of a date that is not one. The scanner hands each element's text here and
+// the reader makes its number from the canonical text, so what is read is exact.
 #include "CFPropertyListInternal.h"
 
 #include <cerrno>

@@ -20,6 +20,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,8 +67,53 @@ std::string_view replacementAt(std::string_view text, size_t k, size_t& length) 
   return {};
 }
 
+// The text is written in two passes over the objects: the first only counts its length, the
+// second writes it into a buffer of exactly that size, which the data object then takes over.
+// A ticket's XML runs to megabytes, and a growing text would hold its old and new buffers at
+// once and then be copied into the data object as well.
+
+// Counts what would be appended.
+struct LengthCount {
+  size_t length = 0;
+  LengthCount& append(std::string_view part) {
+    length += part.size();
+    return *this;
+  }
+  LengthCount& append(size_t count, char) {
+    length += count;
+    return *this;
+  }
+};
+
+// Writes into a buffer of a fixed size; what would run past its end is dropped and remembered.
+struct FixedText {
+  char* bytes;
+  size_t room;
+  size_t used = 0;
+  bool overflow = false;
+  FixedText& append(std::string_view part) {
+    if (part.size() > room - used) {
+      overflow = true;
+      return *this;
+    }
+    if (!part.empty()) std::memcpy(bytes + used, part.data(), part.size());
+    used += part.size();
+    return *this;
+  }
+  FixedText& append(size_t count, char c) {
+    if (count > room - used) {
+      overflow = true;
+      return *this;
+    }
+    std::memset(bytes + used, c, count);
+    used += count;
+    return *this;
+  }
+};
+
 // Appends UTF-8 text as XML character data.
-void appendEscaped(CFWipedText& out, std::string_view text) {
+template <typename Out>
+void appendEscaped(Out& out, std::string_view text) {
   size_t plain = 0;
   for (size_t k = 0, length = 1; k < text.size(); k += length) {
     std::string_view replacement = replacementAt(text, k, length);
@@ -88,7 +135,8 @@ std::string realText(double value) {
 }
 
 // Appends the bytes in base64, kDataLineChars to a line, each line indented by depth tabs.
-void appendBase64Lines(CFWipedText& out, const UInt8* bytes, size_t length, int depth) {
+template <typename Out>
+void appendBase64Lines(Out& out, const UInt8* bytes, size_t length, int depth) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (size_t k = 0; k < length; k += 3) {
     if (k % (kDataLineChars / 4 * 3) == 0) out.append(k == 0 ? "" : "\n").append(static_cast<size_t>(depth), '\t');
@@ -105,7 +153,8 @@ void appendBase64Lines(CFWipedText& out, const UInt8* bytes, size_t length, int 
 // Appends the element of one object, on lines of its own indented by depth tabs; false for
 // what XML cannot carry (no property list object, a key that is not a string, a string with a
 // character XML cannot hold, nesting beyond the limit).
-bool appendElement(CFWipedText& out, CFTypeRef object, int depth) {
+template <typename Out>
+bool appendElement(Out& out, CFTypeRef object, int depth) {
   if (!object || depth > kCFPropertyListMaxDepth) return false;
   auto line = [&](std::string_view text) { out.append(static_cast<size_t>(depth), '\t').append(text).append("\n"); };
   auto textElement = [&](std::string_view tag, std::string_view text) {
@@ -203,18 +252,50 @@ bool appendElement(CFWipedText& out, CFTypeRef object, int depth) {
   return false;
 }
 
+// The length of the XML text of the property list; -1 when it cannot be written or would take
+// more than a data object holds.
+CFIndex xmlLength(CFPropertyListRef propertyList) {
+  LengthCount count;
+  count.append(kHeader);
+  if (!appendElement(count, propertyList, 0)) return -1;
+  count.append(kFooter);
+  return count.length > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<CFIndex>(count.length);
+}
+
 }  // namespace
+
+CFIndex CFPropertyListGetXMLLength(CFPropertyListRef propertyList) {
+  if (!propertyList) return -1;
+  return PlatformBase::Guarded<CFIndex>(-1, [&] { return xmlLength(propertyList); });
+}
 
 // XML text of the property list; NULL for NULL, objects that are no property list, strings
 // that XML cannot carry, and nesting beyond the limit.
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
   if (!propertyList) return nullptr;
   return PlatformBase::Guarded<CFDataRef>(nullptr, [&]() -> CFDataRef {
-    CFWipedText xml;
+    CFIndex length = xmlLength(propertyList);
+    if (length < 0) return nullptr;
+    LengthCount count{static_cast<size_t>(length)};
+    // The buffer is wiped and freed by the data object, or here when the data is not made.
+    struct Buffer {
+      char* bytes;
+      size_t size;
+      ~Buffer() {
+        if (!bytes) return;
+        PlatformBase::WipeBytes(bytes, size);
+        std::free(bytes);
+      }
+    } buffer{static_cast<char*>(std::malloc(count.length)), count.length};
+    if (!buffer.bytes) return nullptr;
+    FixedText xml{buffer.bytes, buffer.size};
     xml.append(kHeader);
     if (!appendElement(xml, propertyList, 0)) return nullptr;
     xml.append(kFooter);
-    std::string_view text = xml.view();
-    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
+    if (xml.overflow || xml.used != count.length) return nullptr;
+    CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, reinterpret_cast<const UInt8*>(buffer.bytes),
+                                                 static_cast<CFIndex>(buffer.size), kCFAllocatorDefault);
+    if (data) buffer.bytes = nullptr;
+    return data;
   });
 }

@@ -97,14 +97,21 @@ void readPPDEntry(const void* key, const void* value, void* context) {
   CFDictionarySetValue(reader->ticket->ppdDict.get(), key, value);
 }
 
-// The ticket as XML property list data, whatever its size; NULL with the status.
-OSStatus ticketXML(const OpaquePMTicketRef* ticket, CFRef<CFDataRef>& xml) {
-  CFRef<CFMutableDictionaryRef> plist(newDictionary());
+// The ticket as a property list, whatever its size; NULL with the status.
+OSStatus ticketPlist(const OpaquePMTicketRef* ticket, CFRef<CFMutableDictionaryRef>& plist) {
+  plist.reset(newDictionary());
   CFRef<CFMutableDictionaryRef> items(copyItemsPlist(ticket));
   if (!plist || !items) return memFullErr;
   CFDictionarySetValue(plist.get(), kTypeKey, ticket->type.get());
   CFDictionarySetValue(plist.get(), kItemsKey, items.get());
   CFDictionarySetValue(plist.get(), kPPDDictKey, ticket->ppdDict.get());
+  return kPMNoError;
+}
+
+// The ticket as XML property list data, whatever its size; NULL with the status.
+OSStatus ticketXML(const OpaquePMTicketRef* ticket, CFRef<CFDataRef>& xml) {
+  CFRef<CFMutableDictionaryRef> plist;
+  if (OSStatus status = ticketPlist(ticket, plist)) return status;
   // Fails only when someone stored a value that a property list cannot hold.
   xml.reset(CFPropertyListCreateXMLData(kCFAllocatorDefault, plist.get()));
   return xml ? kPMNoError : kPMInvalidValue;
@@ -162,12 +169,19 @@ OSStatus readTicket(CFAllocatorRef allocator, CFDataRef xmlData, PMTicketRef* ne
   plist.reset();
   // A ticket that loads saves to a file that loads: its XML (which may be longer than what
   // was read, escaped and indented, or read from binary data) has to fit, with room to spare.
-  CFRef<CFDataRef> xml;
-  if (OSStatus written = ticketXML(reader.ticket, xml)) {
+  // Only its length is needed here, found without making the text.
+  CFRef<CFMutableDictionaryRef> saved;
+  if (OSStatus status = ticketPlist(reader.ticket, saved)) {
     reason = "cannot be saved as XML";
-    return written == memFullErr ? static_cast<OSStatus>(memFullErr) : static_cast<OSStatus>(kPMInvalidTicket);
+    return status;
   }
-  if (static_cast<size_t>(CFDataGetLength(xml.get())) > kLoadedMaxBytes) {
+  CFIndex length = CFPropertyListGetXMLLength(saved.get());
+  saved.reset();
+  if (length < 0) {
+    reason = "cannot be saved as XML";
+    return kPMInvalidTicket;
+  }
+  if (static_cast<size_t>(length) > kLoadedMaxBytes) {
     reason = "saved as XML it would take more than " + std::to_string(kLoadedMaxBytes) + " bytes";
     return kPMInvalidTicket;
   }

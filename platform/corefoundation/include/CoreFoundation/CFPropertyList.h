@@ -22,6 +22,10 @@ PDE_EXPORT CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allo
                                                              CFOptionFlags mutabilityOption, CFStringRef* errorString);
 /* XML property list data for the object; NULL when it holds something a property list cannot. */
 PDE_EXPORT CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList);
+/* The length in bytes of the data CFPropertyListCreateXMLData would make for the object, found
+ * without making it; -1 when it would make none. An extension of this layer: a reader can check
+ * that what it read could be saved, and within what size, without holding the text. */
+PDE_EXPORT CFIndex CFPropertyListGetXMLLength(CFPropertyListRef propertyList);
 PDE_EXPORT CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef allocator, CFPropertyListRef propertyList,
                                                           CFOptionFlags mutabilityOption);
 /* True when the tree holds only property list objects (string keys) that the format can carry:
