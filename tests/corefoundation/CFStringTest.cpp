@@ -629,3 +629,34 @@ TEST(CFMutableStringShared, TheSharedUnitsAreWipedOnceWhenTheirLastOwnerGoes) {
     EXPECT_TRUE(zero);
   }
 }
+
+// A mutable string's text moves to a bigger block as it grows, and the edits that rebuild the
+// text (find and replace, case mapping) swap in a new block: every block left behind is wiped
+// before it goes back to the heap, while the string still lives.
+TEST(CFMutableStringShared, EveryBlockTheTextLeavesBehindIsWiped) {
+  struct Case {
+    const char* what;
+    void (*edit)(CFMutableStringRef);
+  };
+  const Case cases[] = {
+      {"appending until the buffer grows",
+       [](CFMutableStringRef s) {
+         for (int i = 0; i < 64; ++i) CFStringAppend(s, CFSTR("0123456789abcdef"));
+       }},
+      {"appending a format", [](CFMutableStringRef s) { CFStringAppendFormat(s, nullptr, CFSTR("%0512d"), 7); }},
+      {"find and replace", [](CFMutableStringRef s) {
+         CFStringFindAndReplace(s, CFSTR("4711"), CFSTR("4712"), CFRangeMake(0, CFStringGetLength(s)), 0);
+       }},
+      {"upper case", [](CFMutableStringRef s) { CFStringUppercase(s, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFRef<CFMutableStringRef> s(CFStringCreateMutable(nullptr, 0));
+    // Long enough to live in a heap block of its own from the first change on.
+    CFStringAppend(s.get(), CFSTR("account 4711 of cost centre 12, user 3005"));
+    WipeWatch watch;
+    c.edit(s.get());
+    ASSERT_FALSE(gWipes.empty()) << "no block was given back through the wipe";
+    for (const WipeRecord& w : gWipes) EXPECT_TRUE(w.zero) << w.count << " units";
+  }
+}

@@ -73,7 +73,7 @@ bool isASCII(std::string_view text) {
 // outgrow a CFIndex. The replacement is copied first so that it may view the string itself.
 void replaceUnits(CFMutableStringObject* string, size_t location, size_t length, std::u16string_view replacement) {
   if (string->units().size() - length + replacement.size() > kMaxUnits) return;
-  std::u16string copy(replacement);
+  CFStringText copy(replacement);
   PlatformBase::WipeAtExit wipe(copy);
   string->text().replace(location, length, copy);
 }
@@ -109,12 +109,16 @@ void CFStringSetWipeHookForTesting(void (*hook)(const UniChar* units, size_t cou
   wipeHook.store(hook, std::memory_order_relaxed);
 }
 
+void CFStringNoteWipedUnits(const char16_t* units, size_t count) noexcept {
+  if (auto hook = wipeHook.load(std::memory_order_relaxed)) hook(reinterpret_cast<const UniChar*>(units), count);
+}
+
 // The units stored in the block, and their NUL, are wiped before the block goes.
 __CFString::~__CFString() {
   auto* units = const_cast<char16_t*>(storedUnits());
   size_t count = size_t{storedLength} + 1;
   PlatformBase::WipeBytes(units, count * sizeof(char16_t));
-  if (auto hook = wipeHook.load(std::memory_order_relaxed)) hook(reinterpret_cast<const UniChar*>(units), count);
+  CFStringNoteWipedUnits(units, count);
 }
 
 // A mutable string's own buffer is wiped too (the stored units go in the base's destructor).
@@ -635,8 +639,10 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
     return 0;
   }
   return PlatformBase::Guarded<CFIndex>(0, [&] {
-    std::u16string needle(CFStringUnits(stringToFind));
-    std::u16string replacement(CFStringUnits(replacementString));
+    CFStringText needle(CFStringUnits(stringToFind));
+    CFStringText replacement(CFStringUnits(replacementString));
+    PlatformBase::WipeAtExit wipeNeedle(needle);
+    PlatformBase::WipeAtExit wipeReplacement(replacement);
     // Find every match on the unchanged text first, then rebuild it in one pass.
     std::vector<size_t> matches;
     size_t from = rangeToSearch.location;
@@ -654,7 +660,8 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
       if (CFStringFindUnits(current, needle, rangeToSearch.location, to, compareOptions, found)) matches.push_back(found);
     }
     if (matches.empty()) return CFIndex(0);
-    std::u16string rebuilt;
+    CFStringText rebuilt;
+    PlatformBase::WipeAtExit wipeRebuilt(rebuilt);
     size_t copied = 0;
     for (size_t at : matches) {
       rebuilt.append(current.substr(copied, at - copied));
@@ -679,7 +686,7 @@ void CFStringTrimWhitespace(CFMutableStringRef theString) {
   while (begin < end && u_isUWhiteSpace(chars[begin])) ++begin;
   if (begin == 0 && end == chars.size()) return;
   PlatformBase::GuardedVoid([&] {
-    std::u16string& text = string->text();
+    CFStringText& text = string->text();
     text.erase(end);
     text.erase(0, begin);
   });
@@ -692,7 +699,8 @@ void mapCase(CFMutableStringObject* string, Mapper mapper) {
   PlatformBase::GuardedVoid([&] {
     std::u16string_view chars = string->units();
     if (chars.empty()) return;
-    std::u16string result(chars.size() + 16, u'\0');
+    CFStringText result(chars.size() + 16, u'\0');
+    PlatformBase::WipeAtExit wipeResult(result);
     for (int attempt = 0; attempt < 2; ++attempt) {
       UErrorCode status = U_ZERO_ERROR;
       int32_t length = mapper(result.data(), static_cast<int32_t>(result.size()), chars.data(),

@@ -438,8 +438,10 @@ void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionary
   }
   if (!CFStringFrom(format)) return;
   std::u16string text;
+  PlatformBase::WipeAtExit wipe(text);
   if (!CFStringAppendFormatted(text, CFStringUnits(format), arguments)) return;
-  PlatformBase::GuardedVoid([&] { static_cast<CFMutableStringObject*>(const_cast<__CFString*>(string))->text() += text; });
+  PlatformBase::GuardedVoid(
+      [&] { static_cast<CFMutableStringObject*>(const_cast<__CFString*>(string))->text().append(text.data(), text.size()); });
 }
 
 // Appends the formatted text of the arguments that follow the format.

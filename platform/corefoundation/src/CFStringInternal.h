@@ -6,10 +6,12 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <PlatformBase/Utf.h>
+#include <PlatformBase/Wipe.h>
 
 // A string and its text in one block: the object is followed by its UTF-16 units and a NUL unit
 // (made by CFStringAllocateBlock, freed with the block). A mutable string keeps reading those units
@@ -20,6 +22,31 @@
 //
 // Any string may hold a secret (an accounting code from a masked field, read back, put into a
 // ticket): every string's text is wiped when the string goes, so that no freed block keeps it.
+
+// Called with every block of units that is wiped, right after the wipe (the tests' hook).
+void CFStringNoteWipedUnits(const char16_t* units, size_t count) noexcept;
+
+// An allocator for text buffers that wipes each block before it goes back to the heap: a
+// growing buffer frees its old block at every growth, with the text still in it.
+template <typename T>
+struct CFWipingAllocator {
+  using value_type = T;
+  CFWipingAllocator() noexcept = default;
+  template <typename U>
+  CFWipingAllocator(const CFWipingAllocator<U>&) noexcept {}
+  T* allocate(size_t count) { return std::allocator<T>().allocate(count); }
+  void deallocate(T* block, size_t count) noexcept {
+    PlatformBase::WipeBytes(block, count * sizeof(T));
+    CFStringNoteWipedUnits(reinterpret_cast<const char16_t*>(block), count * sizeof(T) / sizeof(char16_t));
+    std::allocator<T>().deallocate(block, count);
+  }
+  friend bool operator==(const CFWipingAllocator&, const CFWipingAllocator&) noexcept { return true; }
+  friend bool operator!=(const CFWipingAllocator&, const CFWipingAllocator&) noexcept { return false; }
+};
+
+// A text buffer of a mutable string, or a temporary one that holds a string's text on its way.
+using CFStringText = std::basic_string<char16_t, std::char_traits<char16_t>, CFWipingAllocator<char16_t>>;
+
 struct __CFString : CFObject {
   ~__CFString() override;
   CFTypeID typeID() const override { return kCFRuntimeIDString; }
@@ -59,7 +86,7 @@ struct __CFString : CFObject {
 struct CFMutableStringObject : __CFString {
   // The text for a change, moved out of the stored or shared units on first use (may throw
   // bad_alloc, leaving the string as it was).
-  std::u16string& text() {
+  CFStringText& text() {
     if (!changed) {
       chars.assign(units());
       changed = true;
@@ -68,7 +95,7 @@ struct CFMutableStringObject : __CFString {
     return chars;
   }
   // Takes replacement's text as the string's own (replacement receives the old buffer).
-  void setText(std::u16string& replacement) noexcept {
+  void setText(CFStringText& replacement) noexcept {
     chars.swap(replacement);
     changed = true;
     releaseShared();
@@ -78,7 +105,7 @@ struct CFMutableStringObject : __CFString {
   // nullptr. Only an immutable string may be shared: its units never change, and they are wiped
   // by its own destructor once its last owner, this string or another, lets it go.
   const __CFString* shared = nullptr;
-  std::u16string chars;
+  CFStringText chars;
 
   ~CFMutableStringObject() override;
 

@@ -14,8 +14,8 @@ void WipeBytes(void* bytes, size_t size) noexcept;
 
 // Wipes the whole buffer of the string, past its size up to its capacity (what a shorter text
 // left behind there), and leaves the string empty with its buffer kept.
-template <typename Char>
-void WipeString(std::basic_string<Char>& text) noexcept {
+template <typename Char, typename Traits, typename Allocator>
+void WipeString(std::basic_string<Char, Traits, Allocator>& text) noexcept {
   // The buffer is made the string's size first, so that every unit wiped is one the string owns.
   text.resize(text.capacity());
   WipeBytes(text.data(), text.size() * sizeof(Char));
@@ -23,16 +23,16 @@ void WipeString(std::basic_string<Char>& text) noexcept {
 }
 
 // Wipes the string when the scope ends, whatever way it ends: for a local copy of a secret.
-template <typename Char>
+template <typename Text>
 class WipeAtExit {
  public:
-  explicit WipeAtExit(std::basic_string<Char>& text) noexcept : text_(text) {}
+  explicit WipeAtExit(Text& text) noexcept : text_(text) {}
   WipeAtExit(const WipeAtExit&) = delete;
   WipeAtExit& operator=(const WipeAtExit&) = delete;
   ~WipeAtExit() { WipeString(text_); }
 
  private:
-  std::basic_string<Char>& text_;
+  Text& text_;
 };
 
 // Replaces text by next without leaving the old text in a freed block: the old buffer is wiped
