@@ -179,6 +179,9 @@ void runLocalizingHook(ppd_file_t* file) {
 
 namespace support {
 
+// The largest PPD content kept in memory between openings.
+constexpr uint64_t kKeptPPDBytes = 2u << 20;
+
 ppd_file_t* OpenPPDFile(const char* path) {
   if (!path || !*path) return nullptr;
   // libcups would unpack a compressed PPD without any bound: it gets the plain content, unpacked
@@ -197,6 +200,8 @@ ppd_file_t* OpenPPDFile(const char* path) {
   ppd_file_t* opened = ppdOpen2(file);
   PPD_CALL_END
   cupsFileClose(file);
+  // A printer's PPD is a few hundred KiB; the rare one near the limit is not kept for good.
+  kept.ShrinkAbove(kKeptPPDBytes);
   return opened;
 }
 

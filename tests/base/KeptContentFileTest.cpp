@@ -67,6 +67,28 @@ TEST(KeptContentFile, EachOpeningGivesThatFileAlone) {
   }
 }
 
+// A content larger than the caller wants to keep is given back after the reading; a smaller one
+// stays, and the next opening reads as usual either way.
+TEST(KeptContentFile, ALargeContentIsGivenBackAndTheNextOpeningReadsAsUsual) {
+  basetest::TempDir dir;
+  const std::string path = dir.file("file");
+  const std::string text(3000, 'p');
+  basetest::writeFile(path, text);
+  KeptContentFile kept;
+  PlatformBase::FileDescriptor file;
+  ASSERT_EQ(0, kept.Open(path, 4096, file));
+  file.reset();
+  kept.ShrinkAbove(4096);
+  EXPECT_EQ(3000u, kept.size());
+  kept.ShrinkAbove(2999);
+  EXPECT_EQ(0u, kept.size());
+  ASSERT_EQ(0, kept.Open(path, 4096, file));
+  EXPECT_EQ(text, readToEnd(file.get()));
+  struct stat info {};
+  ASSERT_EQ(0, ::fstat(file.get(), &info));
+  EXPECT_EQ(3000, info.st_size);
+}
+
 // Special files are refused at once, as by the other readers, and empty what was kept.
 TEST(KeptContentFile, OnlyRegularFilesAreRead) {
   basetest::TempDir dir;

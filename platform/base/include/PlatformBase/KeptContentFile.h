@@ -37,6 +37,12 @@ class KeptContentFile {
   // The kept file's size: that of the last content given, 0 after a failure.
   uint64_t size() const { return size_; }
 
+  // Gives the kept file's pages back when it holds more than bytes: a file far larger than
+  // usual is not kept in memory until the process ends. Like Open, only once the reader is done.
+  void ShrinkAbove(uint64_t bytes) {
+    if (size_ > bytes) empty();
+  }
+
  private:
   int fill(int in, size_t limit);
   void empty();
