@@ -25,9 +25,10 @@ CFMutableDictionaryRef makeSpecIndex() {
 
 // Walks container into the index.
 void indexFolder(const FSRef& container, CFMutableDictionaryRef index) {
-  // Every level, only the directory flag of each item, with its FSSpec and name. The walk's
-  // status is of no interest: a folder that cannot be walked leaves the index as it is.
-  FSIterateContainer(&container, 0, kFSCatInfoNodeFlags, true, true, ImageImportManagerFilterProc, index);
+  // Every level, only the kind of each item (the directory flag, which the folder entries give
+  // without a look at each file), with its FSSpec and name. The walk's status is of no
+  // interest: a folder that cannot be walked leaves the index as it is.
+  FSIterateContainer(&container, 0, kTBCatInfoNodeKind, true, true, ImageImportManagerFilterProc, index);
 }
 
 void freeSpec(const void*, const void* value, void*) { std::free(const_cast<void*>(value)); }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using drawtest::TempFolder;
@@ -126,6 +127,54 @@ TEST_F(Files, IteratorReportsEveryItemOnceThenNoMoreItems) {
   EXPECT_EQ(it, nullptr);
   EXPECT_EQ(FSOpenIterator(&ref, 1, &it), paramErr);
   EXPECT_EQ(FSCloseIterator(nullptr), paramErr);
+}
+
+// What each kind of entry is listed as, for the kind alone and for the full flags with sizes
+// (the one answered from the folder entry, the other from a look at each item): the same kind,
+// links taken for what they lead to, a link that leads nowhere left out.
+TEST_F(Files, ListingTellsFoldersFromFilesWithOrWithoutALookAtEachItem) {
+  std::filesystem::create_directory_symlink(root_ + "/English.lproj", root_ + "/folder-link");
+  std::filesystem::create_symlink(root_ + "/plain.txt", root_ + "/file-link");
+  std::filesystem::create_symlink(root_ + "/absent", root_ + "/dangling");
+  FSRef ref;
+  ASSERT_EQ(MakeRef(root_, &ref), noErr);
+  struct Listed {
+    bool folder;
+    UInt64 size;
+    bool operator==(const Listed&) const = default;
+  };
+  struct Case {
+    const char* what;
+    FSCatalogInfoBitmap whichInfo;
+    std::map<std::u16string, Listed> expected;
+  };
+  const Case cases[] = {
+      {"the kind alone", kTBCatInfoNodeKind,
+       {{u"English.lproj", {true, 0}}, {u"plain.txt", {false, 0}}, {u"folder-link", {true, 0}}, {u"file-link", {false, 0}}}},
+      {"flags and sizes", kFSCatInfoNodeFlags | kFSCatInfoDataSizes,
+       {{u"English.lproj", {true, 0}}, {u"plain.txt", {false, 4}}, {u"folder-link", {true, 0}}, {u"file-link", {false, 4}}}},
+      {"nothing", kFSCatInfoNone,
+       {{u"English.lproj", {false, 0}}, {u"plain.txt", {false, 0}}, {u"folder-link", {false, 0}}, {u"file-link", {false, 0}}}},
+  };
+  for (const Case& c : cases) {
+    FSIterator it = nullptr;
+    ASSERT_EQ(FSOpenIterator(&ref, kFSIterateFlat, &it), noErr);
+    std::map<std::u16string, Listed> listed;
+    OSErr status = noErr;
+    while (status == noErr) {
+      ItemCount count = 0;
+      FSCatalogInfo info[4];
+      HFSUniStr255 names[4];
+      status = FSGetCatalogInfoBulk(it, 4, &count, nullptr, c.whichInfo, info, nullptr, nullptr, names);
+      for (ItemCount i = 0; i < count; ++i) {
+        EXPECT_EQ(info[i].nodeFlags & kFSNodeLockedMask, 0) << c.what;
+        listed[NameOf(names[i])] = Listed{(info[i].nodeFlags & kFSNodeIsDirectoryMask) != 0, info[i].dataLogicalSize};
+      }
+    }
+    EXPECT_EQ(status, errFSNoMoreItems) << c.what;
+    FSCloseIterator(it);
+    EXPECT_TRUE(listed == c.expected) << c.what;
+  }
 }
 
 TEST_F(Files, ChildReferencesAreOneComponent) {

@@ -75,8 +75,9 @@ class Walk : public ::testing::Test {
     recorder_.root = root_;
   }
 
-  OSErr Run(ItemCount maxLevels, Boolean wantSpec = true, Boolean wantName = true) {
-    return FSIterateContainer(&ref_, maxLevels, kFSCatInfoNodeFlags, wantSpec, wantName, Recorder::Filter, &recorder_);
+  OSErr Run(ItemCount maxLevels, Boolean wantSpec = true, Boolean wantName = true,
+            FSCatalogInfoBitmap whichInfo = kFSCatInfoNodeFlags) {
+    return FSIterateContainer(&ref_, maxLevels, whichInfo, wantSpec, wantName, Recorder::Filter, &recorder_);
   }
 
   TempFolder folder_;
@@ -142,6 +143,31 @@ TEST_F(Walk, LinkedFoldersAreReportedButNotWalked) {
       {"sub/z.png", 2, false},
   };
   EXPECT_EQ(recorder_.seen, expected);
+}
+
+// The kind alone is enough to walk the same tree: folders, links to folders and to files are
+// told apart as with the full flags, a link that leads nowhere is left out; with neither the
+// filter is told of no folder, and the walk still goes down.
+TEST_F(Walk, KindAloneWalksTheTreeAsTheFullFlagsDo) {
+  fs::create_directory_symlink(root_ + "/sub/deeper", root_ + "/alias");
+  fs::create_symlink(root_ + "/a.gif", root_ + "/sub/a-link.gif");
+  fs::create_symlink(root_ + "/absent", root_ + "/sub/dangling.gif");
+  const std::vector<Seen> expected = {
+      {"a.gif", 1, false},     {"alias", 1, true},           {"b.gif", 1, false},
+      {"c.gif", 1, false},     {"sub", 1, true},             {"sub/a-link.gif", 2, false},
+      {"sub/deeper", 2, true}, {"sub/deeper/x.gif", 3, false}, {"sub/y.png", 2, false},
+      {"sub/z.png", 2, false},
+  };
+  for (FSCatalogInfoBitmap whichInfo : {FSCatalogInfoBitmap{kFSCatInfoNodeFlags}, FSCatalogInfoBitmap{kTBCatInfoNodeKind}}) {
+    recorder_.seen.clear();
+    EXPECT_EQ(Run(0, true, true, whichInfo), noErr);
+    EXPECT_EQ(recorder_.seen, expected) << "whichInfo " << whichInfo;
+    EXPECT_TRUE(recorder_.namesMatch);
+  }
+  recorder_.seen.clear();
+  EXPECT_EQ(Run(0, true, true, kFSCatInfoNone), noErr);
+  ASSERT_EQ(recorder_.seen.size(), expected.size());
+  for (const Seen& s : recorder_.seen) EXPECT_FALSE(s.folder) << s.path;
 }
 
 TEST_F(Walk, BadContainersAreRefused) {

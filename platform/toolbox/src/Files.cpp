@@ -73,17 +73,15 @@ void storeName(std::string_view leaf, HFSUniStr255* name) {
   name->length = static_cast<UInt16>(n);
 }
 
-// Fills the outputs of FSGetCatalogInfo for the item at path, whose stat is st.
-void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info,
-                  HFSUniStr255* name, FSSpec* fileSpec) {
-  bool folder = S_ISDIR(st.st_mode);
+// Fills the outputs of FSGetCatalogInfo for the item at path, a folder or not; st, the item's
+// stat, is needed only for kFSCatInfoDataSizes.
+void describeItem(const std::string& path, bool folder, const struct stat* st, FSCatalogInfoBitmap whichInfo,
+                  FSCatalogInfo* info, HFSUniStr255* name, FSSpec* fileSpec) {
   if (info) {
     *info = FSCatalogInfo{};
-    if (whichInfo & kFSCatInfoNodeFlags) {
-      info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
-      if (::access(path.c_str(), W_OK) != 0) info->nodeFlags |= kFSNodeLockedMask;
-    }
-    if ((whichInfo & kFSCatInfoDataSizes) && !folder) info->dataLogicalSize = static_cast<UInt64>(st.st_size);
+    if (whichInfo & (kFSCatInfoNodeFlags | kTBCatInfoNodeKind)) info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
+    if ((whichInfo & kFSCatInfoNodeFlags) && ::access(path.c_str(), W_OK) != 0) info->nodeFlags |= kFSNodeLockedMask;
+    if ((whichInfo & kFSCatInfoDataSizes) && !folder && st) info->dataLogicalSize = static_cast<UInt64>(st->st_size);
   }
   std::string_view leaf = PlatformBase::PathLastComponent(path);
   if (name) storeName(leaf, name);
@@ -95,6 +93,10 @@ void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoB
     storePath(path, fileSpec->path);
   }
 }
+
+// Whether a folder entry of this type says by itself what stat would: a folder or not, never a
+// symbolic link (which stat follows) and not an entry the file system leaves untyped.
+bool typeIsKnown(unsigned char type) { return type != DT_UNKNOWN && type != DT_LNK; }
 
 }  // namespace
 
@@ -149,7 +151,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     if (path.empty() || path[0] != '/') return paramErr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
-    describeItem(path, st, whichInfo, catalogInfo, outName, fsSpec);
+    describeItem(path, S_ISDIR(st.st_mode), &st, whichInfo, catalogInfo, outName, fsSpec);
     if (parentRef) storePath(std::string(PlatformBase::PathParent(path)), parentRef->hidden);
     return noErr;
   });
@@ -249,12 +251,17 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
       }
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
       std::string path = PlatformBase::PathJoin(iterator->folder, entry->d_name);
+      // An item whose path does not fit a reference is skipped.
+      if (path.size() >= kTBMaxPathLength) continue;
+      // The entry's type tells a folder from a file; the item itself is looked at only for its
+      // size, or when the type is a link or unknown. A link that leads nowhere, or an item that
+      // went away between the listing and its look-up, is skipped.
       struct stat st;
-      // An item that went away between the listing and now is skipped; so is one whose path
-      // does not fit a reference.
-      if (::stat(path.c_str(), &st) != 0 || path.size() >= kTBMaxPathLength) continue;
-      describeItem(path, st, whichInfo, catalogInfos ? &catalogInfos[count] : nullptr, names ? &names[count] : nullptr,
-                   fileSpecs ? &fileSpecs[count] : nullptr);
+      bool looked = (whichInfo & kFSCatInfoDataSizes) || !typeIsKnown(entry->d_type);
+      if (looked && ::stat(path.c_str(), &st) != 0) continue;
+      bool folder = looked ? S_ISDIR(st.st_mode) : entry->d_type == DT_DIR;
+      describeItem(path, folder, looked ? &st : nullptr, whichInfo, catalogInfos ? &catalogInfos[count] : nullptr,
+                   names ? &names[count] : nullptr, fileSpecs ? &fileSpecs[count] : nullptr);
       if (refs) storePath(path, refs[count].hidden);
       ++count;
     }

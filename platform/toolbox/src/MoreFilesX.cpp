@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -23,6 +24,16 @@ struct Item {
   HFSUniStr255 name;
 };
 
+// An open listing, closed however its walk ends.
+struct CloseListing {
+  void operator()(FSIterator iterator) const { FSCloseIterator(iterator); }
+};
+using Listing = std::unique_ptr<OpaqueFSIterator, CloseListing>;
+
+// Items are large (their paths and names are fixed buffers): a listing holds each one in a
+// block of its own, made without clearing, and sorts the pointers.
+using ItemList = std::vector<std::unique_ptr<Item>>;
+
 enum class WalkResult { Go, Stop, NoMemory };
 
 struct Walk {
@@ -37,29 +48,23 @@ struct Walk {
 
 const char* pathOf(const FSRef& ref) { return reinterpret_cast<const char*>(ref.hidden); }
 
-// The items directly inside the folder, sorted by path; a status other than noErr when the
-// folder cannot be listed.
-OSErr listFolder(const FSRef& folder, FSCatalogInfoBitmap whichInfo, std::vector<Item>& items) {
-  FSIterator iterator = nullptr;
-  OSErr status = FSOpenIterator(&folder, kFSIterateFlat, &iterator);
-  if (status != noErr) return status;
-  constexpr ItemCount kBatch = 32;
-  std::vector<Item> batch(kBatch);
-  std::vector<FSCatalogInfo> infos(kBatch);
-  std::vector<FSRef> refs(kBatch);
-  std::vector<FSSpec> specs(kBatch);
-  std::vector<HFSUniStr255> names(kBatch);
+// The items of the open listing, sorted by path; a status other than noErr when the folder
+// cannot be listed. Only the records the walk hands on are filled; the directory flag always is.
+OSErr listFolder(const Walk& walk, FSIterator iterator, ItemList& items) {
+  const FSCatalogInfoBitmap whichInfo = walk.whichInfo | kTBCatInfoNodeKind;
+  OSErr status = noErr;
   for (;;) {
+    std::unique_ptr<Item> item(new Item);
     ItemCount got = 0;
-    status = FSGetCatalogInfoBulk(iterator, kBatch, &got, nullptr, whichInfo | kFSCatInfoNodeFlags, infos.data(),
-                                  refs.data(), specs.data(), names.data());
-    for (ItemCount i = 0; i < got; ++i) items.push_back(Item{refs[i], infos[i], specs[i], names[i]});
+    status = FSGetCatalogInfoBulk(iterator, 1, &got, nullptr, whichInfo, &item->info, &item->ref,
+                                  walk.wantFSSpec ? &item->fileSpec : nullptr, walk.wantName ? &item->name : nullptr);
+    if (got == 1) items.push_back(std::move(item));
     if (status != noErr) break;
   }
-  FSCloseIterator(iterator);
   if (status != errFSNoMoreItems) return status;
-  std::sort(items.begin(), items.end(),
-            [](const Item& a, const Item& b) { return std::strcmp(pathOf(a.ref), pathOf(b.ref)) < 0; });
+  std::sort(items.begin(), items.end(), [](const std::unique_ptr<Item>& a, const std::unique_ptr<Item>& b) {
+    return std::strcmp(pathOf(a->ref), pathOf(b->ref)) < 0;
+  });
   return noErr;
 }
 
@@ -70,20 +75,27 @@ bool mayDescend(Walk& walk, const FSRef& ref) {
   return walk.walked.insert({st.st_dev, st.st_ino}).second;
 }
 
-WalkResult walkFolder(Walk& walk, const FSRef& folder, ItemCount level) {
-  std::vector<Item> items;
-  OSErr status = listFolder(folder, walk.whichInfo, items);
+// Reports the items of the open listing of a folder, walking each folder among them right
+// after it; closes the listing before it goes down a level.
+WalkResult walkListing(Walk& walk, Listing listing, ItemCount level) {
+  ItemList items;
+  OSErr status = listFolder(walk, listing.get(), items);
+  listing.reset();
   if (status == memFullErr) return WalkResult::NoMemory;
   if (status != noErr) return WalkResult::Go;  // an unlistable folder is passed over
-  for (Item& item : items) {
-    bool isFolder = (item.info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+  for (const std::unique_ptr<Item>& item : items) {
+    bool isFolder = (item->info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
     // The filter sees only the fields that were asked for, the directory flag included.
-    if (!(walk.whichInfo & kFSCatInfoNodeFlags)) item.info.nodeFlags = 0;
-    if (walk.filter(false, level, &item.info, &item.ref, walk.wantFSSpec ? &item.fileSpec : nullptr,
-                    walk.wantName ? &item.name : nullptr, walk.data))
+    if (!(walk.whichInfo & (kFSCatInfoNodeFlags | kTBCatInfoNodeKind))) item->info.nodeFlags = 0;
+    if (walk.filter(false, level, &item->info, &item->ref, walk.wantFSSpec ? &item->fileSpec : nullptr,
+                    walk.wantName ? &item->name : nullptr, walk.data))
       return WalkResult::Stop;
-    if (isFolder && (walk.maxLevels == 0 || level < walk.maxLevels) && mayDescend(walk, item.ref)) {
-      WalkResult result = walkFolder(walk, item.ref, level + 1);
+    if (isFolder && (walk.maxLevels == 0 || level < walk.maxLevels) && mayDescend(walk, item->ref)) {
+      FSIterator below = nullptr;
+      status = FSOpenIterator(&item->ref, kFSIterateFlat, &below);
+      if (status == memFullErr) return WalkResult::NoMemory;
+      if (status != noErr) continue;  // reported, and not walked
+      WalkResult result = walkListing(walk, Listing(below), level + 1);
       if (result != WalkResult::Go) return result;
     }
   }
@@ -96,15 +108,13 @@ OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogI
                          Boolean wantName, IterateContainerFilterProcPtr iterateFilter, void* yourDataPtr) {
   if (!container || !iterateFilter) return paramErr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
-    // The container itself must be listable; its failure is the walk's status.
-    FSIterator probe = nullptr;
-    OSErr status = FSOpenIterator(container, kFSIterateFlat, &probe);
-    if (status != noErr) return status;
-    FSCloseIterator(probe);
-
     Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr, {}};
     struct stat st;
     if (::stat(pathOf(*container), &st) == 0) walk.walked.insert({st.st_dev, st.st_ino});
-    return walkFolder(walk, *container, 1) == WalkResult::NoMemory ? OSErr{memFullErr} : OSErr{noErr};
+    // The container itself must be listable; its failure is the walk's status.
+    FSIterator listing = nullptr;
+    OSErr status = FSOpenIterator(container, kFSIterateFlat, &listing);
+    if (status != noErr) return status;
+    return walkListing(walk, Listing(listing), 1) == WalkResult::NoMemory ? OSErr{memFullErr} : OSErr{noErr};
   });
 }
