@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,6 +169,24 @@ TEST_F(Walk, KindAloneWalksTheTreeAsTheFullFlagsDo) {
   EXPECT_EQ(Run(0, true, true, kFSCatInfoNone), noErr);
   ASSERT_EQ(recorder_.seen.size(), expected.size());
   for (const Seen& s : recorder_.seen) EXPECT_FALSE(s.folder) << s.path;
+}
+
+// A tree deeper than the levels whose listings the walk keeps open is walked to its bottom the
+// same way, and a link deep down is still not followed.
+TEST_F(Walk, DeepTreesAreWalkedToTheBottom) {
+  std::string below = "sub/deeper";
+  for (int i = 0; i < 40; ++i) below += "/d";
+  fs::create_directories(root_ + "/" + below);
+  drawtest::WriteBytes(root_ + "/" + below + "/bottom.gif", {'x'});
+  fs::create_directory_symlink(root_, root_ + "/" + below + "/up");
+  EXPECT_EQ(Run(0), noErr);
+  // Depth first: the bottom of the chain comes right after its last folder, before sub's files.
+  const Seen bottom{below + "/bottom.gif", 43, false}, up{below + "/up", 43, true};
+  auto at = std::find(recorder_.seen.begin(), recorder_.seen.end(), bottom);
+  ASSERT_NE(at, recorder_.seen.end());
+  ASSERT_NE(at + 1, recorder_.seen.end());
+  EXPECT_EQ(at[1], up);
+  EXPECT_EQ(recorder_.seen.size(), kWholeTree.size() + 42);
 }
 
 TEST_F(Walk, BadContainersAreRefused) {

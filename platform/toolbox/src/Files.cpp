@@ -3,6 +3,8 @@
 // use to name files.
 #include <Toolbox/Files.h>
 
+#include "FilesInternal.h"
+
 #include <PlatformBase/Guard.h>
 #include <PlatformBase/Paths.h>
 #include <PlatformBase/Utf.h>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -73,14 +77,20 @@ void storeName(std::string_view leaf, HFSUniStr255* name) {
   name->length = static_cast<UInt16>(n);
 }
 
-// Fills the outputs of FSGetCatalogInfo for the item at path, a folder or not; st, the item's
-// stat, is needed only for kFSCatInfoDataSizes.
-void describeItem(const std::string& path, bool folder, const struct stat* st, FSCatalogInfoBitmap whichInfo,
+// Whether the catalog information asked for holds the locked flag, and the item (name inside the
+// folder dirFd, or AT_FDCWD and a path) may not be written by this process.
+bool lockedItem(FSCatalogInfoBitmap whichInfo, int dirFd, const char* name) {
+  return (whichInfo & kFSCatInfoNodeFlags) && ::faccessat(dirFd, name, W_OK, 0) != 0;
+}
+
+// Fills the outputs of FSGetCatalogInfo for the item at path, a folder or not, locked or not;
+// st, the item's stat, is needed only for kFSCatInfoDataSizes.
+void describeItem(const std::string& path, bool folder, bool locked, const struct stat* st, FSCatalogInfoBitmap whichInfo,
                   FSCatalogInfo* info, HFSUniStr255* name, FSSpec* fileSpec) {
   if (info) {
     *info = FSCatalogInfo{};
     if (whichInfo & (kFSCatInfoNodeFlags | kTBCatInfoNodeKind)) info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
-    if ((whichInfo & kFSCatInfoNodeFlags) && ::access(path.c_str(), W_OK) != 0) info->nodeFlags |= kFSNodeLockedMask;
+    if (locked) info->nodeFlags |= kFSNodeLockedMask;
     if ((whichInfo & kFSCatInfoDataSizes) && !folder && st) info->dataLogicalSize = static_cast<UInt64>(st->st_size);
   }
   std::string_view leaf = PlatformBase::PathLastComponent(path);
@@ -151,7 +161,8 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     if (path.empty() || path[0] != '/') return paramErr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
-    describeItem(path, S_ISDIR(st.st_mode), &st, whichInfo, catalogInfo, outName, fsSpec);
+    describeItem(path, S_ISDIR(st.st_mode), lockedItem(whichInfo, AT_FDCWD, path.c_str()), &st, whichInfo, catalogInfo,
+                 outName, fsSpec);
     if (parentRef) storePath(std::string(PlatformBase::PathParent(path)), parentRef->hidden);
     return noErr;
   });
@@ -226,6 +237,37 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
   return noErr;
 }
 
+OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iterator, dev_t* device, ino_t* inode) {
+  if (!parent || !parent->dir || !leaf || !iterator) return paramErr;
+  *iterator = nullptr;
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
+    std::string folder = PlatformBase::PathJoin(parent->folder, leaf);
+    if (folder.size() >= kTBMaxPathLength) return bdNamErr;
+    auto it = std::make_unique<OpaqueFSIterator>();
+    // One name inside the open parent; a link (ELOOP) or a file (ENOTDIR) is no folder here.
+    int fd = ::openat(::dirfd(parent->dir), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? OSErr{fnfErr} : statusForErrno(errno);
+    struct stat st;
+    OSErr status = noErr;
+    if (::fstat(fd, &st) != 0) {
+      status = statusForErrno(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+      status = fnfErr;
+    } else if (!(it->dir = ::fdopendir(fd))) {
+      status = statusForErrno(errno);
+    }
+    if (status != noErr) {
+      ::close(fd);
+      return status;
+    }
+    it->folder = std::move(folder);
+    if (device) *device = st.st_dev;
+    if (inode) *inode = st.st_ino;
+    *iterator = it.release();
+    return noErr;
+  });
+}
+
 OSErr FSCloseIterator(FSIterator iterator) {
   if (!iterator) return paramErr;
   if (iterator->dir) ::closedir(iterator->dir);
@@ -256,12 +298,15 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
       // The entry's type tells a folder from a file; the item itself is looked at only for its
       // size, or when the type is a link or unknown. A link that leads nowhere, or an item that
       // went away between the listing and its look-up, is skipped.
+      // The look-ups go by the name inside the open folder, not the whole path again.
+      const int dirFd = ::dirfd(iterator->dir);
       struct stat st;
       bool looked = (whichInfo & kFSCatInfoDataSizes) || !typeIsKnown(entry->d_type);
-      if (looked && ::stat(path.c_str(), &st) != 0) continue;
+      if (looked && ::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
       bool folder = looked ? S_ISDIR(st.st_mode) : entry->d_type == DT_DIR;
-      describeItem(path, folder, looked ? &st : nullptr, whichInfo, catalogInfos ? &catalogInfos[count] : nullptr,
-                   names ? &names[count] : nullptr, fileSpecs ? &fileSpecs[count] : nullptr);
+      describeItem(path, folder, lockedItem(whichInfo, dirFd, entry->d_name), looked ? &st : nullptr, whichInfo,
+                   catalogInfos ? &catalogInfos[count] : nullptr, names ? &names[count] : nullptr,
+                   fileSpecs ? &fileSpecs[count] : nullptr);
       if (refs) storePath(path, refs[count].hidden);
       ++count;
     }

@@ -3,12 +3,17 @@
 // reported.
 #include <Toolbox/MoreFilesX.h>
 
+#include "FilesInternal.h"
+
 #include <PlatformBase/Guard.h>
+#include <PlatformBase/Paths.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +73,12 @@ OSErr listFolder(const Walk& walk, FSIterator iterator, ItemList& items) {
   return noErr;
 }
 
+// Levels whose listing stays open while the folders in it are walked, so that each of those is
+// opened by its name inside the open parent (no look-up of the whole path, and a link is
+// refused by the same call). Deeper down each folder is opened by its path: the walk holds at
+// most this many descriptors however deep the tree.
+constexpr ItemCount kHeldLevels = 32;
+
 // Whether the folder at path may be walked: a real folder (no symbolic link) not walked yet.
 bool mayDescend(Walk& walk, const FSRef& ref) {
   struct stat st;
@@ -75,12 +86,33 @@ bool mayDescend(Walk& walk, const FSRef& ref) {
   return walk.walked.insert({st.st_dev, st.st_ino}).second;
 }
 
+// The listing of the folder item inside the open listing parent (or by its path when parent is
+// closed), when the folder may be walked: a real folder, not walked yet, that can be listed.
+// memFullErr when memory ran out; any other failure leaves *below NULL.
+OSErr openBelow(Walk& walk, FSIterator parent, const Item& item, Listing& below) {
+  FSIterator opened = nullptr;
+  OSErr status;
+  if (parent) {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string_view leaf = PlatformBase::PathLastComponent(pathOf(item.ref));
+    status = TBOpenFolderIterator(parent, std::string(leaf).c_str(), &opened, &device, &inode);
+    below.reset(opened);
+    if (status == noErr && !walk.walked.insert({device, inode}).second) below.reset();
+  } else {
+    if (!mayDescend(walk, item.ref)) return noErr;
+    status = FSOpenIterator(&item.ref, kFSIterateFlat, &opened);
+    below.reset(opened);
+  }
+  return status == memFullErr ? status : OSErr{noErr};
+}
+
 // Reports the items of the open listing of a folder, walking each folder among them right
-// after it; closes the listing before it goes down a level.
+// after it.
 WalkResult walkListing(Walk& walk, Listing listing, ItemCount level) {
   ItemList items;
   OSErr status = listFolder(walk, listing.get(), items);
-  listing.reset();
+  if (level > kHeldLevels) listing.reset();
   if (status == memFullErr) return WalkResult::NoMemory;
   if (status != noErr) return WalkResult::Go;  // an unlistable folder is passed over
   for (const std::unique_ptr<Item>& item : items) {
@@ -90,14 +122,12 @@ WalkResult walkListing(Walk& walk, Listing listing, ItemCount level) {
     if (walk.filter(false, level, &item->info, &item->ref, walk.wantFSSpec ? &item->fileSpec : nullptr,
                     walk.wantName ? &item->name : nullptr, walk.data))
       return WalkResult::Stop;
-    if (isFolder && (walk.maxLevels == 0 || level < walk.maxLevels) && mayDescend(walk, item->ref)) {
-      FSIterator below = nullptr;
-      status = FSOpenIterator(&item->ref, kFSIterateFlat, &below);
-      if (status == memFullErr) return WalkResult::NoMemory;
-      if (status != noErr) continue;  // reported, and not walked
-      WalkResult result = walkListing(walk, Listing(below), level + 1);
-      if (result != WalkResult::Go) return result;
-    }
+    if (!isFolder || (walk.maxLevels != 0 && level >= walk.maxLevels)) continue;
+    Listing below;
+    if (openBelow(walk, listing.get(), *item, below) == memFullErr) return WalkResult::NoMemory;
+    if (!below) continue;  // reported, and not walked
+    WalkResult result = walkListing(walk, std::move(below), level + 1);
+    if (result != WalkResult::Go) return result;
   }
   return WalkResult::Go;
 }
