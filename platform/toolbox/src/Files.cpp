@@ -268,6 +268,15 @@ OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iter
   });
 }
 
+OSErr TBIteratorFolderIdentity(FSIterator iterator, dev_t* device, ino_t* inode) {
+  if (!iterator || !iterator->dir) return paramErr;
+  struct stat st;
+  if (::fstat(::dirfd(iterator->dir), &st) != 0) return statusForErrno(errno);
+  if (device) *device = st.st_dev;
+  if (inode) *inode = st.st_ino;
+  return noErr;
+}
+
 OSErr FSCloseIterator(FSIterator iterator) {
   if (!iterator) return paramErr;
   if (iterator->dir) ::closedir(iterator->dir);

@@ -11,3 +11,6 @@
 // may not be read gives permErr. device and inode (either may be NULL) receive the folder's
 // identity. The caller closes the listing with FSCloseIterator.
 OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iterator, dev_t* device, ino_t* inode);
+
+// The identity of the folder that iterator lists, from its open descriptor.
+OSErr TBIteratorFolderIdentity(FSIterator iterator, dev_t* device, ino_t* inode);

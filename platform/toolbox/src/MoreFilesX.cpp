@@ -139,12 +139,13 @@ OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogI
   if (!container || !iterateFilter) return paramErr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr, {}};
-    struct stat st;
-    if (::stat(pathOf(*container), &st) == 0) walk.walked.insert({st.st_dev, st.st_ino});
     // The container itself must be listable; its failure is the walk's status.
     FSIterator listing = nullptr;
     OSErr status = FSOpenIterator(container, kFSIterateFlat, &listing);
     if (status != noErr) return status;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (TBIteratorFolderIdentity(listing, &device, &inode) == noErr) walk.walked.insert({device, inode});
     return walkListing(walk, Listing(listing), 1) == WalkResult::NoMemory ? OSErr{memFullErr} : OSErr{noErr};
   });
 }
