@@ -66,6 +66,51 @@ TEST_F(Files, PathsBecomeAbsoluteReferences) {
   EXPECT_EQ(FSRefMakePath(&ref, small.data(), static_cast<UInt32>(small.size())), errFSBadBuffer);
 }
 
+// Links on the way and at the end are resolved: the reference names the item by its own path,
+// relative paths start from the current folder, and a link that leads nowhere is nothing.
+TEST_F(Files, ReferencesNameTheItemNotTheLinksToIt) {
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(root_ + "/English.lproj", root_ + "/folder-link");
+  fs::create_symlink(root_ + "/plain.txt", root_ + "/file-link");
+  fs::create_symlink("folder-link/Bild-\xc3\xa4.gif", root_ + "/relative-link");
+  fs::create_symlink(root_ + "/absent", root_ + "/dangling");
+  struct Case {
+    std::string path;
+    std::string expected;  // empty: fnfErr
+    bool folder;
+  };
+  const Case cases[] = {
+      {root_ + "/folder-link", root_ + "/English.lproj", true},
+      {root_ + "/folder-link/", root_ + "/English.lproj", true},
+      {root_ + "/folder-link/../plain.txt", root_ + "/plain.txt", false},  // ".." of the link's target
+      {root_ + "/file-link", root_ + "/plain.txt", false},
+      {root_ + "/relative-link", root_ + "/English.lproj/Bild-\xc3\xa4.gif", false},
+      {root_ + "/dangling", "", false},
+      {root_ + "/file-link/", "", false},
+  };
+  for (const Case& c : cases) {
+    FSRef ref;
+    Boolean isDirectory = !c.folder;
+    OSStatus status = MakeRef(c.path, &ref, &isDirectory);
+    if (c.expected.empty()) {
+      EXPECT_EQ(status, fnfErr) << c.path;
+      continue;
+    }
+    ASSERT_EQ(status, noErr) << c.path;
+    EXPECT_EQ(PathOf(ref), c.expected) << c.path;
+    EXPECT_EQ(isDirectory != 0, c.folder) << c.path;
+  }
+
+  // From the current folder.
+  fs::path before = fs::current_path();
+  fs::current_path(root_ + "/English.lproj");
+  FSRef ref;
+  OSStatus status = MakeRef("../file-link", &ref);
+  fs::current_path(before);
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(PathOf(ref), root_ + "/plain.txt");
+}
+
 TEST_F(Files, CatalogInformationNamesFlagsAndSpecs) {
   FSRef ref;
   ASSERT_EQ(MakeRef(root_ + "/English.lproj/Bild-\xc3\xa4.gif", &ref), noErr);

@@ -5,6 +5,7 @@
 
 #include "FilesInternal.h"
 
+#include <PlatformBase/FileRead.h>
 #include <PlatformBase/Guard.h>
 #include <PlatformBase/Paths.h>
 #include <PlatformBase/Utf.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -110,16 +112,41 @@ bool typeIsKnown(unsigned char type) { return type != DT_UNKNOWN && type != DT_L
 
 }  // namespace
 
-// A reference to the existing item at path, made absolute and free of "." and "..".
+// The canonical path of the open item fd (whose stat is st), as the kernel names it: one look-up
+// instead of realpath's read of every link on the way. Empty when /proc is not there or the
+// name does not fit a reference.
+std::string canonicalPathOf(int fd) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buffer[kTBMaxPathLength + 1];
+  ssize_t n = ::readlink(link, buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(kTBMaxPathLength) || buffer[0] != '/') return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A reference to the existing item at path, made absolute and free of "." and ".." and links.
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
   if (!path || !ref || !*path) return paramErr;
   return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
-    char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
-    if (!resolved) return statusForErrno(errno);
-    std::string absolute(resolved);
-    std::free(resolved);
+    // The item is opened (for its name only, not its contents) and named by its descriptor.
+    // An item removed meanwhile has no links left, and its name a " (deleted)" suffix: it is
+    // gone. Without /proc, realpath does the same work the long way.
     struct stat st;
-    if (::stat(absolute.c_str(), &st) != 0) return statusForErrno(errno);
+    std::string absolute;
+    {
+      PlatformBase::FileDescriptor item(::open(reinterpret_cast<const char*>(path), O_PATH | O_CLOEXEC));
+      if (!item) return statusForErrno(errno);
+      if (::fstat(item.get(), &st) != 0) return statusForErrno(errno);
+      if (st.st_nlink == 0) return fnfErr;
+      absolute = canonicalPathOf(item.get());
+    }
+    if (absolute.empty()) {
+      char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
+      if (!resolved) return statusForErrno(errno);
+      absolute = resolved;
+      std::free(resolved);
+      if (::stat(absolute.c_str(), &st) != 0) return statusForErrno(errno);
+    }
     FSRef made;
     if (!storePath(absolute, made.hidden)) return bdNamErr;
     *ref = made;
