@@ -222,6 +222,37 @@ TEST_F(Files, ListingTellsFoldersFromFilesWithOrWithoutALookAtEachItem) {
   }
 }
 
+// A folder whose entries take several reads of the system's listing gives each one once, in
+// batches that do not line up with those reads.
+TEST_F(Files, LongListingsComeWholeAcrossReads) {
+  const std::string folder = root_ + "/many";
+  std::filesystem::create_directory(folder);
+  std::set<std::u16string> made;
+  for (int i = 0; i < 300; ++i) {
+    std::string leaf = "a-rather-long-name-for-a-picture-number-" + std::to_string(i) + ".gif";
+    drawtest::WriteBytes(folder + "/" + leaf, {});
+    made.insert(std::u16string(leaf.begin(), leaf.end()));
+  }
+  FSRef ref;
+  ASSERT_EQ(MakeRef(folder, &ref), noErr);
+  FSIterator it = nullptr;
+  ASSERT_EQ(FSOpenIterator(&ref, kFSIterateFlat, &it), noErr);
+  std::set<std::u16string> seen;
+  size_t reported = 0;
+  OSErr status = noErr;
+  while (status == noErr) {
+    ItemCount count = 0;
+    HFSUniStr255 names[7];
+    status = FSGetCatalogInfoBulk(it, 7, &count, nullptr, kTBCatInfoNodeKind, nullptr, nullptr, nullptr, names);
+    for (ItemCount i = 0; i < count; ++i) seen.insert(NameOf(names[i]));
+    reported += count;
+  }
+  EXPECT_EQ(status, errFSNoMoreItems);
+  EXPECT_EQ(FSCloseIterator(it), noErr);
+  EXPECT_EQ(reported, made.size());
+  EXPECT_EQ(seen, made);
+}
+
 TEST_F(Files, ChildReferencesAreOneComponent) {
   FSRef folder, child;
   ASSERT_EQ(MakeRef(root_, &folder), noErr);

@@ -26,7 +26,10 @@
 #include <unistd.h>
 
 struct OpaqueFSIterator {
-  DIR* dir = nullptr;
+  int fd = -1;           // the open folder
+  size_t used = 0;       // bytes of entries in buffer
+  size_t offset = 0;     // where the next entry starts
+  alignas(struct dirent64) char buffer[8192];  // entries as the system hands them out
   std::string folder;  // the container's path, no trailing slash except for "/"
 };
 
@@ -239,6 +242,30 @@ OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UInt32 nameLength, const 
   });
 }
 
+namespace {
+
+// The listing's next entry, or NULL at its end (*error 0) or on a failure (*error the errno).
+// Entries come straight from the system into the iterator's buffer, with no stream around
+// the descriptor.
+const struct dirent64* nextEntry(OpaqueFSIterator* it, int* error) {
+  *error = 0;
+  if (it->offset >= it->used) {
+    ssize_t n = ::getdents64(it->fd, it->buffer, sizeof it->buffer);
+    if (n <= 0) {
+      if (n < 0) *error = errno;
+      it->used = it->offset = 0;
+      return nullptr;
+    }
+    it->used = static_cast<size_t>(n);
+    it->offset = 0;
+  }
+  auto* entry = reinterpret_cast<const struct dirent64*>(it->buffer + it->offset);
+  it->offset += entry->d_reclen;
+  return entry;
+}
+
+}  // namespace
+
 // Opens a one-level listing of a folder.
 OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIterator* iterator) {
   if (!container || !iterator) return paramErr;
@@ -253,8 +280,8 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
   if (folder.empty() || folder[0] != '/') return paramErr;
   auto* it = new (std::nothrow) OpaqueFSIterator;
   if (!it) return memFullErr;
-  it->dir = ::opendir(folder.c_str());
-  if (!it->dir) {
+  it->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (it->fd < 0) {
     OSErr status = statusForErrno(errno);
     delete it;
     return status;
@@ -265,28 +292,19 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
 }
 
 OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iterator, dev_t* device, ino_t* inode) {
-  if (!parent || !parent->dir || !leaf || !iterator) return paramErr;
+  if (!parent || parent->fd < 0 || !leaf || !iterator) return paramErr;
   *iterator = nullptr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     std::string folder = PlatformBase::PathJoin(parent->folder, leaf);
     if (folder.size() >= kTBMaxPathLength) return bdNamErr;
-    auto it = std::make_unique<OpaqueFSIterator>();
+    std::unique_ptr<OpaqueFSIterator> it(new OpaqueFSIterator);  // the buffer is not cleared
     // One name inside the open parent; a link (ELOOP) or a file (ENOTDIR) is no folder here.
-    int fd = ::openat(::dirfd(parent->dir), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? OSErr{fnfErr} : statusForErrno(errno);
+    PlatformBase::FileDescriptor fd(::openat(parent->fd, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errno == ELOOP ? OSErr{fnfErr} : statusForErrno(errno);
     struct stat st;
-    OSErr status = noErr;
-    if (::fstat(fd, &st) != 0) {
-      status = statusForErrno(errno);
-    } else if (!S_ISDIR(st.st_mode)) {
-      status = fnfErr;
-    } else if (!(it->dir = ::fdopendir(fd))) {
-      status = statusForErrno(errno);
-    }
-    if (status != noErr) {
-      ::close(fd);
-      return status;
-    }
+    if (::fstat(fd.get(), &st) != 0) return statusForErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return fnfErr;
+    it->fd = fd.release();
     it->folder = std::move(folder);
     if (device) *device = st.st_dev;
     if (inode) *inode = st.st_ino;
@@ -296,9 +314,9 @@ OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iter
 }
 
 OSErr TBIteratorFolderIdentity(FSIterator iterator, dev_t* device, ino_t* inode) {
-  if (!iterator || !iterator->dir) return paramErr;
+  if (!iterator || iterator->fd < 0) return paramErr;
   struct stat st;
-  if (::fstat(::dirfd(iterator->dir), &st) != 0) return statusForErrno(errno);
+  if (::fstat(iterator->fd, &st) != 0) return statusForErrno(errno);
   if (device) *device = st.st_dev;
   if (inode) *inode = st.st_ino;
   return noErr;
@@ -306,7 +324,7 @@ OSErr TBIteratorFolderIdentity(FSIterator iterator, dev_t* device, ino_t* inode)
 
 OSErr FSCloseIterator(FSIterator iterator) {
   if (!iterator) return paramErr;
-  if (iterator->dir) ::closedir(iterator->dir);
+  if (iterator->fd >= 0) ::close(iterator->fd);
   delete iterator;
   return noErr;
 }
@@ -317,15 +335,15 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
                            HFSUniStr255* names) {
   if (actualObjects) *actualObjects = 0;
   if (containerChanged) *containerChanged = false;
-  if (!iterator || !iterator->dir || !actualObjects || maximumObjects == 0) return paramErr;
+  if (!iterator || iterator->fd < 0 || !actualObjects || maximumObjects == 0) return paramErr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     ItemCount count = 0;
     while (count < maximumObjects) {
-      errno = 0;
-      struct dirent* entry = ::readdir(iterator->dir);
+      int error = 0;
+      const struct dirent64* entry = nextEntry(iterator, &error);
       if (!entry) {
         *actualObjects = count;
-        return errno ? statusForErrno(errno) : OSErr{errFSNoMoreItems};
+        return error ? statusForErrno(error) : OSErr{errFSNoMoreItems};
       }
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
       std::string path = PlatformBase::PathJoin(iterator->folder, entry->d_name);
@@ -335,7 +353,7 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
       // size, or when the type is a link or unknown. A link that leads nowhere, or an item that
       // went away between the listing and its look-up, is skipped.
       // The look-ups go by the name inside the open folder, not the whole path again.
-      const int dirFd = ::dirfd(iterator->dir);
+      const int dirFd = iterator->fd;
       struct stat st;
       bool looked = (whichInfo & kFSCatInfoDataSizes) || !typeIsKnown(entry->d_type);
       if (looked && ::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
