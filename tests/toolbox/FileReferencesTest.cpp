@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 using drawtest::TempFolder;
 
@@ -30,6 +31,29 @@ OSStatus MakeRef(const std::string& path, FSRef* ref, Boolean* isDirectory = nul
 }
 
 std::u16string NameOf(const HFSUniStr255& name) { return std::u16string(name.unicode, name.unicode + name.length); }
+
+// Every item of the folder's listing, read in batches of batch items (at most 8), with the
+// status that ended the listing.
+struct Listed {
+  std::vector<std::pair<std::u16string, FSCatalogInfo>> items;
+  OSErr status = noErr;
+};
+Listed ListFolder(const FSRef& folder, FSCatalogInfoBitmap whichInfo, ItemCount batch) {
+  Listed listed;
+  FSIterator it = nullptr;
+  listed.status = FSOpenIterator(&folder, kFSIterateFlat, &it);
+  while (listed.status == noErr) {
+    ItemCount count = 0;
+    FSCatalogInfo info[8];
+    HFSUniStr255 names[8];
+    listed.status = FSGetCatalogInfoBulk(it, std::min<ItemCount>(batch, 8), &count, nullptr, whichInfo, info, nullptr, nullptr, names);
+    for (ItemCount i = 0; i < count; ++i) listed.items.emplace_back(NameOf(names[i]), info[i]);
+  }
+  if (it) {
+    EXPECT_EQ(FSCloseIterator(it), noErr);
+  }
+  return listed;
+}
 
 class Files : public ::testing::Test {
  protected:
@@ -183,15 +207,15 @@ TEST_F(Files, ListingTellsFoldersFromFilesWithOrWithoutALookAtEachItem) {
   std::filesystem::create_symlink(root_ + "/absent", root_ + "/dangling");
   FSRef ref;
   ASSERT_EQ(MakeRef(root_, &ref), noErr);
-  struct Listed {
+  struct Kind {
     bool folder;
     UInt64 size;
-    bool operator==(const Listed&) const = default;
+    bool operator==(const Kind&) const = default;
   };
   struct Case {
     const char* what;
     FSCatalogInfoBitmap whichInfo;
-    std::map<std::u16string, Listed> expected;
+    std::map<std::u16string, Kind> expected;
   };
   const Case cases[] = {
       {"the kind alone", kTBCatInfoNodeKind,
@@ -202,22 +226,13 @@ TEST_F(Files, ListingTellsFoldersFromFilesWithOrWithoutALookAtEachItem) {
        {{u"English.lproj", {false, 0}}, {u"plain.txt", {false, 0}}, {u"folder-link", {false, 0}}, {u"file-link", {false, 0}}}},
   };
   for (const Case& c : cases) {
-    FSIterator it = nullptr;
-    ASSERT_EQ(FSOpenIterator(&ref, kFSIterateFlat, &it), noErr);
-    std::map<std::u16string, Listed> listed;
-    OSErr status = noErr;
-    while (status == noErr) {
-      ItemCount count = 0;
-      FSCatalogInfo info[4];
-      HFSUniStr255 names[4];
-      status = FSGetCatalogInfoBulk(it, 4, &count, nullptr, c.whichInfo, info, nullptr, nullptr, names);
-      for (ItemCount i = 0; i < count; ++i) {
-        EXPECT_EQ(info[i].nodeFlags & kFSNodeLockedMask, 0) << c.what;
-        listed[NameOf(names[i])] = Listed{(info[i].nodeFlags & kFSNodeIsDirectoryMask) != 0, info[i].dataLogicalSize};
-      }
+    Listed all = ListFolder(ref, c.whichInfo, 4);
+    EXPECT_EQ(all.status, errFSNoMoreItems) << c.what;
+    std::map<std::u16string, Kind> listed;
+    for (const auto& [name, info] : all.items) {
+      EXPECT_EQ(info.nodeFlags & kFSNodeLockedMask, 0) << c.what;
+      listed[name] = Kind{(info.nodeFlags & kFSNodeIsDirectoryMask) != 0, info.dataLogicalSize};
     }
-    EXPECT_EQ(status, errFSNoMoreItems) << c.what;
-    FSCloseIterator(it);
     EXPECT_TRUE(listed == c.expected) << c.what;
   }
 }
@@ -235,20 +250,11 @@ TEST_F(Files, LongListingsComeWholeAcrossReads) {
   }
   FSRef ref;
   ASSERT_EQ(MakeRef(folder, &ref), noErr);
-  FSIterator it = nullptr;
-  ASSERT_EQ(FSOpenIterator(&ref, kFSIterateFlat, &it), noErr);
+  Listed all = ListFolder(ref, kTBCatInfoNodeKind, 7);
+  EXPECT_EQ(all.status, errFSNoMoreItems);
   std::set<std::u16string> seen;
-  size_t reported = 0;
-  OSErr status = noErr;
-  while (status == noErr) {
-    ItemCount count = 0;
-    HFSUniStr255 names[7];
-    status = FSGetCatalogInfoBulk(it, 7, &count, nullptr, kTBCatInfoNodeKind, nullptr, nullptr, nullptr, names);
-    for (ItemCount i = 0; i < count; ++i) seen.insert(NameOf(names[i]));
-    reported += count;
-  }
-  EXPECT_EQ(status, errFSNoMoreItems);
-  EXPECT_EQ(FSCloseIterator(it), noErr);
+  for (const auto& item : all.items) seen.insert(item.first);
+  size_t reported = all.items.size();
   EXPECT_EQ(reported, made.size());
   EXPECT_EQ(seen, made);
 }
