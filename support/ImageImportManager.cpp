@@ -14,6 +14,8 @@ CFMutableDictionaryRef ImageImportManager::fsSpecs = nullptr;
 CFMutableDictionaryRef ImageImportManager::components = nullptr;
 CFMutableDictionaryRef ImageImportManager::icons = nullptr;
 CFMutableDictionaryRef ImageImportManager::images = nullptr;
+CFMutableArrayRef ImageImportManager::pendingFolders = nullptr;
+bool ImageImportManager::sIndexed = false;
 int ImageImportManager::sLive = 0;
 
 namespace {
@@ -25,9 +27,10 @@ CFMutableDictionaryRef makeSpecIndex() {
 
 // Walks container into the index.
 void indexFolder(const FSRef& container, CFMutableDictionaryRef index) {
-  // Every level, only the directory flag of each item, with its FSSpec and name. The walk's
-  // status is of no interest: a folder that cannot be walked leaves the index as it is.
-  FSIterateContainer(&container, 0, kFSCatInfoNodeFlags, true, true, ImageImportManagerFilterProc, index);
+  // Every level, only the kind of each item (the directory flag, which the folder entries give
+  // without a look at each file), with its FSSpec and name. The walk's status is of no
+  // interest: a folder that cannot be walked leaves the index as it is.
+  FSIterateContainer(&container, 0, kTBCatInfoNodeKind, true, true, ImageImportManagerFilterProc, index);
 }
 
 void freeSpec(const void*, const void* value, void*) { std::free(const_cast<void*>(value)); }
@@ -88,18 +91,45 @@ Boolean ImageImportManagerFilterProc(Boolean, ItemCount, const FSCatalogInfo* ca
 // ---- Construction and teardown ---------------------------------------------------------------
 
 ImageImportManager::ImageImportManager(FSRef container) noexcept {
-  if (sLive++ == 0) {
-    buildCaches();
-    if (fsSpecs) indexFolder(container, fsSpecs);
+  if (sLive++ == 0) buildCaches();
+  if (!fsSpecs) return;
+  // The folder is walked at the first lookup: a manager whose pictures are never asked for
+  // costs no walk. Without the memory to remember it, it is walked now.
+  CFRef<CFDataRef> folder(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(&container), sizeof container));
+  if (folder) {
+    CFIndex before = CFArrayGetCount(pendingFolders);
+    CFArrayAppendValue(pendingFolders, folder.get());
+    if (CFArrayGetCount(pendingFolders) > before) return;
+  }
+  addFolder(container);
+}
+
+void ImageImportManager::addFolder(const FSRef& container) noexcept {
+  if (!sIndexed) {
+    // The first folder of the caches' life goes straight in.
+    sIndexed = true;
+    indexFolder(container, fsSpecs);
     return;
   }
-  // The caches are live: what they index and what they handed out stays. Files of this folder
-  // whose names are new join the index.
-  if (!fsSpecs) return;
+  // What the caches index and handed out stays. Files of this folder whose names are new join
+  // the index.
   CFRef<CFMutableDictionaryRef> own(makeSpecIndex());
   if (!own) return;
   indexFolder(container, own.get());
   CFDictionaryApplyFunction(own.get(), mergeSpec, fsSpecs);
+}
+
+void ImageImportManager::indexPendingFolders() noexcept {
+  if (!pendingFolders) return;
+  CFIndex count = CFArrayGetCount(pendingFolders);
+  for (CFIndex i = 0; i < count; ++i) {
+    auto folder = static_cast<CFDataRef>(CFArrayGetValueAtIndex(pendingFolders, i));
+    FSRef container;
+    if (CFDataGetLength(folder) != sizeof container) continue;
+    std::memcpy(&container, CFDataGetBytePtr(folder), sizeof container);
+    addFolder(container);
+  }
+  CFArrayRemoveAllValues(pendingFolders);
 }
 
 ImageImportManager::~ImageImportManager() noexcept {
@@ -112,8 +142,9 @@ void ImageImportManager::buildCaches() noexcept {
   icons = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, nullptr);
   images = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                      &kCFTypeDictionaryValueCallBacks);
-  // All four or none: the lookups test for them.
-  if (!fsSpecs || !components || !icons || !images) tearDownCaches();
+  pendingFolders = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+  // All or none: the lookups test for them.
+  if (!fsSpecs || !components || !icons || !images || !pendingFolders) tearDownCaches();
 }
 
 void ImageImportManager::tearDownCaches() noexcept {
@@ -124,6 +155,9 @@ void ImageImportManager::tearDownCaches() noexcept {
     if (*cache) CFRelease(*cache);
     *cache = nullptr;
   }
+  if (pendingFolders) CFRelease(pendingFolders);
+  pendingFolders = nullptr;
+  sIndexed = false;
 }
 
 ImageImportManager* CreateImageImportManager(const FSRef* container) {
@@ -141,6 +175,7 @@ CGImageRef ImageImportManagerImageForFilename(CFStringRef name) { return ImageIm
 
 GraphicsImportComponent ImageImportManager::componentForFilename(CFStringRef name) noexcept {
   if (!name || !components || !fsSpecs) return nullptr;
+  indexPendingFolders();
   if (const void* cached = CFDictionaryGetValue(components, name)) {
     return static_cast<GraphicsImportComponent>(const_cast<void*>(cached));
   }
@@ -161,6 +196,7 @@ GraphicsImportComponent ImageImportManager::componentForFilename(CFStringRef nam
 
 IconRef ImageImportManager::iconForFilename(CFStringRef name) noexcept {
   if (!name || !icons || !fsSpecs) return nullptr;
+  indexPendingFolders();
   const void* cached = nullptr;
   if (CFDictionaryGetValueIfPresent(icons, name, &cached)) return static_cast<IconRef>(const_cast<void*>(cached));
   const FSSpec* fileSpec = fileSpecFor(fsSpecs, name);
@@ -195,6 +231,7 @@ CGImageRef ImageImportManager::imageForFilename(CFStringRef name) noexcept {
   // The image-source service may be absent at run time (it is linked weakly).
   if (CGImageSourceCreateWithURL == nullptr) return nullptr;
   if (!name || !fsSpecs || !images) return nullptr;
+  indexPendingFolders();
   if (const void* cached = CFDictionaryGetValue(images, name)) return static_cast<CGImageRef>(const_cast<void*>(cached));
   const FSSpec* fileSpec = fileSpecFor(fsSpecs, name);
   if (!fileSpec) return nullptr;

@@ -146,6 +146,38 @@ TEST_F(Images, FailuresAreRetriedExceptTheIcon) {
   EXPECT_EQ(ImageImportManager::componentForFilename(CFSTR("New.png")), nullptr);
 }
 
+// The tree is walked at the first lookup, not when the manager is made: a file that arrives in
+// between is found, one that arrives after the first lookup is not; the folder of a manager
+// made later joins at the next lookup, and one deleted before any lookup still leaves its
+// files while another manager lives.
+TEST_F(Images, TheTreeIsTakenAsItIsAtTheFirstLookup) {
+  ScratchFolder first, second, third;
+  auto a = Manager(first.path());
+  first.Copy("Mark.png", "Early.png");
+  EXPECT_EQ(NaturalSize(ImageImportManager::componentForFilename(CFSTR("Early.png"))), std::make_pair(24, 24));
+  first.Copy("Mark.png", "Late.png");
+  EXPECT_EQ(ImageImportManager::componentForFilename(CFSTR("Late.png")), nullptr);
+
+  // Two managers made between lookups, the first of them gone before the next lookup; their
+  // folders join in the order the managers were made (the earlier one's Both.png wins).
+  second.Copy("Mark.png", "Both.png");
+  third.Copy("State-On.gif", "Both.png");
+  third.Copy("Sizes/w60h30.png", "Third.png");
+  {
+    auto b = Manager(second.path());
+    auto c = Manager(third.path());
+    b.reset();
+    EXPECT_EQ(NaturalSize(ImageImportManager::componentForFilename(CFSTR("Both.png"))), std::make_pair(24, 24));
+    EXPECT_EQ(NaturalSize(ImageImportManager::componentForFilename(CFSTR("Third.png"))), std::make_pair(60, 30));
+    EXPECT_EQ(ImageImportManager::liveManagers(), 2);
+  }
+  a.reset();
+  // A new life of the caches starts from nothing and walks its own folder afresh.
+  auto d = Manager(first.path());
+  EXPECT_NE(ImageImportManager::componentForFilename(CFSTR("Late.png")), nullptr);
+  EXPECT_EQ(ImageImportManager::componentForFilename(CFSTR("Third.png")), nullptr);
+}
+
 TEST_F(Images, NothingBeforeTheFirstManagerOrAfterTheLast) {
   auto lookupsAnswer = [] {
     return ImageImportManager::componentForFilename(CFSTR("Mark.png")) || ImageImportManager::iconForFilename(CFSTR("Badge.icns")) ||

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 using drawtest::TempFolder;
 
@@ -29,6 +31,29 @@ OSStatus MakeRef(const std::string& path, FSRef* ref, Boolean* isDirectory = nul
 }
 
 std::u16string NameOf(const HFSUniStr255& name) { return std::u16string(name.unicode, name.unicode + name.length); }
+
+// Every item of the folder's listing, read in batches of batch items (at most 8), with the
+// status that ended the listing.
+struct Listed {
+  std::vector<std::pair<std::u16string, FSCatalogInfo>> items;
+  OSErr status = noErr;
+};
+Listed ListFolder(const FSRef& folder, FSCatalogInfoBitmap whichInfo, ItemCount batch) {
+  Listed listed;
+  FSIterator it = nullptr;
+  listed.status = FSOpenIterator(&folder, kFSIterateFlat, &it);
+  while (listed.status == noErr) {
+    ItemCount count = 0;
+    FSCatalogInfo info[8];
+    HFSUniStr255 names[8];
+    listed.status = FSGetCatalogInfoBulk(it, std::min<ItemCount>(batch, 8), &count, nullptr, whichInfo, info, nullptr, nullptr, names);
+    for (ItemCount i = 0; i < count; ++i) listed.items.emplace_back(NameOf(names[i]), info[i]);
+  }
+  if (it) {
+    EXPECT_EQ(FSCloseIterator(it), noErr);
+  }
+  return listed;
+}
 
 class Files : public ::testing::Test {
  protected:
@@ -63,6 +88,51 @@ TEST_F(Files, PathsBecomeAbsoluteReferences) {
   std::string path = root_ + "/plain.txt";
   std::vector<UInt8> small(path.size());
   EXPECT_EQ(FSRefMakePath(&ref, small.data(), static_cast<UInt32>(small.size())), errFSBadBuffer);
+}
+
+// Links on the way and at the end are resolved: the reference names the item by its own path,
+// relative paths start from the current folder, and a link that leads nowhere is nothing.
+TEST_F(Files, ReferencesNameTheItemNotTheLinksToIt) {
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(root_ + "/English.lproj", root_ + "/folder-link");
+  fs::create_symlink(root_ + "/plain.txt", root_ + "/file-link");
+  fs::create_symlink("folder-link/Bild-\xc3\xa4.gif", root_ + "/relative-link");
+  fs::create_symlink(root_ + "/absent", root_ + "/dangling");
+  struct Case {
+    std::string path;
+    std::string expected;  // empty: fnfErr
+    bool folder;
+  };
+  const Case cases[] = {
+      {root_ + "/folder-link", root_ + "/English.lproj", true},
+      {root_ + "/folder-link/", root_ + "/English.lproj", true},
+      {root_ + "/folder-link/../plain.txt", root_ + "/plain.txt", false},  // ".." of the link's target
+      {root_ + "/file-link", root_ + "/plain.txt", false},
+      {root_ + "/relative-link", root_ + "/English.lproj/Bild-\xc3\xa4.gif", false},
+      {root_ + "/dangling", "", false},
+      {root_ + "/file-link/", "", false},
+  };
+  for (const Case& c : cases) {
+    FSRef ref;
+    Boolean isDirectory = !c.folder;
+    OSStatus status = MakeRef(c.path, &ref, &isDirectory);
+    if (c.expected.empty()) {
+      EXPECT_EQ(status, fnfErr) << c.path;
+      continue;
+    }
+    ASSERT_EQ(status, noErr) << c.path;
+    EXPECT_EQ(PathOf(ref), c.expected) << c.path;
+    EXPECT_EQ(isDirectory != 0, c.folder) << c.path;
+  }
+
+  // From the current folder.
+  fs::path before = fs::current_path();
+  fs::current_path(root_ + "/English.lproj");
+  FSRef ref;
+  OSStatus status = MakeRef("../file-link", &ref);
+  fs::current_path(before);
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(PathOf(ref), root_ + "/plain.txt");
 }
 
 TEST_F(Files, CatalogInformationNamesFlagsAndSpecs) {
@@ -126,6 +196,67 @@ TEST_F(Files, IteratorReportsEveryItemOnceThenNoMoreItems) {
   EXPECT_EQ(it, nullptr);
   EXPECT_EQ(FSOpenIterator(&ref, 1, &it), paramErr);
   EXPECT_EQ(FSCloseIterator(nullptr), paramErr);
+}
+
+// What each kind of entry is listed as, for the kind alone and for the full flags with sizes
+// (the one answered from the folder entry, the other from a look at each item): the same kind,
+// links taken for what they lead to, a link that leads nowhere left out.
+TEST_F(Files, ListingTellsFoldersFromFilesWithOrWithoutALookAtEachItem) {
+  std::filesystem::create_directory_symlink(root_ + "/English.lproj", root_ + "/folder-link");
+  std::filesystem::create_symlink(root_ + "/plain.txt", root_ + "/file-link");
+  std::filesystem::create_symlink(root_ + "/absent", root_ + "/dangling");
+  FSRef ref;
+  ASSERT_EQ(MakeRef(root_, &ref), noErr);
+  struct Kind {
+    bool folder;
+    UInt64 size;
+    bool operator==(const Kind&) const = default;
+  };
+  struct Case {
+    const char* what;
+    FSCatalogInfoBitmap whichInfo;
+    std::map<std::u16string, Kind> expected;
+  };
+  const Case cases[] = {
+      {"the kind alone", kTBCatInfoNodeKind,
+       {{u"English.lproj", {true, 0}}, {u"plain.txt", {false, 0}}, {u"folder-link", {true, 0}}, {u"file-link", {false, 0}}}},
+      {"flags and sizes", kFSCatInfoNodeFlags | kFSCatInfoDataSizes,
+       {{u"English.lproj", {true, 0}}, {u"plain.txt", {false, 4}}, {u"folder-link", {true, 0}}, {u"file-link", {false, 4}}}},
+      {"nothing", kFSCatInfoNone,
+       {{u"English.lproj", {false, 0}}, {u"plain.txt", {false, 0}}, {u"folder-link", {false, 0}}, {u"file-link", {false, 0}}}},
+  };
+  for (const Case& c : cases) {
+    Listed all = ListFolder(ref, c.whichInfo, 4);
+    EXPECT_EQ(all.status, errFSNoMoreItems) << c.what;
+    std::map<std::u16string, Kind> listed;
+    for (const auto& [name, info] : all.items) {
+      EXPECT_EQ(info.nodeFlags & kFSNodeLockedMask, 0) << c.what;
+      listed[name] = Kind{(info.nodeFlags & kFSNodeIsDirectoryMask) != 0, info.dataLogicalSize};
+    }
+    EXPECT_TRUE(listed == c.expected) << c.what;
+  }
+}
+
+// A folder whose entries take several reads of the system's listing gives each one once, in
+// batches that do not line up with those reads.
+TEST_F(Files, LongListingsComeWholeAcrossReads) {
+  const std::string folder = root_ + "/many";
+  std::filesystem::create_directory(folder);
+  std::set<std::u16string> made;
+  for (int i = 0; i < 300; ++i) {
+    std::string leaf = "a-rather-long-name-for-a-picture-number-" + std::to_string(i) + ".gif";
+    drawtest::WriteBytes(folder + "/" + leaf, {});
+    made.insert(std::u16string(leaf.begin(), leaf.end()));
+  }
+  FSRef ref;
+  ASSERT_EQ(MakeRef(folder, &ref), noErr);
+  Listed all = ListFolder(ref, kTBCatInfoNodeKind, 7);
+  EXPECT_EQ(all.status, errFSNoMoreItems);
+  std::set<std::u16string> seen;
+  for (const auto& item : all.items) seen.insert(item.first);
+  size_t reported = all.items.size();
+  EXPECT_EQ(reported, made.size());
+  EXPECT_EQ(seen, made);
 }
 
 TEST_F(Files, ChildReferencesAreOneComponent) {

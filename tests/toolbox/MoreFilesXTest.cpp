@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,8 +76,9 @@ class Walk : public ::testing::Test {
     recorder_.root = root_;
   }
 
-  OSErr Run(ItemCount maxLevels, Boolean wantSpec = true, Boolean wantName = true) {
-    return FSIterateContainer(&ref_, maxLevels, kFSCatInfoNodeFlags, wantSpec, wantName, Recorder::Filter, &recorder_);
+  OSErr Run(ItemCount maxLevels, Boolean wantSpec = true, Boolean wantName = true,
+            FSCatalogInfoBitmap whichInfo = kFSCatInfoNodeFlags) {
+    return FSIterateContainer(&ref_, maxLevels, whichInfo, wantSpec, wantName, Recorder::Filter, &recorder_);
   }
 
   TempFolder folder_;
@@ -142,6 +144,49 @@ TEST_F(Walk, LinkedFoldersAreReportedButNotWalked) {
       {"sub/z.png", 2, false},
   };
   EXPECT_EQ(recorder_.seen, expected);
+}
+
+// The kind alone is enough to walk the same tree: folders, links to folders and to files are
+// told apart as with the full flags, a link that leads nowhere is left out; with neither the
+// filter is told of no folder, and the walk still goes down.
+TEST_F(Walk, KindAloneWalksTheTreeAsTheFullFlagsDo) {
+  fs::create_directory_symlink(root_ + "/sub/deeper", root_ + "/alias");
+  fs::create_symlink(root_ + "/a.gif", root_ + "/sub/a-link.gif");
+  fs::create_symlink(root_ + "/absent", root_ + "/sub/dangling.gif");
+  const std::vector<Seen> expected = {
+      {"a.gif", 1, false},     {"alias", 1, true},           {"b.gif", 1, false},
+      {"c.gif", 1, false},     {"sub", 1, true},             {"sub/a-link.gif", 2, false},
+      {"sub/deeper", 2, true}, {"sub/deeper/x.gif", 3, false}, {"sub/y.png", 2, false},
+      {"sub/z.png", 2, false},
+  };
+  for (FSCatalogInfoBitmap whichInfo : {FSCatalogInfoBitmap{kFSCatInfoNodeFlags}, FSCatalogInfoBitmap{kTBCatInfoNodeKind}}) {
+    recorder_.seen.clear();
+    EXPECT_EQ(Run(0, true, true, whichInfo), noErr);
+    EXPECT_EQ(recorder_.seen, expected) << "whichInfo " << whichInfo;
+    EXPECT_TRUE(recorder_.namesMatch);
+  }
+  recorder_.seen.clear();
+  EXPECT_EQ(Run(0, true, true, kFSCatInfoNone), noErr);
+  ASSERT_EQ(recorder_.seen.size(), expected.size());
+  for (const Seen& s : recorder_.seen) EXPECT_FALSE(s.folder) << s.path;
+}
+
+// A tree deeper than the levels whose listings the walk keeps open is walked to its bottom the
+// same way, and a link deep down is still not followed.
+TEST_F(Walk, DeepTreesAreWalkedToTheBottom) {
+  std::string below = "sub/deeper";
+  for (int i = 0; i < 40; ++i) below += "/d";
+  fs::create_directories(root_ + "/" + below);
+  drawtest::WriteBytes(root_ + "/" + below + "/bottom.gif", {'x'});
+  fs::create_directory_symlink(root_, root_ + "/" + below + "/up");
+  EXPECT_EQ(Run(0), noErr);
+  // Depth first: the bottom of the chain comes right after its last folder, before sub's files.
+  const Seen bottom{below + "/bottom.gif", 43, false}, up{below + "/up", 43, true};
+  auto at = std::find(recorder_.seen.begin(), recorder_.seen.end(), bottom);
+  ASSERT_NE(at, recorder_.seen.end());
+  ASSERT_NE(at + 1, recorder_.seen.end());
+  EXPECT_EQ(at[1], up);
+  EXPECT_EQ(recorder_.seen.size(), kWholeTree.size() + 42);
 }
 
 TEST_F(Walk, BadContainersAreRefused) {

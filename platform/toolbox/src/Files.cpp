@@ -3,6 +3,9 @@
 // use to name files.
 #include <Toolbox/Files.h>
 
+#include "FilesInternal.h"
+
+#include <PlatformBase/FileRead.h>
 #include <PlatformBase/Guard.h>
 #include <PlatformBase/Paths.h>
 #include <PlatformBase/Utf.h>
@@ -10,9 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,7 +26,10 @@
 #include <unistd.h>
 
 struct OpaqueFSIterator {
-  DIR* dir = nullptr;
+  int fd = -1;           // the open folder
+  size_t used = 0;       // bytes of entries in buffer
+  size_t offset = 0;     // where the next entry starts
+  alignas(struct dirent64) char buffer[8192];  // entries as the system hands them out
   std::string folder;  // the container's path, no trailing slash except for "/"
 };
 
@@ -73,17 +82,21 @@ void storeName(std::string_view leaf, HFSUniStr255* name) {
   name->length = static_cast<UInt16>(n);
 }
 
-// Fills the outputs of FSGetCatalogInfo for the item at path, whose stat is st.
-void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info,
-                  HFSUniStr255* name, FSSpec* fileSpec) {
-  bool folder = S_ISDIR(st.st_mode);
+// Whether the catalog information asked for holds the locked flag, and the item (name inside the
+// folder dirFd, or AT_FDCWD and a path) may not be written by this process.
+bool lockedItem(FSCatalogInfoBitmap whichInfo, int dirFd, const char* name) {
+  return (whichInfo & kFSCatInfoNodeFlags) && ::faccessat(dirFd, name, W_OK, 0) != 0;
+}
+
+// Fills the outputs of FSGetCatalogInfo for the item at path, a folder or not, locked or not;
+// st, the item's stat, is needed only for kFSCatInfoDataSizes.
+void describeItem(const std::string& path, bool folder, bool locked, const struct stat* st, FSCatalogInfoBitmap whichInfo,
+                  FSCatalogInfo* info, HFSUniStr255* name, FSSpec* fileSpec) {
   if (info) {
     *info = FSCatalogInfo{};
-    if (whichInfo & kFSCatInfoNodeFlags) {
-      info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
-      if (::access(path.c_str(), W_OK) != 0) info->nodeFlags |= kFSNodeLockedMask;
-    }
-    if ((whichInfo & kFSCatInfoDataSizes) && !folder) info->dataLogicalSize = static_cast<UInt64>(st.st_size);
+    if (whichInfo & (kFSCatInfoNodeFlags | kTBCatInfoNodeKind)) info->nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
+    if (locked) info->nodeFlags |= kFSNodeLockedMask;
+    if ((whichInfo & kFSCatInfoDataSizes) && !folder && st) info->dataLogicalSize = static_cast<UInt64>(st->st_size);
   }
   std::string_view leaf = PlatformBase::PathLastComponent(path);
   if (name) storeName(leaf, name);
@@ -96,18 +109,47 @@ void describeItem(const std::string& path, const struct stat& st, FSCatalogInfoB
   }
 }
 
+// Whether a folder entry of this type says by itself what stat would: a folder or not, never a
+// symbolic link (which stat follows) and not an entry the file system leaves untyped.
+bool typeIsKnown(unsigned char type) { return type != DT_UNKNOWN && type != DT_LNK; }
+
 }  // namespace
 
-// A reference to the existing item at path, made absolute and free of "." and "..".
+// The canonical path of the open item fd (whose stat is st), as the kernel names it: one look-up
+// instead of realpath's read of every link on the way. Empty when /proc is not there or the
+// name does not fit a reference.
+std::string canonicalPathOf(int fd) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buffer[kTBMaxPathLength + 1];
+  ssize_t n = ::readlink(link, buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(kTBMaxPathLength) || buffer[0] != '/') return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A reference to the existing item at path, made absolute and free of "." and ".." and links.
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
   if (!path || !ref || !*path) return paramErr;
   return PlatformBase::Guarded<OSStatus>(memFullErr, [&]() -> OSStatus {
-    char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
-    if (!resolved) return statusForErrno(errno);
-    std::string absolute(resolved);
-    std::free(resolved);
+    // The item is opened (for its name only, not its contents) and named by its descriptor.
+    // An item removed meanwhile has no links left, and its name a " (deleted)" suffix: it is
+    // gone. Without /proc, realpath does the same work the long way.
     struct stat st;
-    if (::stat(absolute.c_str(), &st) != 0) return statusForErrno(errno);
+    std::string absolute;
+    {
+      PlatformBase::FileDescriptor item(::open(reinterpret_cast<const char*>(path), O_PATH | O_CLOEXEC));
+      if (!item) return statusForErrno(errno);
+      if (::fstat(item.get(), &st) != 0) return statusForErrno(errno);
+      if (st.st_nlink == 0) return fnfErr;
+      absolute = canonicalPathOf(item.get());
+    }
+    if (absolute.empty()) {
+      char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
+      if (!resolved) return statusForErrno(errno);
+      absolute = resolved;
+      std::free(resolved);
+      if (::stat(absolute.c_str(), &st) != 0) return statusForErrno(errno);
+    }
     FSRef made;
     if (!storePath(absolute, made.hidden)) return bdNamErr;
     *ref = made;
@@ -149,7 +191,8 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     if (path.empty() || path[0] != '/') return paramErr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return statusForErrno(errno);
-    describeItem(path, st, whichInfo, catalogInfo, outName, fsSpec);
+    describeItem(path, S_ISDIR(st.st_mode), lockedItem(whichInfo, AT_FDCWD, path.c_str()), &st, whichInfo, catalogInfo,
+                 outName, fsSpec);
     if (parentRef) storePath(std::string(PlatformBase::PathParent(path)), parentRef->hidden);
     return noErr;
   });
@@ -199,6 +242,30 @@ OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UInt32 nameLength, const 
   });
 }
 
+namespace {
+
+// The listing's next entry, or NULL at its end (*error 0) or on a failure (*error the errno).
+// Entries come straight from the system into the iterator's buffer, with no stream around
+// the descriptor.
+const struct dirent64* nextEntry(OpaqueFSIterator* it, int* error) {
+  *error = 0;
+  if (it->offset >= it->used) {
+    ssize_t n = ::getdents64(it->fd, it->buffer, sizeof it->buffer);
+    if (n <= 0) {
+      if (n < 0) *error = errno;
+      it->used = it->offset = 0;
+      return nullptr;
+    }
+    it->used = static_cast<size_t>(n);
+    it->offset = 0;
+  }
+  auto* entry = reinterpret_cast<const struct dirent64*>(it->buffer + it->offset);
+  it->offset += entry->d_reclen;
+  return entry;
+}
+
+}  // namespace
+
 // Opens a one-level listing of a folder.
 OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIterator* iterator) {
   if (!container || !iterator) return paramErr;
@@ -213,8 +280,8 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
   if (folder.empty() || folder[0] != '/') return paramErr;
   auto* it = new (std::nothrow) OpaqueFSIterator;
   if (!it) return memFullErr;
-  it->dir = ::opendir(folder.c_str());
-  if (!it->dir) {
+  it->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (it->fd < 0) {
     OSErr status = statusForErrno(errno);
     delete it;
     return status;
@@ -224,9 +291,40 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
   return noErr;
 }
 
+OSErr TBOpenFolderIterator(FSIterator parent, const char* leaf, FSIterator* iterator, dev_t* device, ino_t* inode) {
+  if (!parent || parent->fd < 0 || !leaf || !iterator) return paramErr;
+  *iterator = nullptr;
+  return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
+    std::string folder = PlatformBase::PathJoin(parent->folder, leaf);
+    if (folder.size() >= kTBMaxPathLength) return bdNamErr;
+    std::unique_ptr<OpaqueFSIterator> it(new OpaqueFSIterator);  // the buffer is not cleared
+    // One name inside the open parent; a link (ELOOP) or a file (ENOTDIR) is no folder here.
+    PlatformBase::FileDescriptor fd(::openat(parent->fd, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errno == ELOOP ? OSErr{fnfErr} : statusForErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return statusForErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return fnfErr;
+    it->fd = fd.release();
+    it->folder = std::move(folder);
+    if (device) *device = st.st_dev;
+    if (inode) *inode = st.st_ino;
+    *iterator = it.release();
+    return noErr;
+  });
+}
+
+OSErr TBIteratorFolderIdentity(FSIterator iterator, dev_t* device, ino_t* inode) {
+  if (!iterator || iterator->fd < 0) return paramErr;
+  struct stat st;
+  if (::fstat(iterator->fd, &st) != 0) return statusForErrno(errno);
+  if (device) *device = st.st_dev;
+  if (inode) *inode = st.st_ino;
+  return noErr;
+}
+
 OSErr FSCloseIterator(FSIterator iterator) {
   if (!iterator) return paramErr;
-  if (iterator->dir) ::closedir(iterator->dir);
+  if (iterator->fd >= 0) ::close(iterator->fd);
   delete iterator;
   return noErr;
 }
@@ -237,23 +335,31 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
                            HFSUniStr255* names) {
   if (actualObjects) *actualObjects = 0;
   if (containerChanged) *containerChanged = false;
-  if (!iterator || !iterator->dir || !actualObjects || maximumObjects == 0) return paramErr;
+  if (!iterator || iterator->fd < 0 || !actualObjects || maximumObjects == 0) return paramErr;
   return PlatformBase::Guarded<OSErr>(memFullErr, [&]() -> OSErr {
     ItemCount count = 0;
     while (count < maximumObjects) {
-      errno = 0;
-      struct dirent* entry = ::readdir(iterator->dir);
+      int error = 0;
+      const struct dirent64* entry = nextEntry(iterator, &error);
       if (!entry) {
         *actualObjects = count;
-        return errno ? statusForErrno(errno) : OSErr{errFSNoMoreItems};
+        return error ? statusForErrno(error) : OSErr{errFSNoMoreItems};
       }
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
       std::string path = PlatformBase::PathJoin(iterator->folder, entry->d_name);
+      // An item whose path does not fit a reference is skipped.
+      if (path.size() >= kTBMaxPathLength) continue;
+      // The entry's type tells a folder from a file; the item itself is looked at only for its
+      // size, or when the type is a link or unknown. A link that leads nowhere, or an item that
+      // went away between the listing and its look-up, is skipped.
+      // The look-ups go by the name inside the open folder, not the whole path again.
+      const int dirFd = iterator->fd;
       struct stat st;
-      // An item that went away between the listing and now is skipped; so is one whose path
-      // does not fit a reference.
-      if (::stat(path.c_str(), &st) != 0 || path.size() >= kTBMaxPathLength) continue;
-      describeItem(path, st, whichInfo, catalogInfos ? &catalogInfos[count] : nullptr, names ? &names[count] : nullptr,
+      bool looked = (whichInfo & kFSCatInfoDataSizes) || !typeIsKnown(entry->d_type);
+      if (looked && ::fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      bool folder = looked ? S_ISDIR(st.st_mode) : entry->d_type == DT_DIR;
+      describeItem(path, folder, lockedItem(whichInfo, dirFd, entry->d_name), looked ? &st : nullptr, whichInfo,
+                   catalogInfos ? &catalogInfos[count] : nullptr, names ? &names[count] : nullptr,
                    fileSpecs ? &fileSpecs[count] : nullptr);
       if (refs) storePath(path, refs[count].hidden);
       ++count;

@@ -2,10 +2,13 @@
 // found by bare file name, and the drawing of one centred in a control.
 //
 // ImageImportManager indexes a folder tree once and hands out, made on first request and cached
-// per name, a graphics importer, an icon reference or an image for a file. The caches are
-// class-wide: every live manager shares them. The first manager builds them from its folder,
-// a later one adds the files of its own folder whose names are not indexed yet, and the last
-// one to go tears them down; deleting one manager while another lives takes nothing away.
+// per name, a graphics importer, an icon reference or an image for a file. The tree is walked
+// at the first lookup after the manager is made (of any name, by any manager), so the index
+// holds the files as they are then, and a manager whose pictures are never asked for walks
+// nothing. The caches are class-wide: every live manager shares them. The first manager's
+// folder fills them, a later one adds the files of its own folder whose names are not indexed
+// yet, and the last one to go tears them down; deleting one manager while another lives takes
+// nothing away (its folder is walked at the next lookup if it was not yet).
 //
 // A name is the file's leaf name alone (case-sensitive); all files of the tree share one name
 // space. Each folder is read in sorted order and, of two files of one name, the one met last
@@ -26,7 +29,7 @@ enum : OSType {
 class ImageImportManager {
  public:
   // Indexes every file below container (the folder is passed by value, as the platform's
-  // references are). A container that cannot be walked leaves the index empty.
+  // references are), at the next lookup. A container that cannot be walked adds nothing.
   explicit ImageImportManager(FSRef container) noexcept;
   // Tears the caches down when this is the last live manager.
   ~ImageImportManager() noexcept;
@@ -53,6 +56,11 @@ class ImageImportManager {
  private:
   static void buildCaches() noexcept;
   static void tearDownCaches() noexcept;
+  // Walks container into the index: straight in for the first folder of the caches' life,
+  // otherwise only the files whose names are new.
+  static void addFolder(const FSRef& container) noexcept;
+  // Walks the folders of managers made since the last lookup, in the order they were made.
+  static void indexPendingFolders() noexcept;
 
   // Name -> heap copy of the file's FSSpec (owned here, freed with free()); no value callbacks.
   static CFMutableDictionaryRef fsSpecs;
@@ -62,6 +70,10 @@ class ImageImportManager {
   static CFMutableDictionaryRef icons;
   // Name -> image, retained by the dictionary.
   static CFMutableDictionaryRef images;
+  // The FSRefs (as CFData) of folders not walked yet, in the order their managers were made.
+  static CFMutableArrayRef pendingFolders;
+  // Whether a folder has gone into the index since the caches were built.
+  static bool sIndexed;
   static int sLive;
 };
 

@@ -37,7 +37,11 @@ typedef UInt32 FSCatalogInfoBitmap;
 enum {
   kFSCatInfoNone = 0x00000000,
   kFSCatInfoNodeFlags = 0x00000002,
-  kFSCatInfoDataSizes = 0x00004000
+  kFSCatInfoDataSizes = 0x00004000,
+  /* This layer's own: nodeFlags with the directory flag alone (the locked flag stays clear).
+   * A listing knows an item's kind from the folder entry itself, so asking for the kind alone
+   * costs no look-up of the item's permissions, and for most items none of the item at all. */
+  kTBCatInfoNodeKind = 0x80000000
 };
 
 enum {
@@ -46,7 +50,8 @@ enum {
 };
 
 typedef struct FSCatalogInfo {
-  UInt16 nodeFlags;          /* kFSNodeIsDirectoryMask for folders */
+  UInt16 nodeFlags;          /* kFSNodeIsDirectoryMask for folders; kFSNodeLockedMask for items
+                                this process may not write (kFSCatInfoNodeFlags only) */
   UInt64 dataLogicalSize;    /* bytes in the file; 0 for folders */
 } FSCatalogInfo;
 
@@ -126,7 +131,8 @@ enum { kFSIterateFlat = 0 };
 PDE_EXPORT OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIterator* iterator);
 PDE_EXPORT OSErr FSCloseIterator(FSIterator iterator);
 /* Reports up to maximumObjects further items into the arrays that are not NULL; errFSNoMoreItems
- * (with *actualObjects possibly above 0) once the listing is exhausted. "." and ".." are skipped. */
+ * (with *actualObjects possibly above 0) once the listing is exhausted. "." and ".." are skipped.
+ * A symbolic link is described by what it leads to; one that leads nowhere is skipped. */
 PDE_EXPORT OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects,
                                       Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
                                       FSRef* refs, FSSpec* fileSpecs, HFSUniStr255* names);

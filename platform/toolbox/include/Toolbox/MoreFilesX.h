@@ -14,8 +14,9 @@ PDE_EXTERN_C_BEGIN
 
 /* Called once for every item. containerChanged is always false (the listing is taken whole
  * before it is reported); currentLevel is 1 for the items directly inside the container, 2 one
- * folder further down and so on. catalogInfo holds the fields whichInfo asked for; fileSpec is NULL
- * unless wantFSSpec, name NULL unless wantName. Returning true ends the walk. */
+ * folder further down and so on. catalogInfo holds the fields whichInfo asked for (with
+ * kTBCatInfoNodeKind the directory flag alone, the cheapest way to tell files from folders);
+ * fileSpec is NULL unless wantFSSpec, name NULL unless wantName. Returning true ends the walk. */
 typedef Boolean (*IterateContainerFilterProcPtr)(Boolean containerChanged, ItemCount currentLevel,
                                                  const FSCatalogInfo* catalogInfo, const FSRef* ref,
                                                  const FSSpec* fileSpec, const HFSUniStr255* name, void* yourDataPtr);
