@@ -206,10 +206,16 @@ TEST_F(ScriptRunnerTest, ARenderThatCannotBeWrittenIsToldWithItsLineBeforeAnythi
     EXPECT_NE(std::string::npos, text.find(") (line 1)\n", at)) << text;
     EXPECT_EQ(1, errors) << c.script;
     EXPECT_EQ(c.stopAtFirstError, stoppedAtError) << c.script;
-    if (*c.before) EXPECT_LT(text.find(c.before), at) << c.script << "gave:\n" << text;
-    if (*c.after) EXPECT_GT(text.find(c.after), at) << c.script << "gave:\n" << text;
+    if (*c.before) {
+      EXPECT_LT(text.find(c.before), at) << c.script << "gave:\n" << text;
+    }
+    if (*c.after) {
+      EXPECT_GT(text.find(c.after), at) << c.script << "gave:\n" << text;
+    }
     EXPECT_EQ(c.prints, printsHandedOn) << c.script;
-    if (c.stopAtFirstError) EXPECT_TRUE(dialog->isOpen()) << c.script;
+    if (c.stopAtFirstError) {
+      EXPECT_TRUE(dialog->isOpen()) << c.script;
+    }
   }
 }
 
