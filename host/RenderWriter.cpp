@@ -43,6 +43,12 @@ void RenderWriter::write(TBWindowPictureRef picture, std::string path, int line)
   job->path = std::move(path);
   job->line = line;
   try {
+    // A later picture of the same name is the one that stays: the writes up to the last one of
+    // that name still running are waited for first (in order, as finish waits).
+    std::size_t through = 0;
+    for (std::size_t i = 0; i < jobs_.size(); ++i)
+      if (jobs_[i]->path == job->path) through = i + 1;
+    while (through-- > 0) waitOldest();
     if (jobs_.size() >= kMostAtOnce) waitOldest();
     jobs_.reserve(jobs_.size() + 1);
     Job* running = job.get();

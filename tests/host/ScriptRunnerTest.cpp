@@ -219,6 +219,19 @@ TEST_F(ScriptRunnerTest, ARenderThatCannotBeWrittenIsToldWithItsLineBeforeAnythi
   }
 }
 
+// Two renders of one name: the file is the later picture, as if each were written at its line.
+// The writes run side by side, so a wrong order shows only in some runs: a few runs are made.
+TEST_F(ScriptRunnerTest, ALaterRenderOfTheSameNameIsTheOneThatStays) {
+  for (int round = 0; round < 8; ++round) {
+    makeDialog();
+    hosttest::TempDir dir;
+    EXPECT_EQ(0, run("render same\nrender first\npane Summary\nrender same\nrender last\n", true, dir.path()));
+    std::string same = hosttest::readFile(dir.file("same.png"));
+    EXPECT_EQ(hosttest::readFile(dir.file("last.png")), same) << "round " << round;
+    EXPECT_NE(hosttest::readFile(dir.file("first.png")), same) << "round " << round;
+  }
+}
+
 }  // namespace
 
 namespace {
