@@ -152,6 +152,9 @@ bool ScriptRunner::stepOnce() {
 }
 
 bool ScriptRunner::prompt() {
+  // The interactive front end has every picture written before it reads on, so that what it
+  // says of each line comes before the next line is asked for.
+  if (!config_.stopAtFirstError) finishRenders();
   if (config_.promptOut) *config_.promptOut << "pde-host> " << std::flush;
   return true;
 }
@@ -221,13 +224,11 @@ ControlRef ScriptRunner::findHelpButton(WindowRef window) {
 bool ScriptRunner::perform(const ScriptAction& action, int line) {
   // Pictures are written while the script goes on within the dialog; an action that can reach
   // outside it (a job sent, settings or a ticket saved, the dialog closed) waits for them first,
-  // and does not happen when one of them failed and the script stops at its first error. The
-  // interactive front end waits before every action, so its errors come in the order of its
-  // lines.
+  // and does not happen when one of them failed and the script stops at its first error.
   bool staysInDialog = action.kind == ActionKind::Pane || action.kind == ActionKind::Choose ||
                        action.kind == ActionKind::Focus || action.kind == ActionKind::Type ||
                        action.kind == ActionKind::Render;
-  if ((!staysInDialog || !config_.stopAtFirstError) && !finishRenders() && config_.stopAtFirstError) return false;
+  if (!staysInDialog && !finishRenders() && config_.stopAtFirstError) return false;
   const std::string keyword = ActionKeyword(action.kind);
   if (!dialog_.isOpen()) return fail(keyword + ": the print dialog has closed", line);
   WindowRef front = TBFrontWindow();
