@@ -19,8 +19,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "examples")
 
 
-def run_once(host, folder):
-    args = [host, "--ppd", os.path.join(EXAMPLES, "KP240MNC.ppd"), "--script", os.path.join(EXAMPLES, "sample.script"),
+def run_once(host, folder, script=os.path.join(EXAMPLES, "sample.script")):
+    args = [host, "--ppd", os.path.join(EXAMPLES, "KP240MNC.ppd"), "--script", script,
             "--render", folder, "--save-ticket", os.path.join(folder, "job-ticket.xml")]
     start = time.perf_counter()
     done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

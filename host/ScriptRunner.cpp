@@ -88,6 +88,22 @@ void ScriptRunner::runToEnd() {
 }
 
 bool ScriptRunner::step() {
+  if (stepOnce()) return true;
+  // The run is over: every picture is on disk, or its render line is reported, before the
+  // caller reads how it ended.
+  if (!finishRenders(true) && config_.stopAtFirstError) stoppedAtError_ = true;
+  return false;
+}
+
+// Waits for the pictures being written; reports each that could not be, with its render line.
+bool ScriptRunner::finishRenders(bool syncFolders) {
+  bool ok = true;
+  for (const RenderWriter::Failure& failed : syncFolders ? renders_.finishAndSync() : renders_.finish())
+    ok = fail("render: cannot write " + Excerpt(failed.path, kShownPathChars) + " (" + refusal(ioErr) + ")", failed.line);
+  return ok;
+}
+
+bool ScriptRunner::stepOnce() {
   if (stopped_ || transcript_.failed) {
     stopped_ = true;
     return false;
@@ -136,6 +152,9 @@ bool ScriptRunner::step() {
 }
 
 bool ScriptRunner::prompt() {
+  // The interactive front end has every picture written before it reads on, so that what it
+  // says of each line comes before the next line is asked for.
+  if (!config_.stopAtFirstError) finishRenders();
   if (config_.promptOut) *config_.promptOut << "pde-host> " << std::flush;
   return true;
 }
@@ -203,6 +222,13 @@ ControlRef ScriptRunner::findHelpButton(WindowRef window) {
 }
 
 bool ScriptRunner::perform(const ScriptAction& action, int line) {
+  // Pictures are written while the script goes on within the dialog; an action that can reach
+  // outside it (a job sent, settings or a ticket saved, the dialog closed) waits for them first,
+  // and does not happen when one of them failed and the script stops at its first error.
+  bool staysInDialog = action.kind == ActionKind::Pane || action.kind == ActionKind::Choose ||
+                       action.kind == ActionKind::Focus || action.kind == ActionKind::Type ||
+                       action.kind == ActionKind::Render;
+  if (!staysInDialog && !finishRenders() && config_.stopAtFirstError) return false;
   const std::string keyword = ActionKeyword(action.kind);
   if (!dialog_.isOpen()) return fail(keyword + ": the print dialog has closed", line);
   WindowRef front = TBFrontWindow();
@@ -288,8 +314,10 @@ bool ScriptRunner::perform(const ScriptAction& action, int line) {
     case ActionKind::Render: {
       if (config_.renderDir.empty()) return fail("render: no --render folder was given", line);
       std::string path = (std::filesystem::path(config_.renderDir) / (action.text + ".png")).string();
-      OSStatus status = TBWriteWindowPNG(front, path.c_str());
+      TBWindowPictureRef picture = nullptr;
+      OSStatus status = TBCopyWindowPicture(front, &picture);
       if (status != noErr) return fail("render: cannot write " + Excerpt(path, kShownPathChars) + " (" + refusal(status) + ")", line);
+      renders_.write(picture, std::move(path), line);
       return true;
     }
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PrintDialog.h"
+#include "RenderWriter.h"
 #include "Script.h"
 #include "ScriptInput.h"
 #include "Transcript.h"
@@ -58,7 +59,9 @@ class ScriptRunner {
  private:
   static Boolean stepProc(void* context);
   bool prompt();
+  bool stepOnce();
   bool perform(const ScriptAction& action, int line);
+  bool finishRenders(bool syncFolders = false);
   bool fail(const std::string& what, int line);
   bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);
   bool readHiddenText(std::string& text, int line);
@@ -70,6 +73,7 @@ class ScriptRunner {
   LineReader& input_;
   RunnerConfig config_;
   Transcript& transcript_;
+  RenderWriter renders_;
   int lineNumber_ = 0;
   int errors_ = 0;
   bool stopped_ = false;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -373,6 +376,37 @@ TEST(AtomicFile, TargetsWithTheLongestNamesAreWritten) {
     EXPECT_EQ(std::vector<std::string>{name}, dir.names());
     ::unlink(path.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Files committed with the folder's flush left for later are in place, whole, when Commit
+// returns, from several threads at once; the later flush of folders that have gone meanwhile
+// is harmless.
+TEST(AtomicFile, CommitsThatLeaveTheFolderFlushForLaterAreInPlaceAtOnce) {
+  basetest::TempDir kept, gone;
+  std::vector<std::thread> writers;
+  std::vector<int> statuses(8, 1);
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] {
+      PlatformBase::AtomicFile file;
+      const basetest::TempDir& dir = i % 2 ? gone : kept;
+      statuses[i] = file.Open(dir.file("f" + std::to_string(i)), NewFileMode::FromUmask);
+      if (statuses[i] == 0) statuses[i] = file.Write(std::string(1000 + i, 'a' + i));
+      if (statuses[i] == 0) statuses[i] = file.Commit(PlatformBase::FolderSync::Later);
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(0, statuses[i]) << i;
+    EXPECT_EQ(std::string(1000 + i, 'a' + i), basetest::readFile((i % 2 ? gone : kept).file("f" + std::to_string(i)))) << i;
+  }
+  std::filesystem::remove_all(gone.path());
+  PlatformBase::SyncDeferredFolders();
+  PlatformBase::SyncDeferredFolders();  // nothing left to flush
+  EXPECT_EQ(std::string(1000, 'a'), basetest::readFile(kept.file("f0")));
 }
 
 }  // namespace

@@ -166,6 +166,72 @@ TEST_F(ScriptRunnerTest, RenderWritesAPictureOfTheFrontWindow) {
   EXPECT_EQ(std::string("\x89PNG", 4), png.substr(0, 4));
 }
 
+// Pictures are written while the script goes on, so a write that fails is told when the runner
+// waits for it: before the next action that can reach outside the dialog, which then does not
+// happen, or at the end of the run; the interactive front end tells it before its next line.
+TEST_F(ScriptRunnerTest, ARenderThatCannotBeWrittenIsToldWithItsLineBeforeAnythingLeavesTheDialog) {
+  struct Case {
+    const char* script;
+    bool stopAtFirstError;
+    const char* before;  // a transcript line that comes before the error ("": none)
+    const char* after;   // one that comes after it ("": none)
+    int prints;
+  };
+  const Case cases[] = {
+      {"render one\nprint\n", true, "", "", 0},
+      {"render one\ncancel\n", true, "", "", 0},
+      {"render one\npane Summary\n", true, "pane opened: Summary\n", "", 0},
+      {"render one\npane Summary\nprint\n", false, "", "pane opened: Summary\n", 1},
+  };
+  for (const Case& c : cases) {
+    makeDialog();
+    printsHandedOn = 0;
+    out.str("");
+    std::istringstream input(c.script);
+    host::RunnerConfig config;
+    config.renderDir = "/nonexistent-render-folder";
+    config.stopAtFirstError = c.stopAtFirstError;
+    bool stoppedAtError = false;
+    int errors = 0;
+    {
+      host::ScriptRunner runner(*dialog, input, config, transcript);
+      runner.runToEnd();
+      stoppedAtError = runner.stoppedAtError();
+      errors = runner.errorCount();
+    }
+    std::string text = transcriptText();
+    const std::string error = "error: render: cannot write /nonexistent-render-folder/one.png (";
+    size_t at = text.find(error);
+    ASSERT_NE(std::string::npos, at) << c.script << "gave:\n" << text;
+    EXPECT_NE(std::string::npos, text.find(") (line 1)\n", at)) << text;
+    EXPECT_EQ(1, errors) << c.script;
+    EXPECT_EQ(c.stopAtFirstError, stoppedAtError) << c.script;
+    if (*c.before) {
+      EXPECT_LT(text.find(c.before), at) << c.script << "gave:\n" << text;
+    }
+    if (*c.after) {
+      EXPECT_GT(text.find(c.after), at) << c.script << "gave:\n" << text;
+    }
+    EXPECT_EQ(c.prints, printsHandedOn) << c.script;
+    if (c.stopAtFirstError) {
+      EXPECT_TRUE(dialog->isOpen()) << c.script;
+    }
+  }
+}
+
+// Two renders of one name: the file is the later picture, as if each were written at its line.
+// The writes run side by side, so a wrong order shows only in some runs: a few runs are made.
+TEST_F(ScriptRunnerTest, ALaterRenderOfTheSameNameIsTheOneThatStays) {
+  for (int round = 0; round < 8; ++round) {
+    makeDialog();
+    hosttest::TempDir dir;
+    EXPECT_EQ(0, run("render same\nrender first\npane Summary\nrender same\nrender last\n", true, dir.path()));
+    std::string same = hosttest::readFile(dir.file("same.png"));
+    EXPECT_EQ(hosttest::readFile(dir.file("last.png")), same) << "round " << round;
+    EXPECT_NE(hosttest::readFile(dir.file("first.png")), same) << "round " << round;
+  }
+}
+
 }  // namespace
 
 namespace {

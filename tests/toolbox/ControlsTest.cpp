@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -216,6 +220,54 @@ TEST_F(ControlTest, WindowPictureRunsDrawHandlersAndWritesAFile) {
   EXPECT_GT(std::filesystem::file_size(path), 100u);
   std::filesystem::remove(path);
   EXPECT_EQ(ioErr, TBWriteWindowPNG(window, "/nonexistent-folder/x.png"));
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture copied from the window and written elsewhere is the file TBWriteWindowPNG writes of
+// the window as it was, whatever the window does while it is written; a write that fails leaves
+// nothing behind.
+TEST_F(ControlTest, AWindowPictureWrittenOnAnotherThreadIsTheWindowAsItWasCopied) {
+  ControlRef button = Button("Before", 1, Rect{10, 10, 30, 120});
+  std::string folder = (std::filesystem::temp_directory_path() / ("toolbox_picture_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(folder);
+  std::string direct = folder + "/direct.png", copied = folder + "/copied.png";
+  ASSERT_EQ(noErr, TBWriteWindowPNG(window, direct.c_str()));
+
+  TBWindowPictureRef picture = nullptr;
+  ASSERT_EQ(noErr, TBCopyWindowPicture(window, &picture));
+  ASSERT_NE(nullptr, picture);
+  OSStatus written = paramErr;
+  std::thread writer([&] {
+    written = TBWritePicturePNG(picture, copied.c_str(), kTBWritePictureSyncFolderLater);
+    TBSyncWrittenFolders();
+  });
+  // The window changes and is painted again while the copy is written.
+  SetControlTitleWithCFString(button, S("After, and longer").get());
+  std::string changed = folder + "/changed.png";
+  ASSERT_EQ(noErr, TBWriteWindowPNG(window, changed.c_str()));
+  writer.join();
+  EXPECT_EQ(noErr, written);
+  EXPECT_EQ(fileBytes(direct), fileBytes(copied));
+  EXPECT_NE(fileBytes(direct), fileBytes(changed));
+
+  EXPECT_EQ(ioErr, TBWritePicturePNG(picture, (folder + "/missing/x.png").c_str(), 0));
+  EXPECT_EQ(ioErr, TBWritePicturePNG(picture, folder.c_str(), 0));  // a folder is not replaced
+  EXPECT_EQ(paramErr, TBWritePicturePNG(picture, nullptr, 0));
+  EXPECT_EQ(paramErr, TBWritePicturePNG(nullptr, copied.c_str(), 0));
+  TBWindowPictureRef none = picture;
+  EXPECT_EQ(paramErr, TBCopyWindowPicture(nullptr, &none));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(paramErr, TBCopyWindowPicture(window, nullptr));
+  TBReleaseWindowPicture(picture);
+  TBReleaseWindowPicture(nullptr);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+  EXPECT_EQ(3u, files);  // no temporary file was left by the failed writes
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SystemVersion, GestaltAnswersTheHostsSetting) {

@@ -7,6 +7,7 @@
 #include <Toolbox/Drawing.h>
 #include <Toolbox/MacWindows.h>
 #include <Toolbox/Repaint.h>
+#include <Toolbox/UserInput.h>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,7 @@ TEST(Port, AnEraseWithNothingAfterItShowsToEveryReader) {
   struct Reader {
     const char* name;
     std::function<Rgba(WindowRef, const std::string& folder, int x, int y)> pixel;  // content coordinates
+    bool repaints = false;  // paints the whole window first: the fill outside the erase goes too
   } const readers[] = {
       {"the window's pixels",
        [](WindowRef w, const std::string&, int x, int y) {
@@ -417,6 +419,19 @@ TEST(Port, AnEraseWithNothingAfterItShowsToEveryReader) {
          cairo_surface_destroy(back);
          return got;
        }},
+      {"a copy of the window's picture, written out",
+       [](WindowRef w, const std::string& folder, int x, int y) {
+         const std::string path = folder + "/picture.png";
+         TBWindowPictureRef picture = nullptr;
+         EXPECT_EQ(TBCopyWindowPicture(w, &picture), noErr);
+         EXPECT_EQ(TBWritePicturePNG(picture, path.c_str(), 0), noErr);
+         TBReleaseWindowPicture(picture);
+         cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+         Rgba got = PixelAt(back, x, y + GetWindowPort(w)->originTop);
+         cairo_surface_destroy(back);
+         return got;
+       },
+       true},
       {"a context on the port",
        [](WindowRef w, const std::string&, int x, int y) {
          cairo_t* cr = PortCreateContext(GetWindowPort(w));
@@ -437,7 +452,9 @@ TEST(Port, AnEraseWithNothingAfterItShowsToEveryReader) {
     EraseRect(&r);
     EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 10, 5)));
     EXPECT_TRUE(IsBackground(reader.pixel(window, folder.path(), 29, 14)));
-    EXPECT_TRUE(drawtest::Near(reader.pixel(window, folder.path(), 30, 14), 0, 0, 0));
+    if (!reader.repaints) {
+      EXPECT_TRUE(drawtest::Near(reader.pixel(window, folder.path(), 30, 14), 0, 0, 0));
+    }
     SetPort(nullptr);
     DisposeWindow(window);
   }

@@ -5,11 +5,14 @@
 
 #include "AtomicFileTemps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +40,30 @@ void syncFolder(const std::string& folder) {
   if (dir) ::fsync(dir.get());
 }
 
+// The folders whose flush waits for SyncDeferredFolders, each once.
+std::mutex gDeferredMutex;
+std::vector<std::string> gDeferredFolders;
+
+void deferFolderSync(const std::string& folder) {
+  try {
+    std::lock_guard<std::mutex> lock(gDeferredMutex);
+    if (std::find(gDeferredFolders.begin(), gDeferredFolders.end(), folder) == gDeferredFolders.end())
+      gDeferredFolders.push_back(folder);
+  } catch (...) {
+    syncFolder(folder);  // no room to remember it: flushed now instead
+  }
+}
+
 }  // namespace
+
+void SyncDeferredFolders() noexcept {
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(gDeferredMutex);
+    folders.swap(gDeferredFolders);
+  }
+  for (const std::string& folder : folders) syncFolder(folder);
+}
 
 void SetAtomicFileCommitHookForTesting(void (*hook)()) { gCommitHook = hook; }
 void SetAtomicFileLinkedHookForTesting(void (*hook)()) { gLinkedHook = hook; }
@@ -117,7 +143,7 @@ int AtomicFile::linkBeside(std::string& named) {
   return -EEXIST;
 }
 
-int AtomicFile::Commit() {
+int AtomicFile::Commit(FolderSync folderSync) {
   if (!file_) return -EBADF;
   if (gCommitHook) gCommitHook();
   int status = 0;
@@ -143,7 +169,10 @@ int AtomicFile::Commit() {
   if (status == 0 && ::rename(named.c_str(), target_.c_str()) != 0) status = -errno;
   if (status == 0) {
     tempPath_.clear();  // it is the target now
-    syncFolder(folder_);
+    if (folderSync == FolderSync::Later)
+      deferFolderSync(folder_);
+    else
+      syncFolder(folder_);
   }
   discard();
   // A writer killed between naming its file and the rename leaves the name behind; the next

@@ -1,6 +1,8 @@
 // PNG output of ARGB32 surfaces through libpng (PngEncode.h).
 #include "PngEncode.h"
 
+#include <PlatformBase/Guard.h>
+
 #include <png.h>
 
 #include <cstdint>
@@ -101,19 +103,42 @@ struct PngWriter {
   }
 };
 
+// Writes encoded PNG bytes to the atomic file (the encoder's sink).
+int writeToFile(void* closure, const unsigned char* data, std::size_t length) {
+  return static_cast<PlatformBase::AtomicFile*>(closure)->Write(std::string_view(reinterpret_cast<const char*>(data), length));
+}
+
+// Whether the surface is an ARGB32 image; its pixels when it is.
+bool surfacePixels(cairo_surface_t* surface, PngPixels& pixels) {
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  cairo_surface_flush(surface);
+  pixels.data = cairo_image_surface_get_data(surface);
+  pixels.width = cairo_image_surface_get_width(surface);
+  pixels.height = cairo_image_surface_get_height(surface);
+  pixels.stride = cairo_image_surface_get_stride(surface);
+  return true;
+}
+
 }  // namespace
 
 int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, std::string& error) {
-  if (!surface || !sink || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+  PngPixels pixels;
+  if (!surfacePixels(surface, pixels)) {
     error = "not an ARGB32 image";
     return kPngEncodeFailed;
   }
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
+  return EncodePixelsPNG(pixels, sink, closure, error);
+}
+
+int EncodePixelsPNG(const PngPixels& pixels, PngByteSink sink, void* closure, std::string& error) {
+  const unsigned char* data = pixels.data;
+  const int width = pixels.width, height = pixels.height, stride = pixels.stride;
+  if (!sink) {
+    error = "no place for the bytes";
+    return kPngEncodeFailed;
+  }
   if (!data || width <= 0 || height <= 0) {
     error = "an empty image";
     return kPngEncodeFailed;
@@ -136,6 +161,35 @@ int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, 
   if (out.sinkStatus != 0) return out.sinkStatus;
   error = out.message;
   return kPngEncodeFailed;
+}
+
+bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync) {
+  if (!path || !*path) {
+    std::fprintf(stderr, "PortWritePNG: no port or no path\n");
+    return false;
+  }
+  return PlatformBase::Guarded<bool>(false, [&]() -> bool {
+    PlatformBase::AtomicFile file;
+    std::string reason;
+    int status = file.Open(path, PlatformBase::NewFileMode::FromUmask);
+    if (status == 0) {
+      status = EncodePixelsPNG(pixels, writeToFile, &file, reason);
+      if (status == 0) status = file.Commit(folderSync);
+    }
+    if (status == 0) return true;
+    if (status != kPngEncodeFailed) reason = PlatformBase::FileStatusText(status);
+    std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
+    return false;
+  });
+}
+
+bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path) {
+  PngPixels pixels;
+  if (!surfacePixels(surface, pixels)) {
+    std::fprintf(stderr, "PortWritePNG: cannot write %s: not an ARGB32 image\n", path ? path : "");
+    return false;
+  }
+  return WritePixelsPNGFile(pixels, path, PlatformBase::FolderSync::Now);
 }
 
 }  // namespace toolbox

@@ -4,6 +4,8 @@
 // RGB when every pixel is opaque.
 #pragma once
 
+#include <PlatformBase/AtomicFile.h>
+
 #include <cairo.h>
 
 #include <cstddef>
@@ -18,9 +20,29 @@ using PngByteSink = int (*)(void* closure, const unsigned char* bytes, std::size
 // never reads as a sink's negative errno.
 constexpr int kPngEncodeFailed = 1;
 
+// Premultiplied native-endian ARGB32 pixels, rows stride bytes apart.
+struct PngPixels {
+  const unsigned char* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// Encodes ARGB32 pixels, as EncodeSurfacePNG does.
+int EncodePixelsPNG(const PngPixels& pixels, PngByteSink sink, void* closure, std::string& error);
+
 // Encodes an ARGB32 image surface. Returns 0; the sink's status when a write failed; or
 // kPngEncodeFailed with the reason in error (not an ARGB32 image surface, an empty one, libpng
 // refused it).
 int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, std::string& error);
+
+// Writes the pixels as a PNG file at path by the platform's policy for replacing files
+// (PlatformBase/AtomicFile.h): a failed write leaves no partial file and an existing file whole,
+// and a device, FIFO or folder at path is refused. A failure is told on standard error. Touches
+// nothing but the pixels and the file, so it may run on any thread.
+bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync);
+
+// The same for an ARGB32 image surface.
+bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path);
 
 }  // namespace toolbox

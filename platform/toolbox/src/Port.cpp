@@ -32,12 +32,6 @@ std::unordered_set<const OpaqueGrafPtr*>& livePorts() {
 
 OpaqueGrafPtr* gCurrentPort = nullptr;
 
-// Writes encoded PNG bytes to the atomic file (PngEncode.h's sink).
-int writePngBytes(void* closure, const unsigned char* data, std::size_t length) {
-  return static_cast<PlatformBase::AtomicFile*>(closure)->Write(
-      std::string_view(reinterpret_cast<const char*>(data), length));
-}
-
 // pixman's view of an ARGB32 image surface's pixels; nullptr for any other surface.
 pixman_image_t* pixmanViewOf(cairo_surface_t* surface) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -324,20 +318,8 @@ bool PortWritePNG(OpaqueGrafPtr* port, const char* path) {
     std::fprintf(stderr, "PortWritePNG: no port or no path\n");
     return false;
   }
-  return PlatformBase::Guarded<bool>(false, [&]() -> bool {
-    PlatformBase::AtomicFile file;
-    std::string reason;
-    int status = file.Open(path, PlatformBase::NewFileMode::FromUmask);
-    if (status == 0) {
-      PortSettle(port);
-      status = toolbox::EncodeSurfacePNG(port->surface, writePngBytes, &file, reason);
-      if (status == 0) status = file.Commit();
-    }
-    if (status == 0) return true;
-    if (status != toolbox::kPngEncodeFailed) reason = PlatformBase::FileStatusText(status);
-    std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
-    return false;
-  });
+  PortSettle(port);
+  return toolbox::WriteSurfacePNGFile(port->surface, path);
 }
 
 bool PortIsLive(const OpaqueGrafPtr* port) { return port && livePorts().count(port) != 0; }

@@ -3,6 +3,7 @@
 #include "ControlObject.h"
 #include "ControlPainter.h"
 #include "MenuObject.h"
+#include "PngEncode.h"
 #include "Port.h"
 #include "Registries.h"
 #include "ToolboxObjects.h"
@@ -10,6 +11,9 @@
 #include "WindowObject.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,7 +86,28 @@ int measureWidth(const std::u16string& text, double size, bool bold, int* height
   return w;
 }
 
+// Paints the window whole, frame and title bar included, from the surface's own top left.
+OSStatus paintWindow(WindowRef window) {
+  OpaqueGrafPtr* port = window->port;
+  if (!port || !port->surface) return memFullErr;
+  cairo_t* cr = PortCreateContext(port);
+  if (!cr) return memFullErr;
+  cairo_identity_matrix(cr);
+  int contentTop = 0;
+  PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), port->originTop > 0, &contentTop);
+  cairo_destroy(cr);
+  TBDrawControlTree(window->root);
+  if (!TBIsLiveWindow(window) || !window->port) return paramErr;
+  return noErr;
+}
+
 }  // namespace
+
+// A copy of a window's pixels, owned by whoever writes it.
+struct TBWindowPicture {
+  std::vector<unsigned char> bytes;
+  toolbox::PngPixels pixels;
+};
 
 void TBKeepCaretInView(OpaqueControlRef* field) {
   if (!field || !TBIsEditKind(field->kind)) return;
@@ -180,19 +205,42 @@ OSErr GetBestControlRect(ControlRef inControl, Rect* outRect, SInt16* outBaseLin
 OSStatus TBWriteWindowPNG(WindowRef window, const char* path) {
   if (!TBIsLiveWindow(window) || !path) return paramErr;
   return TBGuard([&]() -> OSStatus {
-    OpaqueGrafPtr* port = window->port;
-    if (!port || !port->surface) return memFullErr;
-    // The frame is painted from the surface's own top left, title bar included.
-    cairo_t* cr = PortCreateContext(port);
-    if (!cr) return memFullErr;
-    cairo_identity_matrix(cr);
-    int contentTop = 0;
-    PaintWindowFrame(cr, port->width, port->height, TBUtf8(window->title), port->originTop > 0, &contentTop);
-    cairo_destroy(cr);
-    TBDrawControlTree(window->root);
-    if (!TBIsLiveWindow(window) || !window->port) return paramErr;
+    OSStatus status = paintWindow(window);
+    if (status != noErr) return status;
     return PortWritePNG(window->port, path) ? noErr : ioErr;
   });
 }
+
+OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
+  if (outPicture) *outPicture = nullptr;
+  if (!TBIsLiveWindow(window) || !outPicture) return paramErr;
+  return TBGuard([&]() -> OSStatus {
+    OSStatus status = paintWindow(window);
+    if (status != noErr) return status;
+    PortSettle(window->port);  // an erase held back for a picture is written first
+    cairo_surface_t* surface = window->port->surface;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || width <= 0 || height <= 0 || stride <= 0) return memFullErr;
+    auto picture = std::make_unique<TBWindowPicture>();
+    picture->bytes.assign(data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    picture->pixels = toolbox::PngPixels{picture->bytes.data(), width, height, stride};
+    *outPicture = picture.release();
+    return noErr;
+  });
+}
+
+OSStatus TBWritePicturePNG(TBWindowPictureRef picture, const char* path, OptionBits options) {
+  if (!picture || !path) return paramErr;
+  auto sync = (options & kTBWritePictureSyncFolderLater) ? PlatformBase::FolderSync::Later : PlatformBase::FolderSync::Now;
+  return toolbox::WritePixelsPNGFile(picture->pixels, path, sync) ? noErr : ioErr;
+}
+
+void TBSyncWrittenFolders(void) { PlatformBase::SyncDeferredFolders(); }
+
+void TBReleaseWindowPicture(TBWindowPictureRef picture) { delete picture; }
 
 }  // extern "C"

@@ -15,7 +15,8 @@
 // - An existing file keeps its owner and group where the process may set them, and its mode,
 //   unless it is to hold secrets: then it is made owner-only whatever it was.
 // - A new file gets the mode the caller asks for: the umask's, or owner-only.
-// - The file and then its folder are flushed to disk before the call returns.
+// - The file and then its folder are flushed to disk before the call returns; a writer of many
+//   files may leave the folder's flush to one call once they are all in place (FolderSync::Later).
 // Statuses are 0 or a negative errno, as in PlatformBase/FileRead.h.
 #pragma once
 
@@ -39,6 +40,10 @@ struct ReplacedFile {
   unsigned mode = 0;
 };
 
+// When a Commit flushes the target's folder: at once, or later, in one SyncDeferredFolders for
+// every file committed so. The file's own data is flushed before its rename either way.
+enum class FolderSync { Now, Later };
+
 // One replacement in progress. Open, write the contents to fd(), then Commit; a file that is
 // not committed disappears with the object.
 class AtomicFile {
@@ -55,7 +60,7 @@ class AtomicFile {
   // Writes all of bytes to the temporary file.
   int Write(std::string_view bytes);
   // Sets mode and owner, flushes, and puts the file in the target's place.
-  int Commit();
+  int Commit(FolderSync folderSync = FolderSync::Now);
   // The path that is replaced: the requested one, or the target of the link it names.
   const std::string& target() const { return target_; }
   // After Open: the file at the target, if any, as it was.
@@ -79,6 +84,10 @@ class AtomicFile {
 // Open, Write and Commit in one call; replaced, when given, learns what the file replaced was.
 int WriteFileAtomically(const std::string& path, std::string_view contents, NewFileMode mode,
                         ReplacedFile* replaced = nullptr);
+
+// Flushes, once each, the folders of the files committed with FolderSync::Later since the last
+// call (from any thread). Best effort, as a Commit's own flush of its folder.
+void SyncDeferredFolders() noexcept;
 
 // What every Commit does in its folder: removes the regular files named as temporary files of
 // this writer whose process is surely gone (see above). Best effort: what cannot be told or

@@ -171,4 +171,33 @@ PDE_EXPORT const char* TBStatusDescription(OSStatus status);
  * is left behind), paramErr for NULL. */
 PDE_EXPORT OSStatus TBWriteWindowPNG(WindowRef window, const char* path);
 
+/* A picture of a window, taken on the toolbox's thread and written as a PNG file on any thread:
+ * the toolbox paints and copies, and a writer elsewhere encodes and writes while the windows go
+ * on changing. */
+typedef struct TBWindowPicture* TBWindowPictureRef;
+
+/* Paints the window afresh, as TBWriteWindowPNG does, and copies its pixels into a new picture
+ * (the caller's, to TBReleaseWindowPicture). paramErr for NULL, memFullErr without memory. */
+PDE_EXPORT OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture);
+
+/* Options of TBWritePicturePNG. */
+enum {
+  /* The file's folder is flushed to disk by a later TBSyncWrittenFolders, once for all the
+   * pictures written so, instead of before the call returns. The file's data is flushed before
+   * it takes its name either way. */
+  kTBWritePictureSyncFolderLater = 1
+};
+
+/* Writes the picture as a PNG file by the platform's policy for replacing files (nothing is left
+ * behind on failure; a failure is told on standard error). Touches nothing but the picture and
+ * the file: safe on any thread, one picture per thread at a time. ioErr when the file cannot be
+ * written, paramErr for NULL. */
+PDE_EXPORT OSStatus TBWritePicturePNG(TBWindowPictureRef picture, const char* path, OptionBits options);
+
+/* Flushes, once each, the folders of the pictures written with kTBWritePictureSyncFolderLater
+ * since the last call. */
+PDE_EXPORT void TBSyncWrittenFolders(void);
+
+PDE_EXPORT void TBReleaseWindowPicture(TBWindowPictureRef picture);
+
 PDE_EXTERN_C_END
