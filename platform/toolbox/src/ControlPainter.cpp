@@ -320,10 +320,179 @@ const std::string* chosenItem(const PaintedControl& c) {
   return &c.items[static_cast<size_t>(c.value) - 1];
 }
 
+// ---- Pieces painted once --------------------------------------------------------------------
+
+// True when the context draws onto an image surface with no more than a whole-point translation,
+// where a copy of a kept frame lands on the same pixels the painting would.
+bool copiesExactly(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  if (cairo_get_group_target(cr) != target) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) &&
+         std::fabs(m.x0) < 65536 && std::fabs(m.y0) < 65536;
+}
+
+// The one colour (an opaque premultiplied ARGB32 pixel) of every pixel under the box, which lies
+// on whole points, and the device scale; false when the pixels differ, are not opaque, or the box
+// is not wholly on the context's surface.
+bool uniformUnder(cairo_t* cr, Box box, uint32_t* colour, int* scale) {
+  if (!copiesExactly(cr) || box.w < 1 || box.h < 1 || box.x != std::floor(box.x) || box.y != std::floor(box.y) ||
+      box.w != std::floor(box.w) || box.h != std::floor(box.h))
+    return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (sx != sy || sx != std::floor(sx) || sx < 1 || sx > 16) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double s = sx;
+  const double left = (box.x + m.x0) * s, top = (box.y + m.y0) * s, width = box.w * s, height = box.h * s;
+  if (left < 0 || top < 0 || left + width > cairo_image_surface_get_width(target) ||
+      top + height > cairo_image_surface_get_height(target))
+    return false;
+  cairo_surface_flush(target);
+  const unsigned char* data = cairo_image_surface_get_data(target);
+  if (!data) return false;
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(target));
+  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top), w = static_cast<int>(width), h = static_cast<int>(height);
+  uint32_t first = 0;
+  std::memcpy(&first, data + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 4, 4);
+  if ((first >> 24) != 0xff) return false;
+  for (int y = y0; y < y0 + h; ++y) {
+    const unsigned char* row = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4;
+    for (int x = 0; x < w; ++x) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+      if (pixel != first) return false;
+    }
+  }
+  *colour = first;
+  *scale = static_cast<int>(s);
+  return true;
+}
+
+// What decides a piece's pixels: its shape and state as the painter names them, its size, the
+// colour under it and the device scale.
+struct PieceKey {
+  int shape = 0;   // which piece (Piece below)
+  int state = 0;   // the piece's own state bits
+  double w = 0, h = 0, param = 0;
+  uint32_t under = 0;
+  int scale = 1;
+  bool operator==(const PieceKey& o) const {
+    return shape == o.shape && state == o.state && w == o.w && h == o.h && param == o.param && under == o.under &&
+           scale == o.scale;
+  }
+};
+
+enum Piece { kBezelPiece = 1, kKnobPiece, kPopupPiece };
+
+// Pieces of controls' looks (bezels, knobs) painted once over the colour under them and copied on
+// every paint after. A piece is painted on whole points over one opaque colour, so the copy holds
+// the very pixels its painting would make there; a piece over anything else is painted as before.
+// A bounded few are kept, the oldest making way, one set per thread like the layouts.
+class KeptPieces {
+ public:
+  static constexpr size_t kMaxPieces = 64;
+
+  KeptPieces() = default;
+  KeptPieces(const KeptPieces&) = delete;
+  KeptPieces& operator=(const KeptPieces&) = delete;
+  ~KeptPieces() {
+    for (Kept& k : pieces_) cairo_surface_destroy(k.pixels);
+  }
+
+  cairo_surface_t* find(const PieceKey& key) const {
+    for (const Kept& k : pieces_)
+      if (k.key == key) return k.pixels;
+    return nullptr;
+  }
+
+  // Keeps the surface (taking its reference); false when it could not be kept.
+  bool keep(const PieceKey& key, cairo_surface_t* pixels) {
+    if (pieces_.size() < kMaxPieces) {
+      try {
+        pieces_.push_back(Kept{key, pixels});
+      } catch (...) {
+        return false;
+      }
+      return true;
+    }
+    Kept& slot = pieces_[next_];
+    next_ = (next_ + 1) % kMaxPieces;
+    cairo_surface_destroy(slot.pixels);
+    slot = Kept{key, pixels};
+    return true;
+  }
+
+  size_t size() const { return pieces_.size(); }
+
+ private:
+  struct Kept {
+    PieceKey key;
+    cairo_surface_t* pixels;
+  };
+  std::vector<Kept> pieces_;
+  size_t next_ = 0;
+};
+
+KeptPieces& keptPieces() {
+  static thread_local KeptPieces pieces;
+  return pieces;
+}
+
+// Paints a piece into the box with draw(cr, box): copied from a kept piece where that makes the
+// same pixels, else painted.
+template <class Draw>
+void drawPiece(cairo_t* cr, Box box, PieceKey key, Draw draw) {
+  if (!uniformUnder(cr, box, &key.under, &key.scale)) {
+    draw(cr, box);
+    return;
+  }
+  key.w = box.w, key.h = box.h;
+  cairo_surface_t* pixels = keptPieces().find(key);
+  if (!pixels) {
+    pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(box.w) * key.scale,
+                                        static_cast<int>(box.h) * key.scale);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(pixels);
+      draw(cr, box);
+      return;
+    }
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    for (int y = 0; y < cairo_image_surface_get_height(pixels); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+      std::fill(row, row + cairo_image_surface_get_width(pixels), key.under);
+    }
+    cairo_surface_mark_dirty(pixels);
+    cairo_surface_set_device_scale(pixels, key.scale, key.scale);
+    cairo_t* pc = cairo_create(pixels);
+    draw(pc, Box{0, 0, box.w, box.h});
+    bool drawn = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(pc);
+    cairo_surface_flush(pixels);
+    if (!drawn || !keptPieces().keep(key, pixels)) {
+      cairo_surface_destroy(pixels);
+      draw(cr, box);
+      return;
+    }
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, pixels, box.x, box.y);
+  cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 // ---- Pieces shared by several kinds ------------------------------------------------------
 
 // A raised, rounded button body: white gradient with a grey outline, or blue when emphasised.
-void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
+void paintBezel(cairo_t* cr, Box b, double radius, bool blue) {
   Box body = inset(b, 0.5);
   roundedRect(cr, body.x, body.y, body.w, body.h, radius);
   if (blue) {
@@ -335,6 +504,12 @@ void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
   setColor(cr, blue ? kBlueFrame : kFrame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+}
+
+void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
+  PieceKey key;
+  key.shape = kBezelPiece, key.state = blue ? 1 : 0, key.param = radius;
+  drawPiece(cr, b, key, [radius, blue](cairo_t* pc, Box box) { paintBezel(pc, box, radius, blue); });
 }
 
 // A white text field with a grey frame; a blue focus ring inside the frame when focused.
@@ -521,69 +696,80 @@ void paintPushButton(cairo_t* cr, const PaintedControl& c, Box b) {
 void paintToggle(cairo_t* cr, const PaintedControl& c, Box b, bool round) {
   double side = std::min(14.0, b.h);
   double mark = std::floor(b.y + (b.h - side) / 2);
-  Box knob{b.x + 0.5, mark + 0.5, side - 1, side - 1};
-  bool on = c.value != 0;
-  if (round) {
-    cairo_arc(cr, knob.x + knob.w / 2, knob.y + knob.h / 2, knob.w / 2, 0, 2 * M_PI);
-  } else {
-    roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
-  }
-  if (on) {
-    setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
-  } else {
-    setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
-  }
-  cairo_fill_preserve(cr);
-  setColor(cr, on ? kBlueFrame : kFrame);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-
-  double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
-  if (round && on) {
-    cairo_arc(cr, cx, cy, std::max(1.5, side / 6), 0, 2 * M_PI);
-    setColor(cr, kWhite);
-    cairo_fill(cr);
-  } else if (!round && c.value == 1) {
-    setColor(cr, kWhite);
-    cairo_set_line_width(cr, 2);
-    cairo_move_to(cr, knob.x + knob.w * 0.22, cy + knob.h * 0.02);
-    cairo_line_to(cr, knob.x + knob.w * 0.42, knob.y + knob.h * 0.75);
-    cairo_line_to(cr, knob.x + knob.w * 0.80, knob.y + knob.h * 0.25);
+  const SInt32 value = c.value;
+  PieceKey key;
+  key.shape = kKnobPiece, key.state = (round ? 1 : 0) | (value == 0 ? 0 : value == 1 ? 2 : 4);
+  drawPiece(cr, Box{b.x, mark, side, side}, key, [round, value](cairo_t* cr, Box piece) {
+    const double side = piece.w;
+    Box knob{piece.x + 0.5, piece.y + 0.5, side - 1, side - 1};
+    bool on = value != 0;
+    if (round) {
+      cairo_arc(cr, knob.x + knob.w / 2, knob.y + knob.h / 2, knob.w / 2, 0, 2 * M_PI);
+    } else {
+      roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
+    }
+    if (on) {
+      setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
+    } else {
+      setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
+    }
+    cairo_fill_preserve(cr);
+    setColor(cr, on ? kBlueFrame : kFrame);
+    cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-  } else if (!round && on) {  // mixed
-    setColor(cr, kWhite);
-    cairo_rectangle(cr, knob.x + knob.w * 0.25, cy - 1, knob.w * 0.5, 2);
-    cairo_fill(cr);
-  }
+
+    double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
+    if (round && on) {
+      cairo_arc(cr, cx, cy, std::max(1.5, side / 6), 0, 2 * M_PI);
+      setColor(cr, kWhite);
+      cairo_fill(cr);
+    } else if (!round && value == 1) {
+      setColor(cr, kWhite);
+      cairo_set_line_width(cr, 2);
+      cairo_move_to(cr, knob.x + knob.w * 0.22, cy + knob.h * 0.02);
+      cairo_line_to(cr, knob.x + knob.w * 0.42, knob.y + knob.h * 0.75);
+      cairo_line_to(cr, knob.x + knob.w * 0.80, knob.y + knob.h * 0.25);
+      cairo_stroke(cr);
+    } else if (!round && on) {  // mixed
+      setColor(cr, kWhite);
+      cairo_rectangle(cr, knob.x + knob.w * 0.25, cy - 1, knob.w * 0.5, 2);
+      cairo_fill(cr);
+    }
+  });
   double titleX = b.x + side + 5;
   drawLine(cr, c.title, c.fontSize, c.bold, Box{titleX, b.y, b.x + b.w - titleX, b.h}, kText);
 }
 
 void paintPopup(cairo_t* cr, const PaintedControl& c, Box b) {
   double radius = std::min(5.0, b.h / 2);
-  drawBezel(cr, b, radius, false);
   // The arrow segment at the right end: blue while the popup can be used.
   double seg = std::min(std::max(14.0, b.h - 2), b.w / 2);
-  Box arrows{b.x + b.w - seg, b.y, seg, b.h};
   bool blue = c.enabled && c.active;
-  cairo_save(cr);
-  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
-  cairo_clip(cr);
-  cairo_rectangle(cr, arrows.x, arrows.y, arrows.w, arrows.h);
-  setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_move_to(cr, arrows.x + 0.5, b.y + 1);
-  cairo_line_to(cr, arrows.x + 0.5, b.y + b.h - 1);
-  setColor(cr, blue ? kBlueFrame : kFrame);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
-  setColor(cr, kFrame);
-  cairo_stroke(cr);
-  drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
+  PieceKey key;
+  key.shape = kPopupPiece, key.state = blue ? 1 : 0;
+  drawPiece(cr, b, key, [radius, seg, blue](cairo_t* cr, Box b) {
+    paintBezel(cr, b, radius, false);
+    Box arrows{b.x + b.w - seg, b.y, seg, b.h};
+    cairo_save(cr);
+    roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+    cairo_clip(cr);
+    cairo_rectangle(cr, arrows.x, arrows.y, arrows.w, arrows.h);
+    setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_move_to(cr, arrows.x + 0.5, b.y + 1);
+    cairo_line_to(cr, arrows.x + 0.5, b.y + b.h - 1);
+    setColor(cr, blue ? kBlueFrame : kFrame);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+    setColor(cr, kFrame);
+    cairo_stroke(cr);
+    drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
+  });
   if (const std::string* item = chosenItem(c)) {
-    drawLine(cr, *item, c.fontSize, c.bold, Box{b.x + 8, b.y, arrows.x - b.x - 12, b.h}, kText);
+    double arrowsX = b.x + b.w - seg;
+    drawLine(cr, *item, c.fontSize, c.bold, Box{b.x + 8, b.y, arrowsX - b.x - 12, b.h}, kText);
   }
 }
 
@@ -920,19 +1106,6 @@ KeptFrames& keptFrames() {
   return frames;
 }
 
-// True when the context draws onto an image surface with no more than a whole-point translation,
-// where a copy of a kept frame lands on the same pixels the painting would.
-bool copiesExactly(cairo_t* cr) {
-  cairo_surface_t* target = cairo_get_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-    return false;
-  if (cairo_get_group_target(cr) != target) return false;
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) &&
-         std::fabs(m.x0) < 65536 && std::fabs(m.y0) < 65536;
-}
-
 }  // namespace
 
 // Paints the window background and, when the window has one, the title bar with the title.
@@ -1048,6 +1221,8 @@ void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWid
   if (width) *width = w;
   if (height) *height = h;
 }
+
+size_t PainterKeptPieces() { return keptPieces().size(); }
 
 size_t PainterKeptLayouts() { return tLayoutCacheGone ? 0 : layoutCache().size(); }
 

@@ -74,4 +74,6 @@ void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWid
 // The painter keeps the text layouts it has shaped, bounded, for the paints that follow. For
 // tests: how many are kept on this thread, and whether any kept layout holds the text.
 size_t PainterKeptLayouts();
+// For tests: how many painted pieces of controls' looks (bezels, knobs) are kept on this thread.
+size_t PainterKeptPieces();
 bool PainterKeepsText(const std::string& text);
