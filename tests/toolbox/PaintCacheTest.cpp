@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cstring>
 #include <functional>
@@ -160,6 +161,49 @@ TEST_P(PaintCacheChange, ShowsTheNewPaintAsIfNothingWereKept) {
 INSTANTIATE_TEST_SUITE_P(Changes, PaintCacheChange, ::testing::ValuesIn(Changes()),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// Text on a scaled or turned context is laid out for that context, as a layout made for it
+// (pango_cairo_create_layout) is, even after the same text was laid out for a plain one.
+TEST(PaintCache, LayoutsFollowTheContextsTransformation) {
+  PaintedControl label = Control(ControlKind::StaticText, MakeRect(5, 5, 60, 150));
+  label.title = "Account ID";
+  auto byHand = [&label](cairo_t* cr) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 5, 5, 145, 55);
+    cairo_clip(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans,Sans");
+    pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_width(layout, 145 * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_text(layout, label.title.c_str(), -1);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, 5, 5);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_restore(cr);
+  };
+  const std::function<void(cairo_t*)> transforms[] = {
+      [](cairo_t*) {},
+      [](cairo_t* cr) { cairo_scale(cr, 1.37, 1.37); },
+      [](cairo_t* cr) {
+        cairo_translate(cr, 100, 0);
+        cairo_rotate(cr, 0.7);
+      },
+      [](cairo_t*) {},
+  };
+  for (size_t i = 0; i < std::size(transforms); ++i) {
+    auto with = [&](const Paint& paint) -> Paint {
+      return [&, paint](cairo_t* cr) {
+        transforms[i](cr);
+        paint(cr);
+      };
+    };
+    EXPECT_TRUE(Painted(Picture{240, 200}, with(PaintOf(label))) == Painted(Picture{240, 200}, with(byHand))) << i;
+  }
+}
+
 // More distinct texts than the painter keeps: the kept layouts stay bounded and the first texts,
 // laid out again, still paint rightly.
 TEST(PaintCache, StaysBoundedAndRightPastItsBound) {
@@ -192,8 +236,9 @@ TEST(PaintCache, KeepsNoMaskedCharacters) {
   EXPECT_TRUE(PainterKeepsText("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"));
 }
 
-// Window frames: each paint matches a frame painted with nothing kept, whatever was painted
-// before it, on whatever the surface showed, and only inside the context's clip.
+// Window frames: each paint matches a frame painted with nothing kept and a frame painted
+// directly, whatever was painted before it, on whatever the surface showed, and only inside the
+// context's clip.
 TEST(PaintCache, WindowFramesAreTheOnesAskedFor) {
   struct Case {
     const char* name;
@@ -230,9 +275,101 @@ TEST(PaintCache, WindowFramesAreTheOnesAskedFor) {
         PaintWindowFrame(cr, c.width, c.height, c.title, c.titleBar, &top);
         EXPECT_EQ(top, c.titleBar ? std::min(22, c.height) : 0);
       };
-      EXPECT_TRUE(Painted(c.picture, paint) == PaintedAfresh(c.picture, paint)) << c.name << ", round " << round;
+      // Painted inside a group, the frame is painted directly (never copied) and the group's
+      // opaque pixels then land as they are.
+      Paint direct = [&paint](cairo_t* cr) {
+        cairo_push_group(cr);
+        paint(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+      };
+      const std::vector<unsigned char> pixels = Painted(c.picture, paint);
+      EXPECT_TRUE(pixels == PaintedAfresh(c.picture, paint)) << c.name << ", round " << round;
+      EXPECT_TRUE(pixels == Painted(c.picture, direct)) << c.name << ", round " << round;
     }
   }
+}
+
+// Bezels, popup bodies and knobs copied from kept pieces hold the pixels their painting makes.
+// The reference is the same control painted directly: one pixel under it (its top left corner,
+// which no piece paints over fully) set to another colour makes the painter paint it, and every
+// other pixel must come out the same. Cases cover each piece and state, two colours under the
+// control, a finer grid and a context moved by whole points.
+TEST(PaintCache, KeptPiecesPaintWhatPaintingDoes) {
+  struct Look {
+    const char* name;
+    PaintedControl control;
+  };
+  std::vector<Look> looks;
+  const Rect b = MakeRect(11, 13, 33, 121);
+  auto add = [&](const char* name, ControlKind kind, auto fill) {
+    PaintedControl c = Control(kind, b);
+    fill(c);
+    looks.push_back({name, c});
+  };
+  add("button", ControlKind::PushButton, [](PaintedControl& c) { c.title = "Cancel"; });
+  add("default button", ControlKind::PushButton, [](PaintedControl& c) { c.title = "Print", c.isDefaultButton = true; });
+  add("small button", ControlKind::PushButton, [](PaintedControl& c) { c.bounds = MakeRect(11, 13, 19, 20); });
+  add("popup", ControlKind::PopupButton, [](PaintedControl& c) { c.items = {"Off", "On"}, c.value = 2; });
+  add("check box off", ControlKind::CheckBox, [](PaintedControl& c) { c.title = "Mask"; });
+  add("check box on", ControlKind::CheckBox, [](PaintedControl& c) { c.title = "Mask", c.value = 1; });
+  add("check box mixed", ControlKind::CheckBox, [](PaintedControl& c) { c.title = "Mask", c.value = 2; });
+  add("radio off", ControlKind::RadioButton, [](PaintedControl& c) { c.title = "Prompt"; });
+  add("radio on", ControlKind::RadioButton, [](PaintedControl& c) { c.title = "Prompt", c.value = 1; });
+  add("short radio", ControlKind::RadioButton, [](PaintedControl& c) { c.bounds = MakeRect(11, 13, 20, 121), c.value = 1; });
+  add("tab", ControlKind::Tab, [](PaintedControl& c) {
+    c.bounds = MakeRect(11, 13, 90, 180), c.items = {"General", "Advanced"}, c.value = 2;
+  });
+  struct Ground {
+    Picture picture;
+    double dx, dy;
+  };
+  const Ground grounds[] = {
+      {Picture{200, 120, 1, 0xececec}, 0, 0},
+      {Picture{200, 120, 1, 0xe2e2e2}, 0, 0},
+      {Picture{200, 120, 2, 0xececec}, 0, 0},
+      {Picture{200, 120, 1, 0xececec}, 7, 3},
+  };
+  for (const Ground& g : grounds) {
+    for (const Look& look : looks) {
+      auto paint = [&](bool poison) {
+        Surface s(g.picture.width, g.picture.height, g.picture.scale, g.picture.fill);
+        cairo_translate(s.cr(), g.dx, g.dy);
+        if (poison) {
+          cairo_save(s.cr());
+          cairo_rectangle(s.cr(), look.control.bounds.left, look.control.bounds.top, 1, 1);
+          cairo_set_source_rgb(s.cr(), 1, 0, 1);
+          cairo_fill(s.cr());
+          cairo_restore(s.cr());
+        }
+        PaintControl(s.cr(), look.control);
+        return s.pixels();
+      };
+      paint(false);  // kept now
+      const std::vector<unsigned char> copied = paint(false), painted = paint(true);
+      ASSERT_EQ(copied.size(), painted.size());
+      const size_t stride = copied.size() / static_cast<size_t>(g.picture.height * g.picture.scale);
+      size_t differing = 0;
+      for (size_t i = 0; i < copied.size(); i += 4) {
+        const size_t x = (i % stride) / 4, y = i / stride;
+        const size_t px = static_cast<size_t>((look.control.bounds.left + g.dx) * g.picture.scale);
+        const size_t py = static_cast<size_t>((look.control.bounds.top + g.dy) * g.picture.scale);
+        const bool poisoned = x >= px && x < px + static_cast<size_t>(g.picture.scale) && y >= py &&
+                              y < py + static_cast<size_t>(g.picture.scale);
+        if (!poisoned && std::memcmp(&copied[i], &painted[i], 4) != 0) ++differing;
+      }
+      EXPECT_EQ(differing, 0u) << look.name << " over #" << std::hex << g.picture.fill << std::dec << " at scale "
+                               << g.picture.scale << ", moved " << g.dx << "," << g.dy;
+    }
+  }
+  EXPECT_GT(PainterKeptPieces(), 0u);
+  // Many sizes: the kept pieces stay bounded.
+  PaintedControl push = Control(ControlKind::PushButton, b);
+  for (int w = 20; w < 200; ++w) {
+    push.bounds = MakeRect(10, 10, 30, static_cast<SInt16>(10 + w));
+    Painted(Picture{}, PaintOf(push));
+  }
+  EXPECT_LE(PainterKeptPieces(), 64u);
 }
 
 }  // namespace
