@@ -372,4 +372,34 @@ TEST(PaintCache, KeptPiecesPaintWhatPaintingDoes) {
   EXPECT_LE(PainterKeptPieces(), 64u);
 }
 
+// A paint while a thread ends, after its caches have gone (a thread-local object made before them
+// is destroyed after them), is painted directly and rightly.
+struct PaintsWhenDestroyed {
+  std::vector<unsigned char>* out = nullptr;
+  Paint paint;
+  ~PaintsWhenDestroyed() {
+    if (out) *out = Painted(Picture{}, paint);
+  }
+};
+
+TEST(PaintCache, PaintsAfterTheThreadsCachesHaveGone) {
+  PaintedControl push = Control(ControlKind::PushButton, MakeRect(10, 10, 30, 110));
+  push.title = "Print";
+  PaintedControl radio = Control(ControlKind::RadioButton, MakeRect(40, 10, 60, 110));
+  radio.title = "Prompt", radio.value = 1;
+  Paint paint = [&](cairo_t* cr) {
+    PaintWindowFrame(cr, 200, 120, "Accounting", true, nullptr);
+    PaintControl(cr, push);
+    PaintControl(cr, radio);
+  };
+  std::vector<unsigned char> late;
+  std::thread([&] {
+    static thread_local PaintsWhenDestroyed last;
+    last.out = &late;
+    last.paint = paint;
+    Painted(Picture{}, paint);  // the caches are made after `last`, so they go before it
+  }).join();
+  EXPECT_TRUE(late == Painted(Picture{}, paint));
+}
+
 }  // namespace

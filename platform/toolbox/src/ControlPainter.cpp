@@ -401,9 +401,7 @@ class KeptPieces {
   KeptPieces() = default;
   KeptPieces(const KeptPieces&) = delete;
   KeptPieces& operator=(const KeptPieces&) = delete;
-  ~KeptPieces() {
-    for (Kept& k : pieces_) cairo_surface_destroy(k.pixels);
-  }
+  ~KeptPieces();
 
   cairo_surface_t* find(const PieceKey& key) const {
     for (const Kept& k : pieces_)
@@ -439,6 +437,15 @@ class KeptPieces {
   size_t next_ = 0;
 };
 
+// Set when this thread's kept pieces have gone (the thread, or the program, is ending): pieces
+// painted after that are painted directly.
+thread_local bool tKeptPiecesGone = false;
+
+KeptPieces::~KeptPieces() {
+  tKeptPiecesGone = true;
+  for (Kept& k : pieces_) cairo_surface_destroy(k.pixels);
+}
+
 KeptPieces& keptPieces() {
   static thread_local KeptPieces pieces;
   return pieces;
@@ -448,7 +455,7 @@ KeptPieces& keptPieces() {
 // same pixels, else painted.
 template <class Draw>
 void drawPiece(cairo_t* cr, Box box, PieceKey key, Draw draw) {
-  if (!uniformUnder(cr, box, &key.under, &key.scale)) {
+  if (tKeptPiecesGone || !uniformUnder(cr, box, &key.under, &key.scale)) {
     draw(cr, box);
     return;
   }
@@ -1043,10 +1050,7 @@ class KeptFrames {
   static constexpr int kKept = 4;
   static constexpr size_t kMaxTitleBytes = 1024;
 
-  ~KeptFrames() {
-    for (Frame& f : frames_)
-      if (f.picture) cairo_surface_destroy(f.picture);
-  }
+  ~KeptFrames();
 
   // The frame's picture at the target's device scale, or nullptr when it cannot be made.
   cairo_surface_t* find(cairo_surface_t* target, int width, int height, const std::string& title, int top) {
@@ -1101,6 +1105,15 @@ class KeptFrames {
   int next_ = 0;
 };
 
+// Set when this thread's kept frames have gone: frames painted after that are painted directly.
+thread_local bool tKeptFramesGone = false;
+
+KeptFrames::~KeptFrames() {
+  tKeptFramesGone = true;
+  for (Frame& f : frames_)
+    if (f.picture) cairo_surface_destroy(f.picture);
+}
+
 KeptFrames& keptFrames() {
   static thread_local KeptFrames frames;
   return frames;
@@ -1114,7 +1127,7 @@ void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& tit
   if (contentTop) *contentTop = top;
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return;
   try {
-    if (copiesExactly(cr)) {
+    if (!tKeptFramesGone && copiesExactly(cr)) {
       if (cairo_surface_t* picture = keptFrames().find(cairo_get_target(cr), width, height, title, top)) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -1222,7 +1235,7 @@ void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWid
   if (height) *height = h;
 }
 
-size_t PainterKeptPieces() { return keptPieces().size(); }
+size_t PainterKeptPieces() { return tKeptPiecesGone ? 0 : keptPieces().size(); }
 
 size_t PainterKeptLayouts() { return tLayoutCacheGone ? 0 : layoutCache().size(); }
 
