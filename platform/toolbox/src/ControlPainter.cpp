@@ -98,19 +98,14 @@ cairo_t* measuringContext() {
   return cr;
 }
 
-// The pango context of the measuring context, made once: measuring runs for every key typed into
-// a field, and a new context per layout costs more than the layout.
-PangoContext* measuringPangoContext() {
-  static PangoContext* context = pango_cairo_create_context(measuringContext());
-  return context;
-}
-
 enum class Lines { One, Wrapped };
 
-// The one text layout of the painter: DejaVu Sans (or the system sans) at fontSize pixels,
-// either a single line (newlines shown as spaces) or wrapped at width pixels.
-PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width) {
-  PangoLayout* layout = cr == measuringContext() ? pango_layout_new(measuringPangoContext()) : pango_cairo_create_layout(cr);
+// A new layout on the context: DejaVu Sans (or the system sans) at fontSize pixels, either a
+// single line (newlines shown as spaces, cut with an ellipsis at ellipsizeWidth pixels unless
+// that is below 0) or wrapped at width pixels and aligned by alignment.
+PangoLayout* newLayout(PangoContext* context, const std::string& text, double fontSize, bool bold, Lines lines, int width,
+                       PangoAlignment alignment, int ellipsizeWidth) {
+  PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family_static(font, "DejaVu Sans,Sans");
   pango_font_description_set_absolute_size(font, std::clamp(fontSize, 1.0, 512.0) * PANGO_SCALE);
@@ -119,9 +114,16 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, b
   pango_font_description_free(font);
   if (lines == Lines::One) {
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-  } else if (width > 0) {
-    pango_layout_set_width(layout, width * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (ellipsizeWidth >= 0) {
+      pango_layout_set_width(layout, ellipsizeWidth * PANGO_SCALE);
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+  } else {
+    if (width > 0) {
+      pango_layout_set_width(layout, width * PANGO_SCALE);
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    if (alignment != PANGO_ALIGN_LEFT) pango_layout_set_alignment(layout, alignment);
   }
   // pango wants valid UTF-8; anything else would show as nothing, so it is cleaned first.
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -136,6 +138,123 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, b
   return layout;
 }
 
+// Layouts already shaped, by everything that decides them: text, size, weight, lines, wrap width,
+// alignment and ellipsis width. Every paint of a control lays out the same texts again, and the
+// shaping is most of a text's cost, so a layout is made once and shown on every paint after.
+//
+// A layout belongs to a pango context, and what the context takes from a cairo context (its
+// transformation without the translation, and the target's font options) decides the glyphs. The
+// cache keeps one context of its own and brings it up to date from the cairo context before every
+// use; pango lays its layouts out afresh when that changes anything, so a layout shown on a
+// differently transformed context is never one shaped for another. Callers never change a layout
+// they are given.
+//
+// Only what is shown is kept: a masked field hands over its bullets, never its characters. The
+// cache is bounded (long texts are laid out each time and not kept; a full cache starts afresh),
+// and one per thread, as pango contexts are.
+class LayoutCache {
+ public:
+  static constexpr size_t kMaxEntries = 256;
+  static constexpr size_t kMaxTextBytes = 4096;
+
+  LayoutCache() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
+  ~LayoutCache();
+  LayoutCache(const LayoutCache&) = delete;
+  LayoutCache& operator=(const LayoutCache&) = delete;
+
+  // A reference to the layout, which the caller gives back with g_object_unref.
+  PangoLayout* get(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width,
+                   PangoAlignment alignment, int ellipsizeWidth) {
+    pango_cairo_update_context(cr, context_);
+    if (lines == Lines::One) width = 0, alignment = PANGO_ALIGN_LEFT;
+    if (lines == Lines::Wrapped) ellipsizeWidth = -1;
+    if (text.size() > kMaxTextBytes) return newLayout(context_, text, fontSize, bold, lines, width, alignment, ellipsizeWidth);
+    Key key{text, fontSize, bold, lines, width, alignment, ellipsizeWidth};
+    auto it = layouts_.find(key);
+    if (it != layouts_.end()) return static_cast<PangoLayout*>(g_object_ref(it->second));
+    PangoLayout* layout = newLayout(context_, text, fontSize, bold, lines, width, alignment, ellipsizeWidth);
+    if (layouts_.size() >= kMaxEntries) clear();
+    try {
+      layouts_.emplace(std::move(key), static_cast<PangoLayout*>(g_object_ref(layout)));
+    } catch (...) {
+      g_object_unref(layout);  // the cache's reference: not kept, laid out again next time
+    }
+    return layout;
+  }
+
+  size_t size() const { return layouts_.size(); }
+
+  bool holdsText(std::string_view text) const {
+    for (const auto& entry : layouts_) {
+      if (entry.first.text.find(text) != std::string::npos) return true;
+      if (std::string_view(pango_layout_get_text(entry.second)).find(text) != std::string_view::npos) return true;
+    }
+    return false;
+  }
+
+  void clear() {
+    for (auto& entry : layouts_) g_object_unref(entry.second);
+    layouts_.clear();
+  }
+
+ private:
+  struct Key {
+    std::string text;
+    double size;
+    bool bold;
+    Lines lines;
+    int width;
+    PangoAlignment alignment;
+    int ellipsizeWidth;
+    bool operator==(const Key& o) const {
+      return bold == o.bold && lines == o.lines && width == o.width && alignment == o.alignment &&
+             ellipsizeWidth == o.ellipsizeWidth && std::memcmp(&size, &o.size, sizeof size) == 0 && text == o.text;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      size_t h = std::hash<std::string>()(k.text);
+      uint64_t bits = 0;
+      std::memcpy(&bits, &k.size, sizeof bits);
+      auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+      mix(std::hash<uint64_t>()(bits));
+      mix(std::hash<int>()(k.width * 4 + (k.bold ? 1 : 0) + (k.lines == Lines::Wrapped ? 2 : 0)));
+      mix(std::hash<int>()(k.ellipsizeWidth * 4 + static_cast<int>(k.alignment)));
+      return h;
+    }
+  };
+  PangoContext* context_;
+  std::unordered_map<Key, PangoLayout*, KeyHash> layouts_;
+};
+
+// Set when this thread's cache has gone (the thread, or the program, is ending): text painted
+// after that is laid out each time.
+thread_local bool tLayoutCacheGone = false;
+
+LayoutCache::~LayoutCache() {
+  tLayoutCacheGone = true;
+  clear();
+  g_object_unref(context_);
+}
+
+LayoutCache& layoutCache() {
+  static thread_local LayoutCache cache;
+  return cache;
+}
+
+// The one text layout of the painter (see newLayout), shaped for the cairo context; the caller
+// unrefs it and changes nothing in it.
+PangoLayout* makeLayout(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width,
+                        PangoAlignment alignment = PANGO_ALIGN_LEFT, int ellipsizeWidth = -1) {
+  if (tLayoutCacheGone) {
+    PangoContext* context = pango_cairo_create_context(cr);
+    PangoLayout* layout = newLayout(context, text, fontSize, bold, lines, width, alignment, ellipsizeWidth);
+    g_object_unref(context);
+    return layout;
+  }
+  return layoutCache().get(cr, text, fontSize, bold, lines, width, alignment, ellipsizeWidth);
+}
+
 void layoutSize(PangoLayout* layout, int* w, int* h) { pango_layout_get_pixel_size(layout, w, h); }
 
 // One line of text vertically centred in the box, starting at its left (or aligned by
@@ -147,8 +266,8 @@ double drawLine(cairo_t* cr, const std::string& text, double fontSize, bool bold
   int tw = 0, th = 0;
   layoutSize(layout, &tw, &th);
   if (ellipsize && tw > box.w) {
-    pango_layout_set_width(layout, static_cast<int>(box.w) * PANGO_SCALE);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    g_object_unref(layout);
+    layout = makeLayout(cr, text, fontSize, bold, Lines::One, 0, PANGO_ALIGN_LEFT, static_cast<int>(box.w));
     layoutSize(layout, &tw, &th);
   }
   double x = box.x;
@@ -166,9 +285,8 @@ double drawLine(cairo_t* cr, const std::string& text, double fontSize, bool bold
 // of the whole text (which may exceed the box; the caller clips).
 int drawWrapped(cairo_t* cr, const std::string& text, double fontSize, bool bold, Box box, Rgb color, int justification) {
   if (text.empty() || box.w <= 0) return 0;
-  PangoLayout* layout = makeLayout(cr, text, fontSize, bold, Lines::Wrapped, static_cast<int>(box.w));
-  if (justification == 1) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-  if (justification == -1) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  PangoAlignment alignment = justification == 1 ? PANGO_ALIGN_CENTER : justification == -1 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+  PangoLayout* layout = makeLayout(cr, text, fontSize, bold, Lines::Wrapped, static_cast<int>(box.w), alignment);
   int tw = 0, th = 0;
   layoutSize(layout, &tw, &th);
   setColor(cr, color);
@@ -202,10 +320,186 @@ const std::string* chosenItem(const PaintedControl& c) {
   return &c.items[static_cast<size_t>(c.value) - 1];
 }
 
+// ---- Pieces painted once --------------------------------------------------------------------
+
+// True when the context draws onto an image surface with no more than a whole-point translation,
+// where a copy of a kept frame lands on the same pixels the painting would.
+bool copiesExactly(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  if (cairo_get_group_target(cr) != target) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) &&
+         std::fabs(m.x0) < 65536 && std::fabs(m.y0) < 65536;
+}
+
+// The one colour (an opaque premultiplied ARGB32 pixel) of every pixel under the box, which lies
+// on whole points, and the device scale; false when the pixels differ, are not opaque, or the box
+// is not wholly on the context's surface.
+bool uniformUnder(cairo_t* cr, Box box, uint32_t* colour, int* scale) {
+  if (!copiesExactly(cr) || box.w < 1 || box.h < 1 || box.x != std::floor(box.x) || box.y != std::floor(box.y) ||
+      box.w != std::floor(box.w) || box.h != std::floor(box.h))
+    return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (sx != sy || sx != std::floor(sx) || sx < 1 || sx > 16) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double s = sx;
+  const double left = (box.x + m.x0) * s, top = (box.y + m.y0) * s, width = box.w * s, height = box.h * s;
+  if (left < 0 || top < 0 || left + width > cairo_image_surface_get_width(target) ||
+      top + height > cairo_image_surface_get_height(target))
+    return false;
+  cairo_surface_flush(target);
+  const unsigned char* data = cairo_image_surface_get_data(target);
+  if (!data) return false;
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(target));
+  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top), w = static_cast<int>(width), h = static_cast<int>(height);
+  uint32_t first = 0;
+  std::memcpy(&first, data + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 4, 4);
+  if ((first >> 24) != 0xff) return false;
+  for (int y = y0; y < y0 + h; ++y) {
+    const unsigned char* row = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4;
+    for (int x = 0; x < w; ++x) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+      if (pixel != first) return false;
+    }
+  }
+  *colour = first;
+  *scale = static_cast<int>(s);
+  return true;
+}
+
+// What decides a piece's pixels: its shape and state as the painter names them, its size, the
+// colour under it and the device scale.
+struct PieceKey {
+  int shape = 0;   // which piece (Piece below)
+  int state = 0;   // the piece's own state bits
+  double w = 0, h = 0, param = 0;
+  uint32_t under = 0;
+  int scale = 1;
+  bool operator==(const PieceKey& o) const {
+    return shape == o.shape && state == o.state && w == o.w && h == o.h && param == o.param && under == o.under &&
+           scale == o.scale;
+  }
+};
+
+enum Piece { kBezelPiece = 1, kKnobPiece, kPopupPiece };
+
+// Pieces of controls' looks (bezels, knobs) painted once over the colour under them and copied on
+// every paint after. A piece is painted on whole points over one opaque colour, so the copy holds
+// the very pixels its painting would make there; a piece over anything else is painted as before.
+// A bounded few are kept, the oldest making way, one set per thread like the layouts.
+class KeptPieces {
+ public:
+  static constexpr size_t kMaxPieces = 64;
+
+  KeptPieces() = default;
+  KeptPieces(const KeptPieces&) = delete;
+  KeptPieces& operator=(const KeptPieces&) = delete;
+  ~KeptPieces();
+
+  cairo_surface_t* find(const PieceKey& key) const {
+    for (const Kept& k : pieces_)
+      if (k.key == key) return k.pixels;
+    return nullptr;
+  }
+
+  // Keeps the surface (taking its reference); false when it could not be kept.
+  bool keep(const PieceKey& key, cairo_surface_t* pixels) {
+    if (pieces_.size() < kMaxPieces) {
+      try {
+        pieces_.push_back(Kept{key, pixels});
+      } catch (...) {
+        return false;
+      }
+      return true;
+    }
+    Kept& slot = pieces_[next_];
+    next_ = (next_ + 1) % kMaxPieces;
+    cairo_surface_destroy(slot.pixels);
+    slot = Kept{key, pixels};
+    return true;
+  }
+
+  size_t size() const { return pieces_.size(); }
+
+ private:
+  struct Kept {
+    PieceKey key;
+    cairo_surface_t* pixels;
+  };
+  std::vector<Kept> pieces_;
+  size_t next_ = 0;
+};
+
+// Set when this thread's kept pieces have gone (the thread, or the program, is ending): pieces
+// painted after that are painted directly.
+thread_local bool tKeptPiecesGone = false;
+
+KeptPieces::~KeptPieces() {
+  tKeptPiecesGone = true;
+  for (Kept& k : pieces_) cairo_surface_destroy(k.pixels);
+}
+
+KeptPieces& keptPieces() {
+  static thread_local KeptPieces pieces;
+  return pieces;
+}
+
+// Paints a piece into the box with draw(cr, box): copied from a kept piece where that makes the
+// same pixels, else painted.
+template <class Draw>
+void drawPiece(cairo_t* cr, Box box, PieceKey key, Draw draw) {
+  if (tKeptPiecesGone || !uniformUnder(cr, box, &key.under, &key.scale)) {
+    draw(cr, box);
+    return;
+  }
+  key.w = box.w, key.h = box.h;
+  cairo_surface_t* pixels = keptPieces().find(key);
+  if (!pixels) {
+    pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(box.w) * key.scale,
+                                        static_cast<int>(box.h) * key.scale);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(pixels);
+      draw(cr, box);
+      return;
+    }
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    for (int y = 0; y < cairo_image_surface_get_height(pixels); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+      std::fill(row, row + cairo_image_surface_get_width(pixels), key.under);
+    }
+    cairo_surface_mark_dirty(pixels);
+    cairo_surface_set_device_scale(pixels, key.scale, key.scale);
+    cairo_t* pc = cairo_create(pixels);
+    draw(pc, Box{0, 0, box.w, box.h});
+    bool drawn = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(pc);
+    cairo_surface_flush(pixels);
+    if (!drawn || !keptPieces().keep(key, pixels)) {
+      cairo_surface_destroy(pixels);
+      draw(cr, box);
+      return;
+    }
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, pixels, box.x, box.y);
+  cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 // ---- Pieces shared by several kinds ------------------------------------------------------
 
 // A raised, rounded button body: white gradient with a grey outline, or blue when emphasised.
-void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
+void paintBezel(cairo_t* cr, Box b, double radius, bool blue) {
   Box body = inset(b, 0.5);
   roundedRect(cr, body.x, body.y, body.w, body.h, radius);
   if (blue) {
@@ -217,6 +511,12 @@ void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
   setColor(cr, blue ? kBlueFrame : kFrame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+}
+
+void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
+  PieceKey key;
+  key.shape = kBezelPiece, key.state = blue ? 1 : 0, key.param = radius;
+  drawPiece(cr, b, key, [radius, blue](cairo_t* pc, Box box) { paintBezel(pc, box, radius, blue); });
 }
 
 // A white text field with a grey frame; a blue focus ring inside the frame when focused.
@@ -403,69 +703,80 @@ void paintPushButton(cairo_t* cr, const PaintedControl& c, Box b) {
 void paintToggle(cairo_t* cr, const PaintedControl& c, Box b, bool round) {
   double side = std::min(14.0, b.h);
   double mark = std::floor(b.y + (b.h - side) / 2);
-  Box knob{b.x + 0.5, mark + 0.5, side - 1, side - 1};
-  bool on = c.value != 0;
-  if (round) {
-    cairo_arc(cr, knob.x + knob.w / 2, knob.y + knob.h / 2, knob.w / 2, 0, 2 * M_PI);
-  } else {
-    roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
-  }
-  if (on) {
-    setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
-  } else {
-    setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
-  }
-  cairo_fill_preserve(cr);
-  setColor(cr, on ? kBlueFrame : kFrame);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-
-  double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
-  if (round && on) {
-    cairo_arc(cr, cx, cy, std::max(1.5, side / 6), 0, 2 * M_PI);
-    setColor(cr, kWhite);
-    cairo_fill(cr);
-  } else if (!round && c.value == 1) {
-    setColor(cr, kWhite);
-    cairo_set_line_width(cr, 2);
-    cairo_move_to(cr, knob.x + knob.w * 0.22, cy + knob.h * 0.02);
-    cairo_line_to(cr, knob.x + knob.w * 0.42, knob.y + knob.h * 0.75);
-    cairo_line_to(cr, knob.x + knob.w * 0.80, knob.y + knob.h * 0.25);
+  const SInt32 value = c.value;
+  PieceKey key;
+  key.shape = kKnobPiece, key.state = (round ? 1 : 0) | (value == 0 ? 0 : value == 1 ? 2 : 4);
+  drawPiece(cr, Box{b.x, mark, side, side}, key, [round, value](cairo_t* cr, Box piece) {
+    const double side = piece.w;
+    Box knob{piece.x + 0.5, piece.y + 0.5, side - 1, side - 1};
+    bool on = value != 0;
+    if (round) {
+      cairo_arc(cr, knob.x + knob.w / 2, knob.y + knob.h / 2, knob.w / 2, 0, 2 * M_PI);
+    } else {
+      roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
+    }
+    if (on) {
+      setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
+    } else {
+      setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
+    }
+    cairo_fill_preserve(cr);
+    setColor(cr, on ? kBlueFrame : kFrame);
+    cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-  } else if (!round && on) {  // mixed
-    setColor(cr, kWhite);
-    cairo_rectangle(cr, knob.x + knob.w * 0.25, cy - 1, knob.w * 0.5, 2);
-    cairo_fill(cr);
-  }
+
+    double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
+    if (round && on) {
+      cairo_arc(cr, cx, cy, std::max(1.5, side / 6), 0, 2 * M_PI);
+      setColor(cr, kWhite);
+      cairo_fill(cr);
+    } else if (!round && value == 1) {
+      setColor(cr, kWhite);
+      cairo_set_line_width(cr, 2);
+      cairo_move_to(cr, knob.x + knob.w * 0.22, cy + knob.h * 0.02);
+      cairo_line_to(cr, knob.x + knob.w * 0.42, knob.y + knob.h * 0.75);
+      cairo_line_to(cr, knob.x + knob.w * 0.80, knob.y + knob.h * 0.25);
+      cairo_stroke(cr);
+    } else if (!round && on) {  // mixed
+      setColor(cr, kWhite);
+      cairo_rectangle(cr, knob.x + knob.w * 0.25, cy - 1, knob.w * 0.5, 2);
+      cairo_fill(cr);
+    }
+  });
   double titleX = b.x + side + 5;
   drawLine(cr, c.title, c.fontSize, c.bold, Box{titleX, b.y, b.x + b.w - titleX, b.h}, kText);
 }
 
 void paintPopup(cairo_t* cr, const PaintedControl& c, Box b) {
   double radius = std::min(5.0, b.h / 2);
-  drawBezel(cr, b, radius, false);
   // The arrow segment at the right end: blue while the popup can be used.
   double seg = std::min(std::max(14.0, b.h - 2), b.w / 2);
-  Box arrows{b.x + b.w - seg, b.y, seg, b.h};
   bool blue = c.enabled && c.active;
-  cairo_save(cr);
-  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
-  cairo_clip(cr);
-  cairo_rectangle(cr, arrows.x, arrows.y, arrows.w, arrows.h);
-  setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_move_to(cr, arrows.x + 0.5, b.y + 1);
-  cairo_line_to(cr, arrows.x + 0.5, b.y + b.h - 1);
-  setColor(cr, blue ? kBlueFrame : kFrame);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
-  setColor(cr, kFrame);
-  cairo_stroke(cr);
-  drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
+  PieceKey key;
+  key.shape = kPopupPiece, key.state = blue ? 1 : 0;
+  drawPiece(cr, b, key, [radius, seg, blue](cairo_t* cr, Box b) {
+    paintBezel(cr, b, radius, false);
+    Box arrows{b.x + b.w - seg, b.y, seg, b.h};
+    cairo_save(cr);
+    roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+    cairo_clip(cr);
+    cairo_rectangle(cr, arrows.x, arrows.y, arrows.w, arrows.h);
+    setVerticalGradient(cr, b.y, b.y + b.h, blue ? kBlueTop : hex(0xd8d8d8), blue ? kBlueBottom : hex(0xbdbdbd));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_move_to(cr, arrows.x + 0.5, b.y + 1);
+    cairo_line_to(cr, arrows.x + 0.5, b.y + b.h - 1);
+    setColor(cr, blue ? kBlueFrame : kFrame);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    roundedRect(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1, radius);
+    setColor(cr, kFrame);
+    cairo_stroke(cr);
+    drawDoubleArrow(cr, arrows.x + arrows.w / 2, b.y + b.h / 2, std::min(7.0, seg / 2), kWhite);
+  });
   if (const std::string* item = chosenItem(c)) {
-    drawLine(cr, *item, c.fontSize, c.bold, Box{b.x + 8, b.y, arrows.x - b.x - 12, b.h}, kText);
+    double arrowsX = b.x + b.w - seg;
+    drawLine(cr, *item, c.fontSize, c.bold, Box{b.x + 8, b.y, arrowsX - b.x - 12, b.h}, kText);
   }
 }
 
@@ -692,42 +1003,144 @@ void PaintControl(cairo_t* cr, const PaintedControl& control) {
   }
 }
 
+namespace {
+
+// The window background and, when there is one, the title bar with its buttons and title, over
+// [0, width) x [0, top) in user space.
+void drawWindowFrame(cairo_t* cr, int width, int height, const std::string& title, int top) {
+  cairo_save(cr);
+  struct Restore {
+    cairo_t* cr;
+    ~Restore() { cairo_restore(cr); }
+  } restore{cr};
+  cairo_rectangle(cr, 0, 0, width, height);
+  DrawingSetWindowBackground(cr);
+  cairo_fill(cr);
+  if (top > 0) {
+    cairo_rectangle(cr, 0, 0, width, top);
+    setVerticalGradient(cr, 0, top, kTitleBarTop, kTitleBarBottom);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, top - 1, width, 1);
+    setColor(cr, kTitleBarLine);
+    cairo_fill(cr);
+    // The three window buttons at the left, as a user expects to see them.
+    const Rgb lights[3] = {hex(0xfc605b), hex(0xfdbc40), hex(0x34c84a)};
+    const Rgb rims[3] = {hex(0xdf4744), hex(0xde9f34), hex(0x27aa35)};
+    for (int i = 0; i < 3; ++i) {
+      double cx = 14.5 + 20 * i, cy = top / 2.0;
+      cairo_arc(cr, cx, cy, 5.5, 0, 2 * M_PI);
+      setColor(cr, lights[i]);
+      cairo_fill_preserve(cr);
+      setColor(cr, rims[i]);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    double left = 72;
+    Box titleBox{left, 0, std::max(0.0, width - 2 * left), static_cast<double>(top - 1)};
+    drawLine(cr, title, 13, false, titleBox, kTitleText, 1);
+  }
+}
+
+// Frames already painted, by size, device scale, title and title bar. A frame is painted whole
+// over an opaque background, so what it leaves on the pixels does not depend on what was there:
+// painted once into a picture of its own, it is copied onto every repaint after, pixel for pixel.
+// A few are kept (a dialog, its sheets and prompts); the oldest makes way.
+class KeptFrames {
+ public:
+  static constexpr int kKept = 4;
+  static constexpr size_t kMaxTitleBytes = 1024;
+
+  ~KeptFrames();
+
+  // The frame's picture at the target's device scale, or nullptr when it cannot be made.
+  cairo_surface_t* find(cairo_surface_t* target, int width, int height, const std::string& title, int top) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    if (sx != std::floor(sx) || sy != std::floor(sy) || sx < 1 || sy < 1 || sx > 16 || sy > 16) return nullptr;
+    if (title.size() > kMaxTitleBytes) return nullptr;
+    for (const Frame& f : frames_) {
+      if (f.picture && f.width == width && f.height == height && f.scaleX == sx && f.scaleY == sy && f.top == top &&
+          (top == 0 || f.title == title))
+        return f.picture;
+    }
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * sx),
+                                                          static_cast<int>(height * sy));
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(picture);
+      return nullptr;
+    }
+    cairo_surface_set_device_scale(picture, sx, sy);
+    cairo_t* cr = cairo_create(picture);
+    bool drawn = false;
+    std::string kept;
+    try {
+      drawWindowFrame(cr, width, height, title, top);
+      drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+      kept = top > 0 ? title : std::string();
+    } catch (...) {
+      drawn = false;  // out of memory: the frame is painted directly
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    if (!drawn) {
+      cairo_surface_destroy(picture);
+      return nullptr;
+    }
+    Frame& slot = frames_[next_];
+    next_ = (next_ + 1) % kKept;
+    if (slot.picture) cairo_surface_destroy(slot.picture);
+    slot = Frame{width, height, sx, sy, top, std::move(kept), picture};
+    return picture;
+  }
+
+ private:
+  struct Frame {
+    int width = 0, height = 0;
+    double scaleX = 1, scaleY = 1;
+    int top = 0;
+    std::string title;
+    cairo_surface_t* picture = nullptr;
+  };
+  Frame frames_[kKept];
+  int next_ = 0;
+};
+
+// Set when this thread's kept frames have gone: frames painted after that are painted directly.
+thread_local bool tKeptFramesGone = false;
+
+KeptFrames::~KeptFrames() {
+  tKeptFramesGone = true;
+  for (Frame& f : frames_)
+    if (f.picture) cairo_surface_destroy(f.picture);
+}
+
+KeptFrames& keptFrames() {
+  static thread_local KeptFrames frames;
+  return frames;
+}
+
+}  // namespace
+
 // Paints the window background and, when the window has one, the title bar with the title.
 void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& title, bool hasTitleBar, int* contentTop) {
   int top = hasTitleBar ? std::min(kTitleBarHeight, std::max(0, height)) : 0;
   if (contentTop) *contentTop = top;
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return;
   try {
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
-    DrawingSetWindowBackground(cr);
-    cairo_fill(cr);
-    if (hasTitleBar && top > 0) {
-      cairo_rectangle(cr, 0, 0, width, top);
-      setVerticalGradient(cr, 0, top, kTitleBarTop, kTitleBarBottom);
-      cairo_fill(cr);
-      cairo_rectangle(cr, 0, top - 1, width, 1);
-      setColor(cr, kTitleBarLine);
-      cairo_fill(cr);
-      // The three window buttons at the left, as a user expects to see them.
-      const Rgb lights[3] = {hex(0xfc605b), hex(0xfdbc40), hex(0x34c84a)};
-      const Rgb rims[3] = {hex(0xdf4744), hex(0xde9f34), hex(0x27aa35)};
-      for (int i = 0; i < 3; ++i) {
-        double cx = 14.5 + 20 * i, cy = top / 2.0;
-        cairo_arc(cr, cx, cy, 5.5, 0, 2 * M_PI);
-        setColor(cr, lights[i]);
-        cairo_fill_preserve(cr);
-        setColor(cr, rims[i]);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+    if (!tKeptFramesGone && copiesExactly(cr)) {
+      if (cairo_surface_t* picture = keptFrames().find(cairo_get_target(cr), width, height, title, top)) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return;
       }
-      double left = 72;
-      Box titleBox{left, 0, std::max(0.0, width - 2 * left), static_cast<double>(top - 1)};
-      drawLine(cr, title, 13, false, titleBox, kTitleText, 1);
     }
-    cairo_restore(cr);
+    drawWindowFrame(cr, width, height, title, top);
   } catch (...) {
-    cairo_restore(cr);
+    // Out of memory while laying out the title: the frame stays as far as it got.
   }
 }
 
@@ -821,3 +1234,9 @@ void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWid
   if (width) *width = w;
   if (height) *height = h;
 }
+
+size_t PainterKeptPieces() { return tKeptPiecesGone ? 0 : keptPieces().size(); }
+
+size_t PainterKeptLayouts() { return tLayoutCacheGone ? 0 : layoutCache().size(); }
+
+bool PainterKeepsText(const std::string& text) { return !text.empty() && !tLayoutCacheGone && layoutCache().holdsText(text); }

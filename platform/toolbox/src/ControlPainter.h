@@ -70,3 +70,10 @@ void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& tit
 // Measures text as PaintControl would draw it, for best-rectangle calculations.
 // maxWidth <= 0 means one line. Results in pixels.
 void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWidth, int* width, int* height);
+
+// The painter keeps the text layouts it has shaped, bounded, for the paints that follow. For
+// tests: how many are kept on this thread, and whether any kept layout holds the text.
+size_t PainterKeptLayouts();
+// For tests: how many painted pieces of controls' looks (bezels, knobs) are kept on this thread.
+size_t PainterKeptPieces();
+bool PainterKeepsText(const std::string& text);
