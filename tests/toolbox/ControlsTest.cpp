@@ -270,6 +270,50 @@ TEST_F(ControlTest, AWindowPictureWrittenOnAnotherThreadIsTheWindowAsItWasCopied
   std::filesystem::remove_all(folder);
 }
 
+// Pictures taken one after another, of windows of other sizes, some still held while the next
+// is taken and more of them than the toolbox keeps buffers for: each writes exactly its own
+// window, none shows pixels or a size left by an earlier picture.
+TEST_F(ControlTest, EachPictureOfASequenceOfWindowsIsItsOwnWindow) {
+  struct Shape {
+    const char* title;
+    Rect bounds;  // content, in global coordinates
+  };
+  const Shape shapes[] = {
+      {"large", Rect{40, 40, 540, 700}}, {"small", Rect{40, 40, 100, 160}}, {"wide", Rect{40, 40, 90, 900}},
+      {"tall", Rect{40, 40, 700, 120}},  {"large again", Rect{40, 40, 540, 700}},
+  };
+  std::string folder = (std::filesystem::temp_directory_path() / ("toolbox_pictures_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(folder);
+  // Held at once: a picture is released only two pictures later, as writes still running are.
+  const size_t kHeld = 2;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<TBWindowPictureRef> held;
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.title) + ", round " + std::to_string(round));
+      WindowRef w = nullptr;
+      ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &shape.bounds, &w));
+      SetWindowTitleWithCFString(w, S(shape.title).get());
+      ControlRef button = nullptr;
+      Rect r{10, 10, 30, 60};
+      ASSERT_EQ(noErr, CreatePushButtonControl(w, &r, S(shape.title).get(), &button));
+      std::string direct = folder + "/direct.png", copied = folder + "/copied.png";
+      ASSERT_EQ(noErr, TBWriteWindowPNG(w, direct.c_str()));
+      TBWindowPictureRef picture = nullptr;
+      ASSERT_EQ(noErr, TBCopyWindowPicture(w, &picture));
+      DisposeWindow(w);  // the picture is a copy: the window may go
+      EXPECT_EQ(noErr, TBWritePicturePNG(picture, copied.c_str(), 0));
+      EXPECT_EQ(fileBytes(direct), fileBytes(copied));
+      held.push_back(picture);
+      if (held.size() > kHeld) {
+        TBReleaseWindowPicture(held.front());
+        held.erase(held.begin());
+      }
+    }
+    for (TBWindowPictureRef picture : held) TBReleaseWindowPicture(picture);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(SystemVersion, GestaltAnswersTheHostsSetting) {
   struct Case {
     SInt32 major, minor, bugFix, sysv;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -108,6 +109,65 @@ struct TBWindowPicture {
   std::vector<unsigned char> bytes;
   toolbox::PngPixels pixels;
 };
+
+namespace {
+
+// The pixel buffers of released pictures, kept for the next copies. A window's picture is about
+// a megabyte: a new buffer is fresh pages, a fault for each 4 KB on its first write, and is
+// unmapped again when freed; a script renders the same windows over and over, so a kept buffer
+// of the size fits the next one. Pictures are released on the writers' threads and taken on the
+// toolbox's, hence the lock. The pixels show a password as bullets only: nothing kept is a secret.
+class PictureBuffers {
+ public:
+  // As many as the host's render writer has pictures in flight, and a bound on their bytes.
+  static constexpr std::size_t kMostKept = 4;
+  static constexpr std::size_t kMostKeptBytes = std::size_t{32} << 20;
+
+  // A kept buffer of at least size bytes (the smallest such), or an empty one to grow.
+  std::vector<unsigned char> take(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->capacity() >= size && (best == kept_.end() || it->capacity() < best->capacity())) best = it;
+    if (best == kept_.end()) return {};
+    std::vector<unsigned char> taken = std::move(*best);
+    kept_.erase(best);
+    keptBytes_ -= taken.capacity();
+    return taken;
+  }
+
+  // Keeps the buffer for a later take while there is room; else it is freed (outside the lock).
+  void give(std::vector<unsigned char>&& buffer) noexcept {
+    std::vector<unsigned char> dropped = std::move(buffer);
+    if (dropped.capacity() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kMostKept || keptBytes_ + dropped.capacity() > kMostKeptBytes) return;
+    if (kept_.capacity() < kMostKept) return;  // room is made in the constructor; none means no memory
+    keptBytes_ += dropped.capacity();
+    kept_.push_back(std::move(dropped));  // cannot throw: room was reserved
+  }
+
+  PictureBuffers() {
+    try {
+      kept_.reserve(kMostKept);
+    } catch (...) {
+      // Nothing is kept: every picture has a buffer of its own.
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<unsigned char>> kept_;
+  std::size_t keptBytes_ = 0;
+};
+
+// Never destroyed: a writer's thread may release a picture while the program ends.
+PictureBuffers& pictureBuffers() {
+  static PictureBuffers* buffers = new PictureBuffers();
+  return *buffers;
+}
+
+}  // namespace
 
 void TBKeepCaretInView(OpaqueControlRef* field) {
   if (!field || !TBIsEditKind(field->kind)) return;
@@ -226,7 +286,9 @@ OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
     const int stride = cairo_image_surface_get_stride(surface);
     if (!data || width <= 0 || height <= 0 || stride <= 0) return memFullErr;
     auto picture = std::make_unique<TBWindowPicture>();
-    picture->bytes.assign(data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    picture->bytes = pictureBuffers().take(size);
+    picture->bytes.assign(data, data + size);
     picture->pixels = toolbox::PngPixels{picture->bytes.data(), width, height, stride};
     *outPicture = picture.release();
     return noErr;
@@ -241,6 +303,10 @@ OSStatus TBWritePicturePNG(TBWindowPictureRef picture, const char* path, OptionB
 
 void TBSyncWrittenFolders(void) { PlatformBase::SyncDeferredFolders(); }
 
-void TBReleaseWindowPicture(TBWindowPictureRef picture) { delete picture; }
+void TBReleaseWindowPicture(TBWindowPictureRef picture) {
+  if (!picture) return;
+  pictureBuffers().give(std::move(picture->bytes));
+  delete picture;
+}
 
 }  // extern "C"
