@@ -28,13 +28,16 @@ foreach(library libSDL2 libatk-bridge libpde-host-window libsecret libpde-host-k
   endif()
 endforeach()
 
-# The program alone in a folder of its own: its libraries come through the build tree's rpath,
-# the module is not beside it.
-file(MAKE_DIRECTORY "${WORK_DIR}/alone")
-file(COPY "${HOST}" DESTINATION "${WORK_DIR}/alone")
+# The program alone in a folder of its own, the build tree's libraries one folder up in lib
+# (where its rpath, relative to itself, looks): the module is neither beside it nor there.
+file(REMOVE_RECURSE "${WORK_DIR}/alone")
+file(MAKE_DIRECTORY "${WORK_DIR}/alone/bin")
+file(COPY "${HOST}" DESTINATION "${WORK_DIR}/alone/bin")
+get_filename_component(built "${HOST}" DIRECTORY)
+file(CREATE_LINK "${built}/../lib" "${WORK_DIR}/alone/lib" SYMBOLIC)
 get_filename_component(name "${HOST}" NAME)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:0 --unset=SDL_VIDEODRIVER "${WORK_DIR}/alone/${name}" --window
+  COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:0 --unset=SDL_VIDEODRIVER "${WORK_DIR}/alone/bin/${name}" --window
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 20)
 set(expected "pde-host: the window front end (libpde-host-window.so) is missing: it belongs beside pde-host or in its lib/pde-host folder\n")
 if(NOT status EQUAL 2 OR NOT errors STREQUAL expected)
