@@ -121,38 +121,6 @@ std::string dictionaryBinary(int64_t n) {
   return data;
 }
 
-// Our read (CFPropertyListCreateFromXMLData, mutable containers and leaves, released) against
-// libplist's (plist_from_xml, plist_free) of the same bytes, side by side in one loop.
-void HistoryRead_AgainstLibplist(benchmark::State& state) {
-  std::string xml = historyXML();
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()), static_cast<CFIndex>(xml.size()));
-  pairtiming::PairTimer timer;
-  bool parsed = true;
-  for (auto _ : state) {
-    timer.run(
-        [&] {
-          CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListMutableContainersAndLeaves, nullptr);
-          parsed = parsed && root;
-          benchmark::DoNotOptimize(root);
-          if (root) CFRelease(root);
-        },
-        [&] {
-          plist_t root = nullptr;
-          plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
-          parsed = parsed && root;
-          benchmark::DoNotOptimize(root);
-          plist_free(root);
-        });
-    if (!parsed) {
-      state.SkipWithError("parse failed");
-      break;
-    }
-  }
-  timer.report(state);
-  CFRelease(data);
-}
-BENCHMARK(HistoryRead_AgainstLibplist)->Name("HistoryRead/AgainstLibplist")->Apply(pairtiming::Paired);
-
 // Our read of bytes (immutable unless asked) against libplist's parse and free of the same
 // bytes, side by side in one loop; counters per_ns / peer_per_ns are the time per item.
 void readAgainstLibplist(benchmark::State& state, const std::string& bytes, bool binary, double items,
@@ -190,6 +158,13 @@ void readAgainstLibplist(benchmark::State& state, const std::string& bytes, bool
   }
   CFRelease(data);
 }
+
+// Our read (CFPropertyListCreateFromXMLData, mutable containers and leaves, released) of the
+// 500-entry history against libplist's (plist_from_xml, plist_free) of the same bytes.
+void HistoryRead_AgainstLibplist(benchmark::State& state) {
+  readAgainstLibplist(state, historyXML(), false, 500, kCFPropertyListMutableContainersAndLeaves);
+}
+BENCHMARK(HistoryRead_AgainstLibplist)->Name("HistoryRead/AgainstLibplist")->Apply(pairtiming::Paired);
 
 // The history read at 100, 1k and 10k entries: the cost per entry.
 void HistoryRead_Entries(benchmark::State& state) {

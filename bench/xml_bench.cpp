@@ -56,6 +56,13 @@ std::string denseText(size_t bytes) {
   return text;
 }
 
+// One call of ours, its result kept from the optimizer and released: the timed side of each pair.
+void unescapeAndRelease(CFStringRef input) {
+  CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
+  benchmark::DoNotOptimize(ours);
+  if (ours) CFRelease(ours);
+}
+
 void run(benchmark::State& state, const std::string& text) {
   CFStringRef input = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
                                               static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
@@ -87,11 +94,7 @@ void run(benchmark::State& state, const std::string& text) {
   pairtiming::PairTimer timer;
   for (auto _ : state) {
     timer.run(
-        [&] {
-          CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
-          benchmark::DoNotOptimize(ours);
-          CFRelease(ours);
-        },
+        [&] { unescapeAndRelease(input); },
         [&] {
           xmlChar* theirs = xmlStringDecodeEntities(context, peerInput, XML_SUBSTITUTE_REF, 0, 0, 0);
           benchmark::DoNotOptimize(theirs);
@@ -127,11 +130,7 @@ void PlainAgainstMemcpy(benchmark::State& state) {
   pairtiming::PairTimer timer;
   for (auto _ : state) {
     timer.run(
-        [&] {
-          CFMutableStringRef ours = XMLCreateStringByUnescapingEntities(nullptr, input, nullptr);
-          benchmark::DoNotOptimize(ours);
-          CFRelease(ours);
-        },
+        [&] { unescapeAndRelease(input); },
         [&] {
           std::memcpy(copy.data(), source.data(), bytes);
           benchmark::DoNotOptimize(copy.data());
@@ -141,11 +140,11 @@ void PlainAgainstMemcpy(benchmark::State& state) {
   timer.report(state);
   if (state.iterations() > 0) state.counters["throughput_ratio"] = 1.0 / state.counters["ratio"].value;
   // Page faults of our side in steady state, outside the timed loop: a few warm calls first.
-  for (int i = 0; i < 4; ++i) CFRelease(XMLCreateStringByUnescapingEntities(nullptr, input, nullptr));
+  for (int i = 0; i < 4; ++i) unescapeAndRelease(input);
   constexpr int kCalls = 64;
   struct rusage before {}, after {};
   getrusage(RUSAGE_SELF, &before);
-  for (int i = 0; i < kCalls; ++i) CFRelease(XMLCreateStringByUnescapingEntities(nullptr, input, nullptr));
+  for (int i = 0; i < kCalls; ++i) unescapeAndRelease(input);
   getrusage(RUSAGE_SELF, &after);
   state.counters["minflt_per_call"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / kCalls;
   CFRelease(input);

@@ -32,38 +32,38 @@ std::string FindHostModule(const std::string& exeDir, const char* file) {
   return {};
 }
 
-const void* OpenHostModule(const std::string& path, const HostModuleSpec& spec, std::string& error) {
+const void* OpenHostModule(const std::string& path, const HostModuleIdentity& wanted, std::string& error) {
   dlerror();
   // RTLD_NODELETE: the handle is never closed, and the code stays mapped whatever a library it
   // brought does at exit.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = dlerror();
-    error = std::string(spec.what) + " " + path + " could not be loaded: " + (reason ? reason : "unknown reason");
+    error = std::string(wanted.what) + " " + path + " could not be loaded: " + (reason ? reason : "unknown reason");
     return nullptr;
   }
-  auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, spec.entry));
+  auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, wanted.entry));
   const void* table = entry ? entry() : nullptr;
-  if (!table || *static_cast<const unsigned*>(table) != spec.version) {
+  if (!table || *static_cast<const unsigned*>(table) != wanted.version) {
     dlclose(handle);
-    error = std::string(spec.what) + " " + path + " is not one of this pde-host (another version or build)";
+    error = std::string(wanted.what) + " " + path + " is not one of this pde-host (another version or build)";
     return nullptr;
   }
   return table;
 }
 
-const void* LoadHostModule(const HostModuleSpec& spec, std::string& error) {
+const void* LoadHostModule(const HostModuleIdentity& wanted, std::string& error) {
   static std::mutex mutex;
   static std::map<std::string, Loaded> loaded;
   std::lock_guard<std::mutex> lock(mutex);
-  auto [it, first] = loaded.try_emplace(spec.file);
+  auto [it, first] = loaded.try_emplace(wanted.file);
   Loaded& module = it->second;
   if (first) {
-    const std::string path = FindHostModule(ExecutableFolder(), spec.file);
+    const std::string path = FindHostModule(ExecutableFolder(), wanted.file);
     if (path.empty())
-      module.error = std::string(spec.what) + " (" + spec.file + ") is missing: it belongs beside pde-host or in its lib/pde-host folder";
+      module.error = std::string(wanted.what) + " (" + wanted.file + ") is missing: it belongs beside pde-host or in its lib/pde-host folder";
     else
-      module.table = OpenHostModule(path, spec, module.error);
+      module.table = OpenHostModule(path, wanted, module.error);
   }
   if (!module.table) error = module.error;
   return module.table;

@@ -12,7 +12,7 @@
 
 namespace host {
 
-struct HostModuleSpec {
+struct HostModuleIdentity {
   const char* file;   // "libpde-host-window.so"
   const char* entry;  // the exported entry point, a function giving the table
   const char* what;   // the module for messages: "the window front end"
@@ -26,10 +26,10 @@ std::string FindHostModule(const std::string& exeDir, const char* file);
 // Loads the module at path and gives its table. Null with a reason in error when it cannot be
 // loaded, lacks the entry point or is of another version. The module stays mapped for the life
 // of the process (threads it started may still run in it while the process ends).
-const void* OpenHostModule(const std::string& path, const HostModuleSpec& spec, std::string& error);
+const void* OpenHostModule(const std::string& path, const HostModuleIdentity& wanted, std::string& error);
 
 // Finds the module beside the running program (FindHostModule) and opens it, once for the life
 // of the process: later calls give the same table, or the same error. Safe from any thread.
-const void* LoadHostModule(const HostModuleSpec& spec, std::string& error);
+const void* LoadHostModule(const HostModuleIdentity& wanted, std::string& error);
 
 }  // namespace host

@@ -53,8 +53,8 @@ const KeyringModuleEntries* keyring(std::string& error) {
     error = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
     return nullptr;
   }
-  static constexpr HostModuleSpec kSpec{kKeyringModuleFile, kKeyringModuleEntry, "the keyring module", kKeyringModuleVersion};
-  auto entries = static_cast<const KeyringModuleEntries*>(LoadHostModule(kSpec, error));
+  static constexpr HostModuleIdentity kModule{kKeyringModuleFile, kKeyringModuleEntry, "the keyring module", kKeyringModuleVersion};
+  auto entries = static_cast<const KeyringModuleEntries*>(LoadHostModule(kModule, error));
   if (entries && (!entries->storeDefaultCode || !entries->lookupDefaultCode || !entries->removeDefaultCodes ||
                   !entries->listDefaultCodeGenerations)) {
     error = std::string("the keyring module (") + kKeyringModuleFile + ") is not one of this pde-host (another version or build)";

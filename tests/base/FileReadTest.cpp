@@ -91,14 +91,6 @@ TEST(FileRead, CheckOpensWithoutReading) {
   EXPECT_EQ(kNotRegularFile, PlatformBase::CheckRegularFile(dir.file("fifo"), 100));
 }
 
-// What a descriptor holds from where it stands to its end.
-std::string rest(int fd) {
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
-  return out;
-}
-
 // A compressed file is unpacked into a file of its own within the limit on what it holds; a
 // plain one is copied. With a limit of 128 bytes.
 TEST(FileRead, UnpackedFilesKeepToTheLimit) {
@@ -142,7 +134,7 @@ TEST(FileRead, UnpackedFilesKeepToTheLimit) {
     EXPECT_EQ(c.status, PlatformBase::OpenUnpackedFile(path, 128, file)) << c.name;
     EXPECT_EQ(c.status == 0, static_cast<bool>(file)) << c.name;
     if (file) {
-      EXPECT_EQ(c.contents, rest(file.get())) << c.name;
+      EXPECT_EQ(c.contents, basetest::readRest(file.get())) << c.name;
     }
   }
   // Special files are refused at once, as by the other readers.
@@ -164,7 +156,7 @@ TEST(FileRead, UnpackedLargeFilesArriveWhole) {
     basetest::writeFile(dir.file("large"), bytes);
     PlatformBase::FileDescriptor file;
     ASSERT_EQ(0, PlatformBase::OpenUnpackedFile(dir.file("large"), 1 << 20, file));
-    EXPECT_EQ(text, rest(file.get()));
+    EXPECT_EQ(text, basetest::readRest(file.get()));
   }
 }
 

@@ -28,6 +28,14 @@ inline std::string readFile(const std::string& path) {
 }
 
 // A listening Unix socket at path; the descriptor stays open for the test's life.
+// What a descriptor holds from where it stands to its end.
+inline std::string readRest(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+  return out;
+}
+
 inline bool makeSocket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};

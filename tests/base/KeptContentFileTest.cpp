@@ -20,13 +20,6 @@ namespace {
 
 using PlatformBase::KeptContentFile;
 
-std::string readToEnd(int fd) {
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
-  return out;
-}
-
 // One object through files of every size in turn, with a limit of 4096 bytes: a shorter content
 // after a longer one leaves nothing of the longer behind, a refused file leaves the kept file
 // empty and the next file opens as usual.
@@ -61,7 +54,7 @@ TEST(KeptContentFile, EachOpeningGivesThatFileAlone) {
     EXPECT_EQ(step.status == 0, static_cast<bool>(file)) << step.name;
     EXPECT_EQ(step.contents.size(), kept.size()) << step.name;
     if (file) {
-      EXPECT_EQ(step.contents, readToEnd(file.get())) << step.name;
+      EXPECT_EQ(step.contents, basetest::readRest(file.get())) << step.name;
       EXPECT_NE(0, ::fcntl(file.get(), F_GETFD) & FD_CLOEXEC) << step.name;
     }
   }
@@ -83,7 +76,7 @@ TEST(KeptContentFile, ALargeContentIsGivenBackAndTheNextOpeningReadsAsUsual) {
   kept.ShrinkAbove(2999);
   EXPECT_EQ(0u, kept.size());
   ASSERT_EQ(0, kept.Open(path, 4096, file));
-  EXPECT_EQ(text, readToEnd(file.get()));
+  EXPECT_EQ(text, basetest::readRest(file.get()));
   struct stat info {};
   ASSERT_EQ(0, ::fstat(file.get(), &info));
   EXPECT_EQ(3000, info.st_size);
@@ -128,7 +121,7 @@ TEST(KeptContentFile, AFileLargerWhenReadThanItsSizeKeepsToTheLimit) {
   EXPECT_FALSE(file);
   EXPECT_EQ(0u, kept.size());
   ASSERT_EQ(0, kept.Open("/proc/self/status", 1 << 20, file));
-  std::string status = readToEnd(file.get());
+  std::string status = basetest::readRest(file.get());
   EXPECT_NE(std::string::npos, status.find("Name:"));
   EXPECT_EQ(status.size(), kept.size());
 }
@@ -170,13 +163,13 @@ TEST(KeptContentFile, AChildProcessWritesAFileOfItsOwn) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     PlatformBase::FileDescriptor childFile;
-    bool ok = kept.Open(dir.file("child"), 128, childFile) == 0 && readToEnd(childFile.get()) == "*% the child's\n";
+    bool ok = kept.Open(dir.file("child"), 128, childFile) == 0 && basetest::readRest(childFile.get()) == "*% the child's\n";
     ::_exit(ok ? 0 : 1);
   }
   int status = -1;
   ASSERT_EQ(child, ::waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ("*% the parent's file\n", readToEnd(parentFile.get()));
+  EXPECT_EQ("*% the parent's file\n", basetest::readRest(parentFile.get()));
 }
 
 }  // namespace

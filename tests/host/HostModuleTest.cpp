@@ -10,26 +10,26 @@
 
 namespace {
 
-constexpr host::HostModuleSpec kSpec{"libpde-host-test.so", "PDEHostTestEntries", "the test module", 1};
+constexpr host::HostModuleIdentity kModule{"libpde-host-test.so", "PDEHostTestEntries", "the test module", 1};
 
 TEST(HostModule, IsFoundBesideTheProgramOrInItsLibFolder) {
   hosttest::TempDir dir;
   const std::string bin = dir.file("prefix/bin");
   std::filesystem::create_directories(bin);
-  EXPECT_EQ("", host::FindHostModule("", kSpec.file));
-  EXPECT_EQ("", host::FindHostModule(bin, kSpec.file));
+  EXPECT_EQ("", host::FindHostModule("", kModule.file));
+  EXPECT_EQ("", host::FindHostModule(bin, kModule.file));
 
   // A folder of the module's name is not the module.
   std::filesystem::create_directories(dir.file("prefix/lib/pde-host/libpde-host-test.so"));
-  EXPECT_EQ("", host::FindHostModule(bin, kSpec.file));
+  EXPECT_EQ("", host::FindHostModule(bin, kModule.file));
 
   std::filesystem::remove(dir.file("prefix/lib/pde-host/libpde-host-test.so"));
   hosttest::writeFile(dir.file("prefix/lib/pde-host/libpde-host-test.so"), "");
-  EXPECT_EQ(bin + "/../lib/pde-host/libpde-host-test.so", host::FindHostModule(bin, kSpec.file));
+  EXPECT_EQ(bin + "/../lib/pde-host/libpde-host-test.so", host::FindHostModule(bin, kModule.file));
 
   // Beside the program comes first.
   hosttest::writeFile(bin + "/libpde-host-test.so", "");
-  EXPECT_EQ(bin + "/libpde-host-test.so", host::FindHostModule(bin, kSpec.file));
+  EXPECT_EQ(bin + "/libpde-host-test.so", host::FindHostModule(bin, kModule.file));
 }
 
 TEST(HostModule, EachFailureSaysWhichModuleAndWhy) {
@@ -50,14 +50,14 @@ TEST(HostModule, EachFailureSaysWhichModuleAndWhy) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(nullptr, host::OpenHostModule(c.path, kSpec, error)) << c.path;
+    EXPECT_EQ(nullptr, host::OpenHostModule(c.path, kModule, error)) << c.path;
     EXPECT_EQ(0u, error.rfind(c.expected, 0)) << error;
   }
 
   // Not beside this program: said plainly, and the same on every later call.
   for (int call = 0; call < 2; ++call) {
     std::string error;
-    EXPECT_EQ(nullptr, host::LoadHostModule(kSpec, error));
+    EXPECT_EQ(nullptr, host::LoadHostModule(kModule, error));
     EXPECT_EQ("the test module (libpde-host-test.so) is missing: it belongs beside pde-host or in its lib/pde-host folder", error);
   }
 }
@@ -66,17 +66,17 @@ TEST(HostModule, EachFailureSaysWhichModuleAndWhy) {
 // The keyring's module, beside the test program as beside pde-host: of this build it gives its
 // table; asked for another layout version it is refused.
 TEST(HostModule, KeyringModuleOfThisBuildOnly) {
-  const host::HostModuleSpec spec{host::kKeyringModuleFile, host::kKeyringModuleEntry, "the keyring module",
+  const host::HostModuleIdentity keyring{host::kKeyringModuleFile, host::kKeyringModuleEntry, "the keyring module",
                                   host::kKeyringModuleVersion};
   std::string error;
-  auto entries = static_cast<const host::KeyringModuleEntries*>(host::LoadHostModule(spec, error));
+  auto entries = static_cast<const host::KeyringModuleEntries*>(host::LoadHostModule(keyring, error));
   ASSERT_NE(nullptr, entries) << error;
   EXPECT_EQ(host::kKeyringModuleVersion, entries->version);
   EXPECT_NE(nullptr, entries->lookupDefaultCode);
   EXPECT_EQ(host::ExecutableFolder() + "/" + host::kKeyringModuleFile,
             host::FindHostModule(host::ExecutableFolder(), host::kKeyringModuleFile));
 
-  host::HostModuleSpec newer = spec;
+  host::HostModuleIdentity newer = keyring;
   newer.version = host::kKeyringModuleVersion + 1;
   error.clear();
   EXPECT_EQ(nullptr, host::OpenHostModule(HOST_KEYRING_MODULE, newer, error));
