@@ -1,11 +1,11 @@
 # The window front end is a module that only --window loads; the keyring's only the settings
-# store's calls with a session bus.
+# store's calls with a session bus; ICU and libplist only a call that needs them.
 #
 #   cmake -DHOST=pde-host -DSOURCE_DIR=... -DWORK_DIR=... -P WindowModule.cmake
 #
-# 1. Neither the program nor a scripted run with renders loads SDL2, the screen reader's bridge
-#    or libsecret: the dynamic loader's own record of the files it maps (LD_DEBUG=files) names
-#    none.
+# 1. Neither the program nor a scripted run with renders loads SDL2, the screen reader's bridge,
+#    libsecret, ICU or libplist: the dynamic loader's own record of the files it maps
+#    (LD_DEBUG=files) names none.
 # 2. A program without the module beside it refuses --window with a clear error, at once.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -22,7 +22,7 @@ endif()
 if(NOT loads MATCHES "file=[^ ]*libcairo")
   message(FATAL_ERROR "LD_DEBUG=files recorded no library loads; the check would prove nothing:\n${loads}")
 endif()
-foreach(library libSDL2 libatk-bridge libpde-host-window libsecret libpde-host-keyring)
+foreach(library libSDL2 libatk-bridge libpde-host-window libsecret libpde-host-keyring libicu libplist)
   if(loads MATCHES "file=[^ ]*${library}")
     message(FATAL_ERROR "a scripted run loaded ${library}")
   endif()

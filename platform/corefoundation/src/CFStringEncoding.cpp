@@ -2,6 +2,7 @@
 // UTF-32, ASCII and non-lossy ASCII are converted here; the legacy 8-bit and Japanese encodings
 // go through ICU converters. Decoding is strict throughout: invalid input gives no string.
 #include "CFStringInternal.h"
+#include "SystemLibraries.h"
 
 #include <unicode/ucnv.h>
 
@@ -56,8 +57,8 @@ UConverter* strictConverter(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
     Converter converter(ucnv_open(name, &status));
     if (U_FAILURE(status) || !converter) return nullptr;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(converter.get(), cf_internal::IcuToUnicodeStopCallback(), nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(converter.get(), cf_internal::IcuFromUnicodeStopCallback(), nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status)) return nullptr;
     found = cache.emplace(name, std::move(converter)).first;
   }
