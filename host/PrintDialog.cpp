@@ -554,6 +554,7 @@ bool PrintDialog::syncEveryPaneIntoTicket() {
 // Settings flavour: Save lets the panes write the ticket and hands it on; the dialog then ends.
 bool PrintDialog::goOnWithSave(std::string& error) {
   if (!syncEveryPaneIntoTicket()) return true;
+  if (leavingCheck_ && !leavingCheck_()) return true;
   if (config_.onSave && !config_.onSave(PMSessionGetPrintSettingsTicket(config_.session), error)) {
     jobOutcome_ = JobOutcome::Failed;
     return false;
@@ -585,6 +586,7 @@ bool PrintDialog::goOnWithPrint(std::string& error) {
       return true;
     }
   }
+  if (leavingCheck_ && !leavingCheck_()) return true;
   JobDelivery delivery = JobDelivery::NoPrinter;
   if (config_.onPrint && !config_.onPrint(ticket, delivery, error)) {
     jobOutcome_ = JobOutcome::Failed;

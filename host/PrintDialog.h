@@ -16,8 +16,8 @@
 //     Sync(0) failed there keeps its settings: it is not synced from the ticket at its next
 //     Open, which would throw them away.
 //   - when a Print goes on: Sync(0) on every extension, then GetSummaryText (the extension
-//     creates the arrays, the dialog releases them), then the ticket is checked (checkPrint)
-//     and used (onPrint).
+//     creates the arrays, the dialog releases them), then the ticket is checked (checkPrint),
+//     the front end has its word (setLeavingCheck) and the ticket is used (onPrint).
 //   - when the dialog ends: Close of an open pane, Terminate with the final status (0 after a
 //     Print, -128 otherwise), and (through LoadedExtension) Release.
 // The Summary pane asks every extension for GetSummaryText when it is shown.
@@ -81,6 +81,11 @@ using PrintCheck = std::function<bool(PMTicketRef ticket, std::string& why)>;
 // The settings flavour's Save: keeps the ticket the panes wrote, or returns false with a
 // one-line reason.
 using SaveAction = std::function<bool(PMTicketRef ticket, std::string& error)>;
+
+// The front end's word just before a Print or Save leaves the dialog (the ticket saved, the job
+// handed on): false holds it back, and the dialog stays as it is, saying nothing more (the front
+// end has told why). The scripted front end waits here for the pictures it is still writing.
+using LeavingCheck = std::function<bool()>;
 
 enum class DialogFlavour { Print, Agent, Settings };
 
@@ -163,6 +168,9 @@ class PrintDialog {
   // Closes the pane that is shown (nothing when none is).
   bool hidePane(std::string& error);
 
+  // The check asked before a Print or Save leaves the dialog (empty: none).
+  void setLeavingCheck(LeavingCheck check) { leavingCheck_ = std::move(check); }
+
   // Call after every piece of input while no modal loop runs: carries out a Print or Cancel
   // that the handlers let through, and reports a Print that they stopped. Returns false with
   // a reason when something the user asked for failed (a pane that did not open, a ticket
@@ -222,6 +230,7 @@ class PrintDialog {
   FrontWindowsSeen seen_;
   EventHandlerRef frontWindowHandler_ = nullptr;
   Transcript quiet_;  // where the Agent flavour's own lines go: nowhere
+  LeavingCheck leavingCheck_;
 
   // Set by the handlers during one piece of input, read by afterInput.
   bool printHit_ = false;

@@ -1,8 +1,8 @@
 // The pictures a script's render lines take, written as PNG files on threads of their own while
 // the script goes on: encoding a window takes longer than most actions, and the pixels are a
-// copy, so the windows may change meanwhile. The runner waits for them (finish) before any action
-// that can reach outside the dialog and at the end of its run, and reports a write that failed
-// with its render line.
+// copy, so the windows may change meanwhile. The runner waits for them (finish) before a job or
+// settings leave the dialog, before any other action that can reach outside it, and at the end
+// of its run, and reports a write that failed with its render line.
 #pragma once
 
 #include <Toolbox/Toolbox.h>

@@ -65,9 +65,23 @@ ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfi
       config_(std::move(config)),
       transcript_(transcript) {
   TBSetInputSource(stepProc, this);
+  // A Print or Save waits for the pictures at the moment it leaves the dialog, not at its line:
+  // a Print that opens a prompt stays in the dialog, and the writes go on meanwhile.
+  dialog_.setLeavingCheck([this] { return rendersAllowLeaving(); });
 }
 
-ScriptRunner::~ScriptRunner() { TBSetInputSource(nullptr, nullptr); }
+ScriptRunner::~ScriptRunner() {
+  dialog_.setLeavingCheck(nullptr);
+  TBSetInputSource(nullptr, nullptr);
+}
+
+bool ScriptRunner::rendersAllowLeaving() {
+  if (finishRenders() || !config_.stopAtFirstError) return true;
+  // The failed write is told with its render line; the script ends there.
+  stopped_ = true;
+  stoppedAtError_ = true;
+  return false;
+}
 
 Boolean ScriptRunner::stepProc(void* context) {
   // Called by the toolbox's modal loops: nothing may escape into C.
@@ -223,11 +237,12 @@ ControlRef ScriptRunner::findHelpButton(WindowRef window) {
 
 bool ScriptRunner::perform(const ScriptAction& action, int line) {
   // Pictures are written while the script goes on within the dialog; an action that can reach
-  // outside it (a job sent, settings or a ticket saved, the dialog closed) waits for them first,
-  // and does not happen when one of them failed and the script stops at its first error.
+  // outside it (the dialog closed, a click or key that may send a job) waits for them first,
+  // and does not happen when one of them failed and the script stops at its first error. A
+  // print waits where its job leaves the dialog (rendersAllowLeaving), after any prompt it opens.
   bool staysInDialog = action.kind == ActionKind::Pane || action.kind == ActionKind::Choose ||
                        action.kind == ActionKind::Focus || action.kind == ActionKind::Type ||
-                       action.kind == ActionKind::Render;
+                       action.kind == ActionKind::Render || action.kind == ActionKind::Print;
   if (!staysInDialog && !finishRenders() && config_.stopAtFirstError) return false;
   const std::string keyword = ActionKeyword(action.kind);
   if (!dialog_.isOpen()) return fail(keyword + ": the print dialog has closed", line);

@@ -62,6 +62,7 @@ class ScriptRunner {
   bool stepOnce();
   bool perform(const ScriptAction& action, int line);
   bool finishRenders(bool syncFolders = false);
+  bool rendersAllowLeaving();
   bool fail(const std::string& what, int line);
   bool deliver(OSStatus status, const TBInputOutcome& outcome, const std::string& what, int line);
   bool readHiddenText(std::string& text, int line);

@@ -167,8 +167,9 @@ TEST_F(ScriptRunnerTest, RenderWritesAPictureOfTheFrontWindow) {
 }
 
 // Pictures are written while the script goes on, so a write that fails is told when the runner
-// waits for it: before the next action that can reach outside the dialog, which then does not
-// happen, or at the end of the run; the interactive front end tells it before its next line.
+// waits for it: when a job is about to leave the dialog, or before the next other action that
+// can reach outside it, which then does not happen, or at the end of the run; the interactive
+// front end tells it before its next line. A print that opens a prompt stays in the dialog.
 TEST_F(ScriptRunnerTest, ARenderThatCannotBeWrittenIsToldWithItsLineBeforeAnythingLeavesTheDialog) {
   struct Case {
     const char* script;
@@ -176,15 +177,19 @@ TEST_F(ScriptRunnerTest, ARenderThatCannotBeWrittenIsToldWithItsLineBeforeAnythi
     const char* before;  // a transcript line that comes before the error ("": none)
     const char* after;   // one that comes after it ("": none)
     int prints;
+    bool promptOnPrint = false;
   };
   const Case cases[] = {
       {"render one\nprint\n", true, "", "", 0},
       {"render one\ncancel\n", true, "", "", 0},
       {"render one\npane Summary\n", true, "pane opened: Summary\n", "", 0},
       {"render one\npane Summary\nprint\n", false, "", "pane opened: Summary\n", 1},
+      // The prompt comes up and is answered; the job is held back where it would leave.
+      {"render one\nprint\nfocus test:10\ntype x\nprint\n", true, "window closed: Recorder Prompt\n", "", 0, true},
   };
   for (const Case& c : cases) {
     makeDialog();
+    setPromptOnPrint(c.promptOnPrint);
     printsHandedOn = 0;
     out.str("");
     std::istringstream input(c.script);
