@@ -32,6 +32,18 @@
 #include <memory>
 #include <system_error>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDE_HAS_ASAN 1
+#endif
+#endif
+#ifndef PDE_HAS_ASAN
+#define PDE_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || PDE_HAS_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +319,18 @@ bool outputWritten(int& savedErrno) {
   return written;
 }
 
+// Ends the process once the run is over: every file it wrote is written and flushed, the
+// transcript is out, no thread of ours runs. The libraries' exit-time destructors are not run:
+// they only free memory and close what the kernel takes back at once, and they cost a few per
+// cent of a short run. A sanitizer build checks for leaks first, as its exit handler would.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__) || PDE_HAS_ASAN
+  __lsan_do_leak_check();
+#endif
+  _exit(status);
+}
+
 int finish(int status) {
   int savedErrno = 0;
   if (outputWritten(savedErrno)) return status;
@@ -332,5 +356,5 @@ int main(int argc, char** argv) {
   status = finish(status);
   // Everything of the run is gone: what memory still holds is what a core file would show.
   host::OfferCoreForCheck(check);
-  return status;
+  endProcess(status);
 }
