@@ -66,12 +66,14 @@ ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfi
       transcript_(transcript) {
   TBSetInputSource(stepProc, this);
   // A Print or Save waits for the pictures at the moment it leaves the dialog, not at its line:
-  // a Print that opens a prompt stays in the dialog, and the writes go on meanwhile.
-  dialog_.setLeavingCheck([this] { return rendersAllowLeaving(); });
+  // a Print that opens a prompt stays in the dialog, and the writes go on meanwhile. The check
+  // outlives the runner in the dialog, and the dialog may outlive the runner or go first: it
+  // reaches the runner through a pointer the runner clears when it ends.
+  dialog_.setLeavingCheck([self = leavingSelf_] { return !*self || (*self)->rendersAllowLeaving(); });
 }
 
 ScriptRunner::~ScriptRunner() {
-  dialog_.setLeavingCheck(nullptr);
+  *leavingSelf_ = nullptr;
   TBSetInputSource(nullptr, nullptr);
 }
 

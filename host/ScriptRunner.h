@@ -75,6 +75,7 @@ class ScriptRunner {
   RunnerConfig config_;
   Transcript& transcript_;
   RenderWriter renders_;
+  std::shared_ptr<ScriptRunner*> leavingSelf_ = std::make_shared<ScriptRunner*>(this);
   int lineNumber_ = 0;
   int errors_ = 0;
   bool stopped_ = false;
