@@ -53,17 +53,19 @@ std::string WindowTitle(WindowRef window) {
   return ToUTF8(title);
 }
 
-ScriptRunner::ScriptRunner(PrintDialog& dialog, LineReader& input, RunnerConfig config, Transcript& transcript)
-    : dialog_(dialog), input_(input), config_(std::move(config)), transcript_(transcript) {
-  TBSetInputSource(stepProc, this);
+// Both ways of making a runner end in the first constructor, so that the program's runner and
+// the tests' are set up alike.
+ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript)
+    : ScriptRunner(dialog, std::make_unique<LineReader>(input), std::move(config), transcript) {}
+
+ScriptRunner::ScriptRunner(PrintDialog& dialog, std::unique_ptr<LineReader> input, RunnerConfig config,
+                           Transcript& transcript)
+    : ScriptRunner(dialog, *input, std::move(config), transcript) {
+  ownedInput_ = std::move(input);
 }
 
-ScriptRunner::ScriptRunner(PrintDialog& dialog, std::istream& input, RunnerConfig config, Transcript& transcript)
-    : dialog_(dialog),
-      ownedInput_(std::make_unique<LineReader>(input)),
-      input_(*ownedInput_),
-      config_(std::move(config)),
-      transcript_(transcript) {
+ScriptRunner::ScriptRunner(PrintDialog& dialog, LineReader& input, RunnerConfig config, Transcript& transcript)
+    : dialog_(dialog), input_(input), config_(std::move(config)), transcript_(transcript) {
   TBSetInputSource(stepProc, this);
   // A Print or Save waits for the pictures at the moment it leaves the dialog, not at its line:
   // a Print that opens a prompt stays in the dialog, and the writes go on meanwhile. The check

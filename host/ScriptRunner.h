@@ -57,6 +57,7 @@ class ScriptRunner {
   bool stoppedAtError() const { return stoppedAtError_; }
 
  private:
+  ScriptRunner(PrintDialog& dialog, std::unique_ptr<LineReader> input, RunnerConfig config, Transcript& transcript);
   static Boolean stepProc(void* context);
   bool prompt();
   bool stepOnce();

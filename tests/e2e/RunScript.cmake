@@ -15,6 +15,8 @@
 #   # file-lacks: FILE TEXT       after the run FILE must not contain TEXT
 #   # file-missing: FILE          after the run FILE must not exist
 #   # file-exists: FILE           after the run FILE must exist
+#   # folder: DIR                 a folder made before the run (one in the way of a file the
+#                                 run would write)
 #   # output-lacks: TEXT          neither the transcript nor standard error may contain TEXT
 #                                 (the codes a script types into masked fields)
 #   # ticket-key: FILE KEY VALUE  after the run the ticket FILE (saved with --save-ticket) must
@@ -30,8 +32,8 @@
 #                                 it checks behaviour that is not built yet; REASON says which
 # Standard output must equal x.expected byte for byte (x.expected, x.stderr in EXPECTED_DIR when
 # given, else beside the script). Standard error must equal x.stderr byte
-# for byte when that file exists (@SOURCE_DIR@, @BUILD_DIR@ and @WORK_DIR@ replaced, as
-# messages name the files they are about), and must be empty when it does not.
+# for byte when that file exists, and must be empty when it does not. In both files
+# @SOURCE_DIR@, @BUILD_DIR@ and @WORK_DIR@ are replaced, as messages name the files they are about.
 cmake_minimum_required(VERSION 3.25)
 if(NOT HOST_TIMEOUT)
   set(HOST_TIMEOUT 50)
@@ -63,6 +65,8 @@ foreach(line IN LISTS lines)
     set(expected_exit ${CMAKE_MATCH_1})
   elseif(line MATCHES "^# (file-contains|file-lacks|file-missing|file-exists): (.*)$")
     list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# folder: (.+)$")
+    file(MAKE_DIRECTORY "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^# output-lacks: (.+)$")
     list(APPEND lacks "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^# ticket-key: ([^ ]+) (.+)$")
@@ -101,6 +105,9 @@ if(EXPECTED_DIR)
   set(dir "${EXPECTED_DIR}")
 endif()
 file(READ "${dir}/${name}.expected" expected)
+string(REPLACE "@SOURCE_DIR@" "${SOURCE_DIR}" expected "${expected}")
+string(REPLACE "@WORK_DIR@" "${WORK_DIR}" expected "${expected}")
+string(REPLACE "@BUILD_DIR@" "${BUILD_DIR}" expected "${expected}")
 file(WRITE "${WORK_DIR}/output.txt" "${output}")
 file(WRITE "${WORK_DIR}/stderr.txt" "${errors}")
 set(expected_errors "")
