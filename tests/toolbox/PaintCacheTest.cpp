@@ -137,6 +137,14 @@ std::vector<ChangeCase> Changes() {
     cairo_translate(cr, 120, 0);
     cairo_rotate(cr, 0.5);
   });
+  // The same text with font options of the context's own (no antialiasing, full hinting).
+  add("FontOptions", label, [](PaintedControl&) {}, Picture{}, [](cairo_t* cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+  });
   return cases;
 }
 
@@ -202,6 +210,33 @@ TEST(PaintCache, LayoutsFollowTheContextsTransformation) {
     };
     EXPECT_TRUE(Painted(Picture{240, 200}, with(PaintOf(label))) == Painted(Picture{240, 200}, with(byHand))) << i;
   }
+}
+
+// Painting again what was painted, on another context that differs only in where it draws,
+// shapes nothing again: the text context does not change, so no kept layout is laid out afresh.
+// A context with another transformation changes it, as it must.
+TEST(PaintCache, KeptLayoutsAreNotShapedAgainForAnAlikeContext) {
+  PaintedControl label = Control(ControlKind::StaticText, MakeRect(10, 10, 60, 190));
+  label.title = "Use These Codes for Every Job:";
+  PaintedControl push = Control(ControlKind::PushButton, MakeRect(80, 10, 30, 110));
+  push.title = "Print";
+  int w = 0, h = 0;
+  MeasureText(label.title, 13, false, 0, &w, &h);
+  Painted(Picture{}, PaintOf(label));
+  const unsigned serial = PainterTextContextSerial();
+  Painted(Picture{300, 200}, [&](cairo_t* cr) {
+    cairo_translate(cr, 40, 25);
+    PaintControl(cr, label);
+    PaintControl(cr, push);
+  });
+  MeasureText(label.title, 13, false, 0, &w, &h);
+  Painted(Picture{}, PaintOf(push));
+  EXPECT_EQ(serial, PainterTextContextSerial());
+  Painted(Picture{400, 240}, [&](cairo_t* cr) {
+    cairo_scale(cr, 2, 2);
+    PaintControl(cr, label);
+  });
+  EXPECT_NE(serial, PainterTextContextSerial());
 }
 
 // More distinct texts than the painter keeps: the kept layouts stay bounded and the first texts,

@@ -143,11 +143,13 @@ PangoLayout* newLayout(PangoContext* context, const std::string& text, double fo
 // shaping is most of a text's cost, so a layout is made once and shown on every paint after.
 //
 // A layout belongs to a pango context, and what the context takes from a cairo context (its
-// transformation without the translation, and the target's font options) decides the glyphs. The
-// cache keeps one context of its own and brings it up to date from the cairo context before every
-// use; pango lays its layouts out afresh when that changes anything, so a layout shown on a
-// differently transformed context is never one shaped for another. Callers never change a layout
-// they are given.
+// transformation without the translation, and the target's and its own font options) decides the
+// glyphs. The cache keeps one context of its own and brings it up to date from the cairo context
+// whenever one of those differs from the last cairo context's; pango lays its layouts out afresh
+// after every such update, so a layout shown on a differently transformed context is never one
+// shaped for another. The update is skipped when nothing differs: pango counts every update as a
+// change, even one that sets what was there, and would shape every kept layout again at its next
+// use. Callers never change a layout they are given.
 //
 // Only what is shown is kept: a masked field hands over its bullets, never its characters. The
 // cache is bounded (long texts are laid out each time and not kept; a full cache starts afresh),
@@ -157,7 +159,12 @@ class LayoutCache {
   static constexpr size_t kMaxEntries = 256;
   static constexpr size_t kMaxTextBytes = 4096;
 
-  LayoutCache() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
+  LayoutCache()
+      : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),
+        surfaceOptions_(cairo_font_options_create()),
+        contextOptions_(cairo_font_options_create()),
+        seenSurfaceOptions_(cairo_font_options_create()),
+        seenContextOptions_(cairo_font_options_create()) {}
   ~LayoutCache();
   LayoutCache(const LayoutCache&) = delete;
   LayoutCache& operator=(const LayoutCache&) = delete;
@@ -165,7 +172,7 @@ class LayoutCache {
   // A reference to the layout, which the caller gives back with g_object_unref.
   PangoLayout* get(cairo_t* cr, const std::string& text, double fontSize, bool bold, Lines lines, int width,
                    PangoAlignment alignment, int ellipsizeWidth) {
-    pango_cairo_update_context(cr, context_);
+    followContext(cr);
     if (lines == Lines::One) width = 0, alignment = PANGO_ALIGN_LEFT;
     if (lines == Lines::Wrapped) ellipsizeWidth = -1;
     if (text.size() > kMaxTextBytes) return newLayout(context_, text, fontSize, bold, lines, width, alignment, ellipsizeWidth);
@@ -183,6 +190,7 @@ class LayoutCache {
   }
 
   size_t size() const { return layouts_.size(); }
+  unsigned contextSerial() const { return pango_context_get_serial(context_); }
 
   bool holdsText(std::string_view text) const {
     for (const auto& entry : layouts_) {
@@ -223,8 +231,37 @@ class LayoutCache {
       return h;
     }
   };
+  // Brings the pango context up to date from cr when what it takes from cr differs from what it
+  // took last time.
+  void followContext(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    matrix.x0 = matrix.y0 = 0;
+    cairo_surface_get_font_options(cairo_get_target(cr), seenSurfaceOptions_);
+    cairo_get_font_options(cr, seenContextOptions_);
+    if (followed_ && std::memcmp(&matrix, &matrix_, sizeof matrix) == 0 &&
+        cairo_font_options_equal(seenSurfaceOptions_, surfaceOptions_) &&
+        cairo_font_options_equal(seenContextOptions_, contextOptions_))
+      return;
+    pango_cairo_update_context(cr, context_);
+    matrix_ = matrix;
+    std::swap(surfaceOptions_, seenSurfaceOptions_);
+    std::swap(contextOptions_, seenContextOptions_);
+    // An options object that could not be made is in error and equals nothing: the context is
+    // then brought up to date every time, as it always was.
+    followed_ = cairo_font_options_status(surfaceOptions_) == CAIRO_STATUS_SUCCESS &&
+                cairo_font_options_status(contextOptions_) == CAIRO_STATUS_SUCCESS;
+  }
+
   PangoContext* context_;
   std::unordered_map<Key, PangoLayout*, KeyHash> layouts_;
+  // What the context was last brought up to date from (followContext), and room for the next.
+  bool followed_ = false;
+  cairo_matrix_t matrix_{};
+  cairo_font_options_t* surfaceOptions_;
+  cairo_font_options_t* contextOptions_;
+  cairo_font_options_t* seenSurfaceOptions_;
+  cairo_font_options_t* seenContextOptions_;
 };
 
 // Set when this thread's cache has gone (the thread, or the program, is ending): text painted
@@ -235,6 +272,8 @@ LayoutCache::~LayoutCache() {
   tLayoutCacheGone = true;
   clear();
   g_object_unref(context_);
+  for (cairo_font_options_t* options : {surfaceOptions_, contextOptions_, seenSurfaceOptions_, seenContextOptions_})
+    cairo_font_options_destroy(options);
 }
 
 LayoutCache& layoutCache() {
@@ -1238,5 +1277,7 @@ void MeasureText(const std::string& utf8, double fontSize, bool bold, int maxWid
 size_t PainterKeptPieces() { return tKeptPiecesGone ? 0 : keptPieces().size(); }
 
 size_t PainterKeptLayouts() { return tLayoutCacheGone ? 0 : layoutCache().size(); }
+
+unsigned PainterTextContextSerial() { return tLayoutCacheGone ? 0 : layoutCache().contextSerial(); }
 
 bool PainterKeepsText(const std::string& text) { return !text.empty() && !tLayoutCacheGone && layoutCache().holdsText(text); }

@@ -77,3 +77,6 @@ size_t PainterKeptLayouts();
 // For tests: how many painted pieces of controls' looks (bezels, knobs) are kept on this thread.
 size_t PainterKeptPieces();
 bool PainterKeepsText(const std::string& text);
+// For tests: the serial of this thread's text context, which pango moves on at every change of
+// it; each change lays every kept layout out afresh at its next use.
+unsigned PainterTextContextSerial();
