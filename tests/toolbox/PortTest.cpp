@@ -64,11 +64,16 @@ DecodedPNG DecodePNG(const std::string& path) {
   return out;
 }
 
+// A new port's background is held back as an erase is, so a port nobody draws into writes no
+// pixel; whoever reads its pixels settles it first and finds the background.
 TEST(Port, StartsAsWindowBackgroundWithContentBelowTheTitleBar) {
   OpaqueGrafPtr* port = PortCreate(50, 40, 22);
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(port->width, 50);
   EXPECT_EQ(port->height, 40);
+  EXPECT_TRUE(port->plainHeld);
+  EXPECT_EQ(PixelAt(port->surface, 49, 39).a, 0);
+  PortSettle(port);
   EXPECT_TRUE(IsBackground(PixelAt(port->surface, 49, 39)));
   Fill(port, 0, 0, 1, 1, 1, 0, 0);
   EXPECT_TRUE(drawtest::Near(PixelAt(port->surface, 0, 22), 255, 0, 0));

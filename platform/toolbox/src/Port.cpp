@@ -242,10 +242,12 @@ OpaqueGrafPtr* PortCreate(int width, int height, int originTop, int scale) {
     return nullptr;
   }
 
-  cairo_t* cr = cairo_create(port->surface);
-  DrawingSetWindowBackground(cr);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  // The window background is held back as an erase is (PortFillBackground): the first use of the
+  // pixels writes it (PortSettle). A window whose pixels nobody uses, one made from a nib only to
+  // hand its controls over or one resized before its first drawing, never touches its memory.
+  port->plainWidth = width;
+  port->plainHeight = height;
+  port->plainHeld = true;
 
   try {
     livePorts().insert(port);
