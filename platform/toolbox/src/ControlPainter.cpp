@@ -1080,10 +1080,11 @@ void drawWindowFrame(cairo_t* cr, int width, int height, const std::string& titl
   }
 }
 
-// Frames already painted, by size, device scale, title and title bar. A frame is painted whole
-// over an opaque background, so what it leaves on the pixels does not depend on what was there:
-// painted once into a picture of its own, it is copied onto every repaint after, pixel for pixel.
-// A few are kept (a dialog, its sheets and prompts); the oldest makes way.
+// Title bars already painted, by width, height, device scale and title. A title bar is painted
+// whole over an opaque background, so what it leaves on the pixels does not depend on what was
+// there: painted once into a picture of its own, it is copied onto every repaint after, pixel
+// for pixel. Below it a frame is the plain background, filled, never kept. A few are kept (a
+// dialog, its sheets and prompts); the oldest makes way.
 class KeptFrames {
  public:
   static constexpr int kKept = 4;
@@ -1091,19 +1092,19 @@ class KeptFrames {
 
   ~KeptFrames();
 
-  // The frame's picture at the target's device scale, or nullptr when it cannot be made.
-  cairo_surface_t* find(cairo_surface_t* target, int width, int height, const std::string& title, int top) {
+  // The picture of a title bar top points high at the target's device scale, or nullptr when it
+  // cannot be made.
+  cairo_surface_t* find(cairo_surface_t* target, int width, const std::string& title, int top) {
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(target, &sx, &sy);
     if (sx != std::floor(sx) || sy != std::floor(sy) || sx < 1 || sy < 1 || sx > 16 || sy > 16) return nullptr;
-    if (title.size() > kMaxTitleBytes) return nullptr;
+    if (title.size() > kMaxTitleBytes || top <= 0) return nullptr;
     for (const Frame& f : frames_) {
-      if (f.picture && f.width == width && f.height == height && f.scaleX == sx && f.scaleY == sy && f.top == top &&
-          (top == 0 || f.title == title))
+      if (f.picture && f.width == width && f.scaleX == sx && f.scaleY == sy && f.top == top && f.title == title)
         return f.picture;
     }
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * sx),
-                                                          static_cast<int>(height * sy));
+                                                          static_cast<int>(top * sy));
     if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(picture);
       return nullptr;
@@ -1113,9 +1114,9 @@ class KeptFrames {
     bool drawn = false;
     std::string kept;
     try {
-      drawWindowFrame(cr, width, height, title, top);
+      drawWindowFrame(cr, width, top, title, top);
       drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-      kept = top > 0 ? title : std::string();
+      kept = title;
     } catch (...) {
       drawn = false;  // out of memory: the frame is painted directly
     }
@@ -1128,13 +1129,13 @@ class KeptFrames {
     Frame& slot = frames_[next_];
     next_ = (next_ + 1) % kKept;
     if (slot.picture) cairo_surface_destroy(slot.picture);
-    slot = Frame{width, height, sx, sy, top, std::move(kept), picture};
+    slot = Frame{width, sx, sy, top, std::move(kept), picture};
     return picture;
   }
 
  private:
   struct Frame {
-    int width = 0, height = 0;
+    int width = 0;
     double scaleX = 1, scaleY = 1;
     int top = 0;
     std::string title;
@@ -1167,11 +1168,17 @@ void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& tit
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return;
   try {
     if (!tKeptFramesGone && copiesExactly(cr)) {
-      if (cairo_surface_t* picture = keptFrames().find(cairo_get_target(cr), width, height, title, top)) {
+      cairo_surface_t* picture = top > 0 ? keptFrames().find(cairo_get_target(cr), width, title, top) : nullptr;
+      if (picture || top == 0) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, picture, 0, 0);
-        cairo_rectangle(cr, 0, 0, width, height);
+        if (picture) {
+          cairo_set_source_surface(cr, picture, 0, 0);
+          cairo_rectangle(cr, 0, 0, width, top);
+          cairo_fill(cr);
+        }
+        DrawingSetWindowBackground(cr);
+        cairo_rectangle(cr, 0, top, width, height - top);
         cairo_fill(cr);
         cairo_restore(cr);
         return;
