@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -237,6 +238,43 @@ TEST(PaintCache, KeptLayoutsAreNotShapedAgainForAnAlikeContext) {
     PaintControl(cr, label);
   });
   EXPECT_NE(serial, PainterTextContextSerial());
+}
+
+// An empty field lays out no text, yet its caret is as high as pango's own empty line in the
+// field's font, and a field with text has a caret as high.
+TEST(PaintCache, AnEmptyFieldsCaretIsAsHighAsPangosEmptyLine) {
+  auto caretHeight = [](const std::string& text) {
+    PaintedControl field = Control(ControlKind::EditText, MakeRect(10, 10, 40, 150));
+    field.text = text;
+    field.focused = true;
+    field.selStart = field.selEnd = static_cast<int>(text.size());
+    const Picture p{200, 60};
+    const std::vector<unsigned char> pixels = Painted(p, PaintOf(field));
+    // The caret is the one column of black in the field beyond its text; its height in pixels.
+    int tallest = 0;
+    for (int x = 12; x < 148; ++x) {
+      int run = 0;
+      for (int y = 10; y < 40; ++y) {
+        const unsigned char* px = &pixels[(static_cast<size_t>(y) * p.width + x) * 4];
+        run += (px[0] < 40 && px[1] < 40 && px[2] < 40) ? 1 : 0;
+      }
+      tallest = std::max(tallest, run);
+    }
+    return tallest;
+  };
+  Surface measuring(10, 10);
+  PangoLayout* empty = pango_cairo_create_layout(measuring.cr());
+  PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans,Sans");
+  pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
+  pango_layout_set_font_description(empty, font);
+  pango_font_description_free(font);
+  pango_layout_set_single_paragraph_mode(empty, TRUE);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(empty, &width, &height);
+  g_object_unref(empty);
+  ASSERT_GT(height, 0);
+  EXPECT_EQ(height, caretHeight(""));
+  EXPECT_EQ(height, caretHeight("ax"));
 }
 
 // More distinct texts than the painter keeps: the kept layouts stay bounded and the first texts,

@@ -640,15 +640,26 @@ struct FieldLine {
   struct Unref {
     void operator()(PangoLayout* layout) const { g_object_unref(layout); }
   };
-  std::unique_ptr<PangoLayout, Unref> layout;
+  std::unique_ptr<PangoLayout, Unref> layout;  // null for an empty line
   int width = 0;   // the text's width in pixels
   int height = 0;  // the line's height in pixels
   int selStart = 0, selEnd = 0;  // byte offsets into the layout's text
   int caretX = 0;  // pixels from the text's start to the caret (the selection's end)
   int anchorX = 0;  // the same for the selection's start
 
-  FieldLine(cairo_t* cr, const PaintedControl& c)
-      : layout(makeLayout(cr, shownFieldText(c), c.fontSize, c.bold, Lines::One, 0)) {
+  FieldLine(cairo_t* cr, const PaintedControl& c) {
+    const std::string shown = shownFieldText(c);
+    if (shown.empty()) {
+      // An empty line is as high as a line of text in the font, which a kept layout of a text
+      // tells. No layout is made for it: pango would load a font set of its own for an empty
+      // line (one for no language) only to say the same height.
+      PangoLayout* sample = makeLayout(cr, "x", c.fontSize, c.bold, Lines::One, 0);
+      layoutSize(sample, nullptr, &height);
+      g_object_unref(sample);
+      if (height == 0) height = static_cast<int>(std::ceil(c.fontSize * 1.2));
+      return;
+    }
+    layout.reset(makeLayout(cr, shown, c.fontSize, c.bold, Lines::One, 0));
     layoutSize(layout.get(), &width, &height);
     if (height == 0) height = static_cast<int>(std::ceil(c.fontSize * 1.2));
     // The layout holds the shown text cleaned to valid UTF-8 (the same bytes for valid text).
@@ -659,7 +670,9 @@ struct FieldLine {
     anchorX = selStart == selEnd ? caretX : cursorX(selStart);
   }
 
+  // Pixels from the text's start to the cursor before the byte index (0 for an empty line).
   int cursorX(int index) const {
+    if (!layout) return 0;
     PangoRectangle strong{};
     pango_layout_get_cursor_pos(layout.get(), index, &strong, nullptr);
     return static_cast<int>(std::floor(static_cast<double>(strong.x) / PANGO_SCALE));
@@ -699,7 +712,7 @@ void drawFieldText(cairo_t* cr, const PaintedControl& c, Box area) {
   cairo_save(cr);
   cairo_rectangle(cr, area.x, area.y, area.w, area.h);
   cairo_clip(cr);
-  if (c.focused && line.selStart != line.selEnd) {
+  if (c.focused && line.selStart != line.selEnd && line.layout) {
     // One highlight rectangle per run of the selection (two where right-to-left text splits it).
     int* ranges = nullptr;
     int count = 0;
@@ -715,8 +728,10 @@ void drawFieldText(cairo_t* cr, const PaintedControl& c, Box area) {
     g_free(ranges);
   }
   setColor(cr, kText);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, line.layout.get());
+  if (line.layout) {
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, line.layout.get());
+  }
   if (c.focused && line.selStart == line.selEnd) {
     double caret = std::clamp(std::floor(x + line.caretX), area.x, area.x + area.w - 1);
     cairo_rectangle(cr, caret, y, 1, line.height);
