@@ -537,19 +537,25 @@ void drawPiece(cairo_t* cr, Box box, PieceKey key, Draw draw) {
 
 // ---- Pieces shared by several kinds ------------------------------------------------------
 
-// A raised, rounded button body: white gradient with a grey outline, or blue when emphasised.
-void paintBezel(cairo_t* cr, Box b, double radius, bool blue) {
-  Box body = inset(b, 0.5);
-  roundedRect(cr, body.x, body.y, body.w, body.h, radius);
+// Fills the current path as a raised surface from top to bottom, white with a grey outline or
+// blue when emphasised, and strokes its outline.
+void fillRaised(cairo_t* cr, double top, double bottom, bool blue) {
   if (blue) {
-    setVerticalGradient(cr, b.y, b.y + b.h, kBlueTop, kBlueBottom);
+    setVerticalGradient(cr, top, bottom, kBlueTop, kBlueBottom);
   } else {
-    setVerticalGradient(cr, b.y, b.y + b.h, kButtonTop, kButtonBottom);
+    setVerticalGradient(cr, top, bottom, kButtonTop, kButtonBottom);
   }
   cairo_fill_preserve(cr);
   setColor(cr, blue ? kBlueFrame : kFrame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+}
+
+// A raised, rounded button body: white gradient with a grey outline, or blue when emphasised.
+void paintBezel(cairo_t* cr, Box b, double radius, bool blue) {
+  Box body = inset(b, 0.5);
+  roundedRect(cr, body.x, body.y, body.w, body.h, radius);
+  fillRaised(cr, b.y, b.y + b.h, blue);
 }
 
 void drawBezel(cairo_t* cr, Box b, double radius, bool blue) {
@@ -769,15 +775,7 @@ void paintToggle(cairo_t* cr, const PaintedControl& c, Box b, bool round) {
     } else {
       roundedRect(cr, knob.x, knob.y, knob.w, knob.h, 3);
     }
-    if (on) {
-      setVerticalGradient(cr, knob.y, knob.y + knob.h, kBlueTop, kBlueBottom);
-    } else {
-      setVerticalGradient(cr, knob.y, knob.y + knob.h, kButtonTop, kButtonBottom);
-    }
-    cairo_fill_preserve(cr);
-    setColor(cr, on ? kBlueFrame : kFrame);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    fillRaised(cr, knob.y, knob.y + knob.h, on);
 
     double cx = knob.x + knob.w / 2, cy = knob.y + knob.h / 2;
     if (round && on) {
