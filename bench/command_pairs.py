@@ -35,29 +35,41 @@ def timed(command):
     return elapsed
 
 
-def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    pairs = int(sys.argv[1])
-    first, second = parse(sys.argv[2]), parse(sys.argv[3])
+def paired(run_first, run_second, pairs):
+    """Runs the two (callables giving a wall time) side by side, the order alternating pair by pair,
+    two warm-up pairs not counted. Gives the first's times, the second's, and second/first."""
     firsts, seconds, ratios = [], [], []
     for i in range(pairs + 2):
         if i % 2:
-            a = timed(first)
-            b = timed(second)
+            a = run_first()
+            b = run_second()
         else:
-            b = timed(second)
-            a = timed(first)
+            b = run_second()
+            a = run_first()
         if i < 2:
             continue
         firsts.append(a)
         seconds.append(b)
         ratios.append(b / a)
+    return firsts, seconds, ratios
+
+
+def spread(ratios):
+    """The ratios' median and spread as the benchmarks print them."""
     q = statistics.quantiles(ratios, n=20)
+    return (f"median {statistics.median(ratios):.3f} p5 {q[0]:.3f} p95 {q[-1]:.3f} "
+            f"min {min(ratios):.3f} max {max(ratios):.3f}")
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    pairs = int(sys.argv[1])
+    first, second = parse(sys.argv[2]), parse(sys.argv[3])
+    firsts, seconds, ratios = paired(lambda: timed(first), lambda: timed(second), pairs)
     print(f"pairs {pairs}")
     print(f"first wall median {statistics.median(firsts) * 1e3:.2f} ms, second {statistics.median(seconds) * 1e3:.2f} ms")
-    print(f"ratio second/first median {statistics.median(ratios):.3f} p5 {q[0]:.3f} p95 {q[-1]:.3f} "
-          f"min {min(ratios):.3f} max {max(ratios):.3f}")
+    print(f"ratio second/first {spread(ratios)}")
 
 
 if __name__ == "__main__":

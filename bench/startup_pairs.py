@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+from command_pairs import paired, spread
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "examples")
 
@@ -36,23 +38,11 @@ def main():
     baseline, candidate = sys.argv[1], sys.argv[2]
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 30
     with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-        ratios, base_times, cand_times = [], [], []
-        for i in range(pairs + 2):
-            if i % 2 == 0:
-                tb, tc = run_once(baseline, b), run_once(candidate, a)
-            else:
-                tc, tb = run_once(candidate, a), run_once(baseline, b)
-            if i < 2:
-                continue
-            base_times.append(tb)
-            cand_times.append(tc)
-            ratios.append(tc / tb)
-    q = statistics.quantiles(ratios, n=20)
+        base_times, cand_times, ratios = paired(lambda: run_once(baseline, b), lambda: run_once(candidate, a), pairs)
     print(f"pairs {pairs}")
     print(f"baseline wall median {statistics.median(base_times) * 1e3:.1f} ms")
     print(f"candidate wall median {statistics.median(cand_times) * 1e3:.1f} ms")
-    print(f"ratio candidate/baseline median {statistics.median(ratios):.3f} "
-          f"p5 {q[0]:.3f} p95 {q[-1]:.3f} min {min(ratios):.3f} max {max(ratios):.3f}")
+    print(f"ratio candidate/baseline {spread(ratios)}")
 
 
 if __name__ == "__main__":
