@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <vector>
 
 namespace toolbox {
@@ -164,7 +166,12 @@ int EncodePixelsPNG(const PngPixels& pixels, PngByteSink sink, void* closure, st
   return kPngEncodeFailed;
 }
 
-bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync) {
+namespace {
+
+// Writes a PNG file at path through fill, which writes the bytes into the open file: 0, a file
+// status, or kPngEncodeFailed with the reason.
+template <typename Fill>
+bool writePNGFile(const char* path, PlatformBase::FolderSync folderSync, Fill fill) {
   if (!path || !*path) {
     std::fprintf(stderr, "PortWritePNG: no port or no path\n");
     return false;
@@ -174,7 +181,7 @@ bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase:
     std::string reason;
     int status = file.Open(path, PlatformBase::NewFileMode::FromUmask);
     if (status == 0) {
-      status = EncodePixelsPNG(pixels, writeToFile, &file, reason);
+      status = fill(file, reason);
       if (status == 0) status = file.Commit(folderSync);
     }
     if (status == 0) return true;
@@ -182,6 +189,39 @@ bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase:
     std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
     return false;
   });
+}
+
+// Appends encoded bytes to a string; out of memory stops the encoding.
+int appendToString(void* closure, const unsigned char* data, std::size_t length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kPngEncodeFailed;
+  }
+}
+
+}  // namespace
+
+int EncodePixelsPNGToString(const PngPixels& pixels, std::string& png, std::string& error) {
+  png.clear();
+  int status = EncodePixelsPNG(pixels, appendToString, &png, error);
+  if (status != 0) {
+    if (error.empty()) error = "out of memory";
+    png.clear();
+    png.shrink_to_fit();
+  }
+  return status;
+}
+
+bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync) {
+  return writePNGFile(path, folderSync, [&](PlatformBase::AtomicFile& file, std::string& reason) {
+    return EncodePixelsPNG(pixels, writeToFile, &file, reason);
+  });
+}
+
+bool WritePNGBytesFile(std::string_view png, const char* path, PlatformBase::FolderSync folderSync) {
+  return writePNGFile(path, folderSync, [&](PlatformBase::AtomicFile& file, std::string&) { return file.Write(png); });
 }
 
 bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path) {

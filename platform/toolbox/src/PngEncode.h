@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace toolbox {
 
@@ -36,11 +37,18 @@ int EncodePixelsPNG(const PngPixels& pixels, PngByteSink sink, void* closure, st
 // refused it).
 int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, std::string& error);
 
+// Encodes ARGB32 pixels into png (replacing what it held). Returns 0, or kPngEncodeFailed with
+// the reason in error and png empty (libpng refused the image, or no memory for the bytes).
+int EncodePixelsPNGToString(const PngPixels& pixels, std::string& png, std::string& error);
+
 // Writes the pixels as a PNG file at path by the platform's policy for replacing files
 // (PlatformBase/AtomicFile.h): a failed write leaves no partial file and an existing file whole,
 // and a device, FIFO or folder at path is refused. A failure is told on standard error. Touches
 // nothing but the pixels and the file, so it may run on any thread.
 bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync);
+
+// Writes bytes already encoded as a PNG file at path, as WritePixelsPNGFile writes.
+bool WritePNGBytesFile(std::string_view png, const char* path, PlatformBase::FolderSync folderSync);
 
 // The same for an ARGB32 image surface.
 bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path);

@@ -7,8 +7,13 @@
 
 #include <Toolbox/Toolbox.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace toolbox {
+class PictureContent;
+}
 
 struct OpaqueWindowPtr : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueWindowPtr> {
   OpaqueWindowPtr() : OpaqueEventTargetRef(TargetKind::Window) {}
@@ -33,6 +38,8 @@ struct OpaqueWindowPtr : OpaqueEventTargetRef, TBNeverReusedAddress<OpaqueWindow
   // What changed since the last repaint (surface coordinates); meaningful while damaged.
   bool damaged = false;
   Rect damage{};
+  // The content of the last picture taken of the window (WindowPicture.h), for the next one.
+  std::shared_ptr<toolbox::PictureContent> lastPicture;
 };
 
 // Bring to front / stacking order (front first) (Windows.cpp).

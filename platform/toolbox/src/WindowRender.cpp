@@ -9,8 +9,10 @@
 #include "ToolboxObjects.h"
 #include "UnicodeText.h"
 #include "WindowObject.h"
+#include "WindowPicture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -100,71 +102,6 @@ OSStatus paintWindow(WindowRef window) {
   TBDrawControlTree(window->root);
   if (!TBIsLiveWindow(window) || !window->port) return paramErr;
   return noErr;
-}
-
-}  // namespace
-
-// A copy of a window's pixels, owned by whoever writes it.
-struct TBWindowPicture {
-  std::vector<unsigned char> bytes;
-  toolbox::PngPixels pixels;
-};
-
-namespace {
-
-// The pixel buffers of released pictures, kept for the next copies. A window's picture is about
-// a megabyte: a new buffer is fresh pages, a fault for each 4 KB on its first write, and is
-// unmapped again when freed; a script renders the same windows over and over, so a kept buffer
-// of the size fits the next one. Pictures are released on the writers' threads and taken on the
-// toolbox's, hence the lock. The pixels show a password as bullets only: nothing kept is a secret.
-class PictureBuffers {
- public:
-  // As many as the host's render writer has pictures in flight, and a bound on their bytes.
-  static constexpr std::size_t kMostKept = 4;
-  static constexpr std::size_t kMostKeptBytes = std::size_t{32} << 20;
-
-  // A kept buffer of at least size bytes (the smallest such), or an empty one to grow.
-  std::vector<unsigned char> take(std::size_t size) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto best = kept_.end();
-    for (auto it = kept_.begin(); it != kept_.end(); ++it)
-      if (it->capacity() >= size && (best == kept_.end() || it->capacity() < best->capacity())) best = it;
-    if (best == kept_.end()) return {};
-    std::vector<unsigned char> taken = std::move(*best);
-    kept_.erase(best);
-    keptBytes_ -= taken.capacity();
-    return taken;
-  }
-
-  // Keeps the buffer for a later take while there is room; else it is freed (outside the lock).
-  void give(std::vector<unsigned char>&& buffer) noexcept {
-    std::vector<unsigned char> dropped = std::move(buffer);
-    if (dropped.capacity() == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (kept_.size() >= kMostKept || keptBytes_ + dropped.capacity() > kMostKeptBytes) return;
-    if (kept_.capacity() < kMostKept) return;  // room is made in the constructor; none means no memory
-    keptBytes_ += dropped.capacity();
-    kept_.push_back(std::move(dropped));  // cannot throw: room was reserved
-  }
-
-  PictureBuffers() {
-    try {
-      kept_.reserve(kMostKept);
-    } catch (...) {
-      // Nothing is kept: every picture has a buffer of its own.
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::vector<unsigned char>> kept_;
-  std::size_t keptBytes_ = 0;
-};
-
-// Never destroyed: a writer's thread may release a picture while the program ends.
-PictureBuffers& pictureBuffers() {
-  static PictureBuffers* buffers = new PictureBuffers();
-  return *buffers;
 }
 
 }  // namespace
@@ -280,16 +217,14 @@ OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
     PortSettle(window->port);  // an erase held back for a picture is written first
     cairo_surface_t* surface = window->port->surface;
     cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    if (!data || width <= 0 || height <= 0 || stride <= 0) return memFullErr;
+    if (!cairo_image_surface_get_data(surface) || cairo_image_surface_get_width(surface) <= 0 ||
+        cairo_image_surface_get_height(surface) <= 0 || cairo_image_surface_get_stride(surface) <= 0)
+      return memFullErr;
     auto picture = std::make_unique<TBWindowPicture>();
-    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    picture->bytes = pictureBuffers().take(size);
-    picture->bytes.assign(data, data + size);
-    picture->pixels = toolbox::PngPixels{picture->bytes.data(), width, height, stride};
+    // The window's last picture when nothing that shows has changed since: its copy and, once
+    // written, its encoding serve again.
+    picture->content = toolbox::PictureContent::SameOrCopy(window->lastPicture, surface);
+    window->lastPicture = picture->content;
     *outPicture = picture.release();
     return noErr;
   });
@@ -298,15 +233,19 @@ OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
 OSStatus TBWritePicturePNG(TBWindowPictureRef picture, const char* path, OptionBits options) {
   if (!picture || !path) return paramErr;
   auto sync = (options & kTBWritePictureSyncFolderLater) ? PlatformBase::FolderSync::Later : PlatformBase::FolderSync::Now;
-  return toolbox::WritePixelsPNGFile(picture->pixels, path, sync) ? noErr : ioErr;
+  return TBGuard([&]() -> OSStatus {
+    const std::string* png = nullptr;
+    std::string reason;
+    if (picture->content->Encoded(png, reason) != 0) {
+      std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
+      return ioErr;
+    }
+    return toolbox::WritePNGBytesFile(*png, path, sync) ? noErr : ioErr;
+  });
 }
 
 void TBSyncWrittenFolders(void) { PlatformBase::SyncDeferredFolders(); }
 
-void TBReleaseWindowPicture(TBWindowPictureRef picture) {
-  if (!picture) return;
-  pictureBuffers().give(std::move(picture->bytes));
-  delete picture;
-}
+void TBReleaseWindowPicture(TBWindowPictureRef picture) { delete picture; }
 
 }  // extern "C"

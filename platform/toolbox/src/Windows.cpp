@@ -151,6 +151,7 @@ void DisposeWindow(WindowRef window) {
     window->root = nullptr;
     if (window->port) PortDestroy(window->port);
     window->port = nullptr;
+    window->lastPicture.reset();
     TBReleaseTarget(window);
   });
 }
