@@ -128,23 +128,31 @@ TEST(PortWritePNG, DecodesToWhatCairosWriterGives) {
   struct Case {
     const char* name;
     uint32_t pixels[4];  // premultiplied ARGB32, repeated over the port
+    int oddX = -1, oddY = -1;  // one pixel that is odd instead, if any
+    uint32_t odd = 0;
   } cases[] = {
       {"opaque", {0xff000000, 0xffffffff, 0xff123456, 0xff80ff01}},
       {"translucent", {0x80402010, 0x01010101, 0xfe7f3f00, 0x7f7f0000}},
       {"transparent and opaque", {0x00000000, 0xffabcdef, 0x00000000, 0xff000000}},
-      {"one translucent pixel", {0xffffffff, 0xffffffff, 0xffffffff, 0xc0603000}},
+      {"a translucent pixel in every fourth", {0xffffffff, 0xffffffff, 0xffffffff, 0xc0603000}},
+      // The rows are read four pixels at a time and the rest one by one: a lone pixel in either.
+      {"one translucent pixel among the first of a row", {0xff102030, 0xff102030, 0xff102030, 0xff102030}, 5, 3, 0xfe7f3f00},
+      {"one translucent pixel last in the last row", {0xff102030, 0xff102030, 0xff102030, 0xff102030}, 12, 6, 0xfe7f3f00},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     OpaqueGrafPtr* port = PortCreate(13, 7, 0);
     ASSERT_NE(port, nullptr);
-    cairo_surface_flush(port->surface);
+    // The pixels are written straight into the surface: its held background goes first, or the
+    // write would fill it over them.
+    PortSettle(port);
     unsigned char* data = cairo_image_surface_get_data(port->surface);
     const int stride = cairo_image_surface_get_stride(port->surface);
     const int width = cairo_image_surface_get_width(port->surface), height = cairo_image_surface_get_height(port->surface);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = c.pixels[(x + y) % 4];
+      for (int x = 0; x < width; ++x)
+        reinterpret_cast<uint32_t*>(data + y * stride)[x] = (x == c.oddX && y == c.oddY) ? c.odd : c.pixels[(x + y) % 4];
     cairo_surface_mark_dirty(port->surface);
     const std::string ours = folder.file("ours.png"), theirs = folder.file("cairo.png");
     ASSERT_TRUE(PortWritePNG(port, ours.c_str()));

@@ -5,6 +5,10 @@
 
 #include <png.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,12 +91,28 @@ bool encode(png_structp png, png_infop info, const unsigned char* data, int widt
   return true;
 }
 
+// The pixels of a row ANDed together: its alpha byte is full only when every pixel's is.
+uint32_t rowAnd(const uint32_t* pixels, int width) {
+  uint32_t all = 0xffffffffu;
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels a step: a window's picture is a megabyte, and a pixel at a time took longer than
+  // the conversion of the rows.
+  __m128i wide = _mm_set1_epi32(-1);
+  for (; x + 4 <= width; x += 4) wide = _mm_and_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x)));
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+  all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+  for (; x < width; ++x) all &= pixels[x];
+  return all;
+}
+
 // Whether every pixel's alpha is full, as cairo's writer asks before it drops the alpha channel.
 bool allOpaque(const unsigned char* data, int width, int height, int stride) {
   for (int y = 0; y < height; ++y) {
     const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    for (int x = 0; x < width; ++x)
-      if ((pixels[x] >> 24) != 0xff) return false;
+    if ((rowAnd(pixels, width) >> 24) != 0xff) return false;
   }
   return true;
 }
