@@ -82,9 +82,9 @@ std::shared_ptr<PictureContent> PictureContent::CopyOf(cairo_surface_t* surface)
   return content;
 }
 
-std::shared_ptr<PictureContent> PictureContent::SameOrCopy(const std::shared_ptr<PictureContent>& earlier,
-                                                          cairo_surface_t* surface) {
+std::shared_ptr<PictureContent> PictureContent::SameOrCopy(std::shared_ptr<PictureContent> earlier, cairo_surface_t* surface) {
   if (earlier && earlier->Shows(surface)) return earlier;
+  earlier.reset();
   return CopyOf(surface);
 }
 

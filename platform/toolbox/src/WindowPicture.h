@@ -19,10 +19,10 @@ class PictureContent {
   // A copy of the pixels of an ARGB32 image surface (in a kept buffer when one fits). Throws
   // std::bad_alloc.
   static std::shared_ptr<PictureContent> CopyOf(cairo_surface_t* surface);
-  // The content when the surface shows exactly its pixels (same size, same bytes); else a copy
-  // of the surface. Throws std::bad_alloc.
-  static std::shared_ptr<PictureContent> SameOrCopy(const std::shared_ptr<PictureContent>& earlier,
-                                                    cairo_surface_t* surface);
+  // The earlier content when the surface shows exactly its pixels (same size, same bytes); else
+  // a copy of the surface, made after earlier is let go: when nothing else holds it, its buffer
+  // is the one the copy goes into. Throws std::bad_alloc.
+  static std::shared_ptr<PictureContent> SameOrCopy(std::shared_ptr<PictureContent> earlier, cairo_surface_t* surface);
 
   ~PictureContent();
   PictureContent(const PictureContent&) = delete;

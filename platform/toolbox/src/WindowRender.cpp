@@ -223,7 +223,7 @@ OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
     auto picture = std::make_unique<TBWindowPicture>();
     // The window's last picture when nothing that shows has changed since: its copy and, once
     // written, its encoding serve again.
-    picture->content = toolbox::PictureContent::SameOrCopy(window->lastPicture, surface);
+    picture->content = toolbox::PictureContent::SameOrCopy(std::move(window->lastPicture), surface);
     window->lastPicture = picture->content;
     *outPicture = picture.release();
     return noErr;
