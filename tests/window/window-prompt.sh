@@ -97,6 +97,14 @@ screen_size=1280x1100
 start_xvfb "$work"
 start_wm "$work"
 
+# The User ID typed below holds an "é", which the X server's keymap lacks. For such a character
+# xdotool maps its keysym onto a spare key, presses the key and maps it back: a host that reads
+# the key only after the mapping went back (a slow build under load) finds no character there,
+# and the "é" is lost. A key of its own, given before the host starts, types it as any other.
+spare_keycode=$(xmodmap -pke | awk '$1 == "keycode" && $2 > 8 && NF == 3 { print $2; exit }')
+[ -n "$spare_keycode" ] || fail "the X server's keymap has no spare key for the \"é\""
+xmodmap -e "keycode $spare_keycode = eacute Eacute"
+
 layout="$work/layout"
 snapshot="$work/snapshot.png"
 wid=""
