@@ -101,9 +101,12 @@ start_wm "$work"
 # xdotool maps its keysym onto a spare key, presses the key and maps it back: a host that reads
 # the key only after the mapping went back (a slow build under load) finds no character there,
 # and the "é" is lost. A key of its own, given before the host starts, types it as any other.
-spare_keycode=$(xmodmap -pke | awk '$1 == "keycode" && $2 > 8 && NF == 3 { print $2; exit }')
+# The keymap is read whole before it is searched: a reader that stopped at the first spare key
+# would end xmodmap with SIGPIPE, which pipefail turned into a silent end of this test.
+keymap=$(xmodmap -pke) || fail "xmodmap could not read the X server's keymap"
+spare_keycode=$(awk '$1 == "keycode" && $2 > 8 && NF == 3 { print $2; exit }' <<<"$keymap")
 [ -n "$spare_keycode" ] || fail "the X server's keymap has no spare key for the \"é\""
-xmodmap -e "keycode $spare_keycode = eacute Eacute"
+xmodmap -e "keycode $spare_keycode = eacute Eacute" || fail "xmodmap could not give the \"é\" a key"
 
 layout="$work/layout"
 snapshot="$work/snapshot.png"
