@@ -27,7 +27,6 @@ inline std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A listening Unix socket at path; the descriptor stays open for the test's life.
 // What a descriptor holds from where it stands to its end.
 inline std::string readRest(int fd) {
   std::string out;
@@ -36,6 +35,7 @@ inline std::string readRest(int fd) {
   return out;
 }
 
+// A listening Unix socket at path; the descriptor stays open for the test's life.
 inline bool makeSocket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
