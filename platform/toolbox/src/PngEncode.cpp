@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <vector>
 
 namespace toolbox {
@@ -186,12 +185,7 @@ int EncodePixelsPNG(const PngPixels& pixels, PngByteSink sink, void* closure, st
   return kPngEncodeFailed;
 }
 
-namespace {
-
-// Writes a PNG file at path through fill, which writes the bytes into the open file: 0, a file
-// status, or kPngEncodeFailed with the reason.
-template <typename Fill>
-bool writePNGFile(const char* path, PlatformBase::FolderSync folderSync, Fill fill) {
+bool WritePNGFile(const char* path, PlatformBase::FolderSync folderSync, const PngFileFill& fill) {
   if (!path || !*path) {
     std::fprintf(stderr, "PortWritePNG: no port or no path\n");
     return false;
@@ -210,6 +204,8 @@ bool writePNGFile(const char* path, PlatformBase::FolderSync folderSync, Fill fi
     return false;
   });
 }
+
+namespace {
 
 // Appends encoded bytes to a string; out of memory stops the encoding.
 int appendToString(void* closure, const unsigned char* data, std::size_t length) {
@@ -235,13 +231,9 @@ int EncodePixelsPNGToString(const PngPixels& pixels, std::string& png, std::stri
 }
 
 bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync) {
-  return writePNGFile(path, folderSync, [&](PlatformBase::AtomicFile& file, std::string& reason) {
+  return WritePNGFile(path, folderSync, [&](PlatformBase::AtomicFile& file, std::string& reason) {
     return EncodePixelsPNG(pixels, writeToFile, &file, reason);
   });
-}
-
-bool WritePNGBytesFile(std::string_view png, const char* path, PlatformBase::FolderSync folderSync) {
-  return writePNGFile(path, folderSync, [&](PlatformBase::AtomicFile& file, std::string&) { return file.Write(png); });
 }
 
 bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path) {

@@ -9,8 +9,8 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace toolbox {
 
@@ -41,14 +41,18 @@ int EncodeSurfacePNG(cairo_surface_t* surface, PngByteSink sink, void* closure, 
 // the reason in error and png empty (libpng refused the image, or no memory for the bytes).
 int EncodePixelsPNGToString(const PngPixels& pixels, std::string& png, std::string& error);
 
-// Writes the pixels as a PNG file at path by the platform's policy for replacing files
-// (PlatformBase/AtomicFile.h): a failed write leaves no partial file and an existing file whole,
-// and a device, FIFO or folder at path is refused. A failure is told on standard error. Touches
-// nothing but the pixels and the file, so it may run on any thread.
-bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync);
+// What puts a PNG file's bytes into the file being written: returns 0, a file status, or
+// kPngEncodeFailed with the reason in reason.
+using PngFileFill = std::function<int(PlatformBase::AtomicFile& file, std::string& reason)>;
 
-// Writes bytes already encoded as a PNG file at path, as WritePixelsPNGFile writes.
-bool WritePNGBytesFile(std::string_view png, const char* path, PlatformBase::FolderSync folderSync);
+// Writes a PNG file at path through fill by the platform's policy for replacing files
+// (PlatformBase/AtomicFile.h): a failed write leaves no partial file and an existing file whole,
+// and a device, FIFO or folder at path is refused. A failure is told on standard error.
+bool WritePNGFile(const char* path, PlatformBase::FolderSync folderSync, const PngFileFill& fill);
+
+// Writes the pixels as a PNG file at path, as WritePNGFile writes. Touches nothing but the pixels
+// and the file, so it may run on any thread.
+bool WritePixelsPNGFile(const PngPixels& pixels, const char* path, PlatformBase::FolderSync folderSync);
 
 // The same for an ARGB32 image surface.
 bool WriteSurfacePNGFile(cairo_surface_t* surface, const char* path);

@@ -12,7 +12,6 @@
 #include "WindowPicture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -233,15 +232,13 @@ OSStatus TBCopyWindowPicture(WindowRef window, TBWindowPictureRef* outPicture) {
 OSStatus TBWritePicturePNG(TBWindowPictureRef picture, const char* path, OptionBits options) {
   if (!picture || !path) return paramErr;
   auto sync = (options & kTBWritePictureSyncFolderLater) ? PlatformBase::FolderSync::Later : PlatformBase::FolderSync::Now;
-  return TBGuard([&]() -> OSStatus {
+  // The content's encoding, made by the first write of it and kept for the next.
+  bool written = toolbox::WritePNGFile(path, sync, [&](PlatformBase::AtomicFile& file, std::string& reason) {
     const std::string* png = nullptr;
-    std::string reason;
-    if (picture->content->Encoded(png, reason) != 0) {
-      std::fprintf(stderr, "PortWritePNG: cannot write %s: %s\n", path, reason.c_str());
-      return ioErr;
-    }
-    return toolbox::WritePNGBytesFile(*png, path, sync) ? noErr : ioErr;
+    const int status = picture->content->Encoded(png, reason);
+    return status != 0 ? status : file.Write(*png);
   });
+  return written ? noErr : ioErr;
 }
 
 void TBSyncWrittenFolders(void) { PlatformBase::SyncDeferredFolders(); }
