@@ -662,12 +662,12 @@ struct FieldLine {
       PangoLayout* sample = makeLayout(cr, "x", c.fontSize, c.bold, Lines::One, 0);
       layoutSize(sample, nullptr, &height);
       g_object_unref(sample);
-      if (height == 0) height = static_cast<int>(std::ceil(c.fontSize * 1.2));
-      return;
+    } else {
+      layout.reset(makeLayout(cr, shown, c.fontSize, c.bold, Lines::One, 0));
+      layoutSize(layout.get(), &width, &height);
     }
-    layout.reset(makeLayout(cr, shown, c.fontSize, c.bold, Lines::One, 0));
-    layoutSize(layout.get(), &width, &height);
     if (height == 0) height = static_cast<int>(std::ceil(c.fontSize * 1.2));
+    if (!layout) return;
     // The layout holds the shown text cleaned to valid UTF-8 (the same bytes for valid text).
     std::string_view laidOut = pango_layout_get_text(layout.get());
     selStart = shownFieldOffset(c, std::min(c.selStart, c.selEnd), laidOut);
@@ -1105,8 +1105,8 @@ class KeptFrames {
 
   ~KeptFrames();
 
-  // The picture of a title bar top points high at the target's device scale, or nullptr when it
-  // cannot be made.
+  // The picture of a title bar top points high at the target's device scale; nullptr for a window
+  // without one (top 0) or when it cannot be made.
   cairo_surface_t* find(cairo_surface_t* target, int width, const std::string& title, int top) {
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(target, &sx, &sy);
@@ -1181,7 +1181,7 @@ void PaintWindowFrame(cairo_t* cr, int width, int height, const std::string& tit
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return;
   try {
     if (!tKeptFramesGone && copiesExactly(cr)) {
-      cairo_surface_t* picture = top > 0 ? keptFrames().find(cairo_get_target(cr), width, title, top) : nullptr;
+      cairo_surface_t* picture = keptFrames().find(cairo_get_target(cr), width, title, top);
       if (picture || top == 0) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
