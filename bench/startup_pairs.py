@@ -10,12 +10,10 @@ not counted.
 """
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
-from command_pairs import paired, spread
+from command_pairs import paired, spread, timed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "examples")
@@ -24,12 +22,7 @@ EXAMPLES = os.path.join(HERE, "..", "examples")
 def run_once(host, folder, script=os.path.join(EXAMPLES, "sample.script")):
     args = [host, "--ppd", os.path.join(EXAMPLES, "KP240MNC.ppd"), "--script", script,
             "--render", folder, "--save-ticket", os.path.join(folder, "job-ticket.xml")]
-    start = time.perf_counter()
-    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if done.returncode != 0:
-        sys.exit(f"{host} ended with {done.returncode}: {done.stderr.decode(errors='replace')}")
-    return elapsed
+    return timed((args, dict(os.environ)))
 
 
 def main():
